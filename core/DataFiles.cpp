@@ -1,0 +1,464 @@
+#include "DataFiles.h"
+
+#include "Encoding.h"
+#include "NumberText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace birzha {
+
+namespace {
+
+constexpr char EndOfData = 26;
+
+// The messages an operator knows from the desktop: the common failures by name, anything
+// else by the operating system's error code.
+QString ioMessage(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("File not found");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("File access denied");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Too many open files");
+    case ENAMETOOLONG:
+    case EILSEQ:
+        return QStringLiteral("Invalid filename");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Disk full");
+    default:
+        return QStringLiteral("I/O error %1").arg(error);
+    }
+}
+
+[[noreturn]] void throwIo(int error)
+{
+    throw Error(ioMessage(error));
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now so that a failure to close (the last chance to report a failed write) is seen.
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int openRetrying(const QByteArray& path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The whole content of a file; throws the I/O message.
+QByteArray readAll(const QString& path)
+{
+    const Descriptor file(openRetrying(nativePath(path), O_RDONLY));
+    if (file.get() < 0)
+        throwIo(errno);
+    QByteArray data;
+    struct stat info{};
+    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        data.reserve(static_cast<qsizetype>(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throwIo(errno);
+        }
+        if (got == 0)
+            break;
+        data.append(chunk, static_cast<qsizetype>(got));
+    }
+    return data;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, p, static_cast<std::size_t>(left));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += done;
+        left -= done;
+    }
+    return true;
+}
+
+// One file being replaced: where it lives, what it held, and the temporary file beside it.
+struct Replacement
+{
+    QString path;        // the file itself (a symbolic link is followed)
+    QByteArray bytes;    // the new content
+    bool existed = false;
+    mode_t mode = 0;
+    QByteArray oldBytes; // kept only when several files change together
+    QByteArray temporary;
+};
+
+QString resolveTarget(const QString& name)
+{
+    const QString path = dataFilePath(name);
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
+// Writes the new content to a fresh file in the target's folder, flushed to the disk, with the
+// permissions of the file it will replace.
+void writeTemporary(Replacement& r)
+{
+    const QFileInfo target(r.path);
+    const QString folder = target.dir().path();
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        const QString name = QStringLiteral(".%1.%2-%3.tmp")
+                                 .arg(target.fileName())
+                                 .arg(::getpid())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        r.temporary = nativePath(folder + u'/' + name);
+        fd = openRetrying(r.temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+            const int error = errno;
+            r.temporary.clear();
+            throwIo(error);
+        }
+    }
+    Descriptor file(fd);
+    bool ok = true;
+    if (r.existed)
+        ok = ::fchmod(file.get(), r.mode & 07777) == 0;
+    ok = ok && writeAll(file.get(), r.bytes) && ::fsync(file.get()) == 0;
+    ok = file.close() == 0 && ok;
+    if (!ok) {
+        const int error = errno;
+        ::unlink(r.temporary.constData());
+        r.temporary.clear();
+        throwIo(error);
+    }
+}
+
+void discardTemporaries(std::vector<Replacement>& targets)
+{
+    for (Replacement& r : targets) {
+        if (!r.temporary.isEmpty())
+            ::unlink(r.temporary.constData());
+        r.temporary.clear();
+    }
+}
+
+// Puts back a file that an earlier rename of the same batch replaced. Best effort: the error
+// that stopped the batch is the one reported.
+void restore(Replacement& r)
+{
+    if (!r.existed) {
+        ::unlink(nativePath(r.path).constData());
+        return;
+    }
+    Replacement back{r.path, r.oldBytes, true, r.mode, {}, {}};
+    try {
+        writeTemporary(back);
+        if (::rename(back.temporary.constData(), nativePath(r.path).constData()) != 0)
+            ::unlink(back.temporary.constData());
+    } catch (const Error&) {
+    }
+}
+
+// A text shown inside a message: on one line and not too long.
+QString quoted(const QString& text)
+{
+    QString shown = text.left(60);
+    for (QChar& c : shown)
+        if (c == u'\r' || c == u'\n' || c.unicode() == EndOfData)
+            c = u' ';
+    return text.size() > shown.size() ? shown + u'…' : shown;
+}
+
+void appendLine(QByteArray& out, QByteArrayView value)
+{
+    out += value;
+    out += "\r\n";
+}
+
+QByteArray numberBytes(double value, const QString& what)
+{
+    if (!std::isfinite(value))
+        throw Error(QStringLiteral("%1 нельзя сохранить в файле: значение не является конечным числом").arg(what));
+    const QString text = floatToText(value);
+    if (!isStorable(text))
+        throw Error(QStringLiteral("%1 нельзя сохранить в файле: разделителя дробной части «%2» нет в кодировке "
+                                   "Windows-1251")
+                        .arg(what, decimalSeparator()));
+    return toCp1251(text);
+}
+
+std::string_view bytesOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+void loadTable(ResourceTable& table, const QString& name)
+{
+    LineReader reader(name);
+    for (int k = 1; k <= ResourceCount; ++k)
+        table[k] = bytesToFloat(bytesOf(reader.readLine()));
+}
+
+} // namespace
+
+QString dataFilePath(const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'/'))
+        return name;
+    const QDir here = QDir::current();
+    const QStringList entries =
+        here.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    if (entries.contains(name))
+        return name;
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return name;
+}
+
+LineReader::LineReader(const QString& name) : m_data(readAll(dataFilePath(name)))
+{
+    const qsizetype end = m_data.indexOf(EndOfData);
+    if (end >= 0)
+        m_data.truncate(end);
+}
+
+QByteArray LineReader::readLine()
+{
+    if (atEnd())
+        return {};
+    qsizetype end = m_data.indexOf('\n', m_pos);
+    const qsizetype next = end < 0 ? m_data.size() : end + 1;
+    if (end < 0)
+        end = m_data.size();
+    QByteArray line = m_data.sliced(m_pos, end - m_pos);
+    m_pos = next;
+    if (line.contains('\r'))
+        line.replace("\r", "");
+    return line;
+}
+
+QString LineReader::readText()
+{
+    return fromCp1251(readLine());
+}
+
+void replaceFile(const QString& name, const QByteArray& bytes)
+{
+    replaceFiles({{name, bytes}});
+}
+
+void replaceFiles(const std::vector<std::pair<QString, QByteArray>>& files)
+{
+    std::vector<Replacement> targets;
+    targets.reserve(files.size());
+    for (const auto& [name, bytes] : files) {
+        Replacement r;
+        r.path = resolveTarget(name);
+        r.bytes = bytes;
+        struct stat info{};
+        if (::stat(nativePath(r.path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+            r.existed = true;
+            r.mode = info.st_mode;
+            if (files.size() > 1)
+                r.oldBytes = readAll(r.path);
+        }
+        targets.push_back(std::move(r));
+    }
+
+    try {
+        for (Replacement& r : targets)
+            writeTemporary(r);
+    } catch (...) {
+        discardTemporaries(targets);
+        throw;
+    }
+
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        Replacement& r = targets[i];
+        if (::rename(r.temporary.constData(), nativePath(r.path).constData()) != 0) {
+            const int error = errno;
+            for (std::size_t j = 0; j < i; ++j)
+                restore(targets[j]);
+            discardTemporaries(targets);
+            throwIo(error);
+        }
+        r.temporary.clear();
+    }
+}
+
+QByteArray linesBytes(const QStringList& values)
+{
+    for (const QString& value : values)
+        if (!isStorable(value))
+            throw Error(QStringLiteral("Текст «%1» нельзя сохранить в файле: в нем перевод строки или символ, "
+                                       "которого нет в кодировке Windows-1251")
+                            .arg(quoted(value)));
+    QByteArray out;
+    for (const QString& value : values)
+        appendLine(out, toCp1251(value));
+    return out;
+}
+
+QByteArray ordersBytes(const Exchange& exchange)
+{
+    if (exchange.nextOrder < 1 || exchange.nextOrder > OrderSlots + 1)
+        throw Error(QStringLiteral("Внутренняя ошибка: счетчик заказов равен %1").arg(exchange.nextOrder));
+    const int count = exchange.nextOrder - 1;
+    for (int n = 1; n <= count; ++n) {
+        const zak& order = exchange.orders[n];
+        const QString suffix = QStringLiteral(" (заказ %1)").arg(n);
+        requireStorable(order.time, QStringLiteral("Время") + suffix);
+        requireStorable(order.state, QStringLiteral("Государство") + suffix);
+        requireStorable(order.operation, QStringLiteral("Операция") + suffix);
+        requireStorable(order.paymentOrder, QStringLiteral("Номер платежки") + suffix);
+    }
+    QByteArray out;
+    out.reserve(count * 120);
+    for (int n = 1; n <= count; ++n) {
+        const zak& order = exchange.orders[n];
+        appendLine(out, QByteArray::number(order.number));
+        appendLine(out, toCp1251(order.time));
+        appendLine(out, toCp1251(order.state));
+        appendLine(out, toCp1251(order.operation));
+        appendLine(out, QByteArray::number(order.quantity));
+        appendLine(out, numberBytes(order.price, QStringLiteral("Сумму заказа %1").arg(n)));
+        appendLine(out, toCp1251(order.paymentOrder));
+    }
+    return out;
+}
+
+QByteArray tableBytes(const ResourceTable& table)
+{
+    QByteArray out;
+    for (int k = 1; k <= ResourceCount; ++k)
+        appendLine(out, numberBytes(table[k], QStringLiteral("Значение для «%1»").arg(resourceName(k))));
+    return out;
+}
+
+QStringList readStateList()
+{
+    LineReader reader(SpisokFile);
+    QStringList names;
+    while (!reader.atEnd())
+        names << reader.readText();
+    return names;
+}
+
+void writeStateList(const QStringList& names)
+{
+    replaceFile(SpisokFile, linesBytes(names));
+}
+
+void loadWorldPrices(Exchange& exchange)
+{
+    loadTable(exchange.worldPrices, CenaFile);
+}
+
+void saveWorldPrices(const Exchange& exchange)
+{
+    replaceFile(CenaFile, tableBytes(exchange.worldPrices));
+}
+
+void loadQuotas(Exchange& exchange)
+{
+    loadTable(exchange.quotas, KvotaFile);
+}
+
+void saveQuotas(const Exchange& exchange)
+{
+    replaceFile(QStringLiteral("Kvota"), tableBytes(exchange.quotas));
+}
+
+QStringList readValueTexts(const QString& name)
+{
+    LineReader reader(name);
+    QStringList texts;
+    for (int k = 1; k <= ResourceCount; ++k)
+        texts << reader.readText();
+    return texts;
+}
+
+double readCoefficient()
+{
+    QByteArray line;
+    {
+        LineReader reader(KoefFile);
+        line = reader.readLine();
+    }
+    return bytesToFloat(bytesOf(line));
+}
+
+void loadOrders(Exchange& exchange)
+{
+    LineReader reader(ZakazFile);
+    std::int32_t i = 1;
+    while (!reader.atEnd()) {
+        if (i > OrderSlots)
+            throw Error(QStringLiteral("В файле «zakaz» больше %1 заказов: книга заказов вмещает не более %1").arg(OrderSlots));
+        zak& slot = exchange.orders[i];
+        slot.number = bytesToInt(bytesOf(reader.readLine()));
+        slot.time = reader.readText();
+        slot.state = reader.readText();
+        slot.operation = reader.readText();
+        slot.quantity = bytesToInt(bytesOf(reader.readLine()));
+        slot.price = bytesToFloat(bytesOf(reader.readLine()));
+        slot.paymentOrder = reader.readText();
+        ++i;
+    }
+    exchange.nextOrder = i;
+}
+
+void saveOrders(const Exchange& exchange)
+{
+    replaceFile(ZakazFile, ordersBytes(exchange));
+}
+
+} // namespace birzha

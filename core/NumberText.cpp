@@ -1,0 +1,344 @@
+#include "NumberText.h"
+
+#include "Encoding.h"
+#include "Error.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace birzha {
+
+namespace {
+
+struct Separator
+{
+    QChar character;
+    int byte = -1; // the separator in Windows-1251, -1 when the code page lacks it
+};
+
+Separator makeSeparator(QChar c)
+{
+    Separator s{c, -1};
+    if (isStorable(QStringView(&c, 1)))
+        s.byte = static_cast<unsigned char>(toCp1251(QStringView(&c, 1)).at(0));
+    return s;
+}
+
+Separator& separator()
+{
+    static Separator s = [] {
+        const QString point = QLocale::system().decimalPoint();
+        return makeSeparator(point.size() == 1 ? point.at(0) : QChar(u'.'));
+    }();
+    return s;
+}
+
+QString integerMessage(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+QString floatMessage(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}
+
+bool isDigit(char32_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+// The integer rule over code units of either kind: UTF-16 units of a QString or Windows-1251
+// bytes. Everything the rule looks at is ASCII, which both share.
+template <class Unit> std::optional<std::int32_t> parseInt(const Unit* p, const Unit* end)
+{
+    while (p != end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    bool hex = false;
+    if (p != end && (*p == '$' || *p == 'x' || *p == 'X')) {
+        hex = true;
+        ++p;
+    } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        hex = true;
+        p += 2;
+    }
+    if (p == end)
+        return std::nullopt;
+    if (hex) {
+        if (end - p > 8)
+            return std::nullopt;
+        std::uint32_t pattern = 0;
+        for (; p != end; ++p) {
+            const int v = hexValue(static_cast<char32_t>(*p));
+            if (v < 0)
+                return std::nullopt;
+            pattern = pattern << 4 | static_cast<std::uint32_t>(v);
+        }
+        // The digits are a 32-bit pattern; a '-' negates it in the same 32 bits.
+        if (negative)
+            pattern = 0u - pattern;
+        return static_cast<std::int32_t>(pattern);
+    }
+    const std::int64_t limit = negative ? std::int64_t(1) << 31 : (std::int64_t(1) << 31) - 1;
+    std::int64_t value = 0;
+    for (; p != end; ++p) {
+        if (!isDigit(static_cast<char32_t>(*p)))
+            return std::nullopt;
+        value = value * 10 + (*p - '0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+// Whether a number in the normalized form "-123.45e-6" that does not fit a double is too large
+// (rather than too small): the power of ten of its first significant digit is positive.
+bool isHuge(const char* p, const char* end)
+{
+    if (p != end && *p == '-')
+        ++p;
+    std::int64_t magnitude = -1;
+    bool seenPoint = false;
+    bool found = false;
+    for (; p != end && *p != 'e'; ++p) {
+        if (*p == '.') {
+            seenPoint = true;
+        } else if (!found && *p == '0') {
+            if (seenPoint)
+                --magnitude;
+        } else if (!found) {
+            found = true;
+            if (!seenPoint)
+                magnitude = 0;
+        } else if (!seenPoint) {
+            ++magnitude;
+        }
+    }
+    std::int64_t exponent = 0;
+    if (p != end && *p == 'e') {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (negative)
+            ++p;
+        for (; p != end; ++p)
+            exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), 1'000'000'000);
+        if (negative)
+            exponent = -exponent;
+    }
+    return magnitude + exponent > 0;
+}
+
+// The floating-point rule. The accepted text is rewritten into a small buffer in the form that
+// std::from_chars reads ("-123.45e-6"), so the locale never takes part.
+template <class Unit> std::optional<double> parseFloat(const Unit* p, const Unit* end, int sep)
+{
+    while (p != end && *p == ' ')
+        ++p;
+    while (end != p && end[-1] == ' ')
+        --end;
+
+    char small[96];
+    std::string large;
+    char* out = small;
+    if (end - p + 4 > qsizetype(sizeof small)) {
+        large.resize(static_cast<std::size_t>(end - p + 4));
+        out = large.data();
+    }
+    char* const begin = out;
+
+    if (p != end && (*p == '+' || *p == '-')) {
+        if (*p == '-')
+            *out++ = '-';
+        ++p;
+    }
+    const Unit* intStart = p;
+    while (p != end && isDigit(static_cast<char32_t>(*p)))
+        *out++ = static_cast<char>(*p++);
+    const qsizetype intDigits = p - intStart;
+    qsizetype fracDigits = 0;
+    if (p != end && sep >= 0 && static_cast<int>(*p) == sep) {
+        ++p;
+        if (intDigits == 0)
+            *out++ = '0';
+        *out++ = '.';
+        const Unit* fracStart = p;
+        while (p != end && isDigit(static_cast<char32_t>(*p)))
+            *out++ = static_cast<char>(*p++);
+        fracDigits = p - fracStart;
+        if (fracDigits == 0)
+            --out; // "5," reads as "5"
+    }
+    if (intDigits + fracDigits == 0)
+        return std::nullopt;
+    if (p != end && (*p == 'E' || *p == 'e')) {
+        ++p;
+        *out++ = 'e';
+        if (p != end && (*p == '+' || *p == '-')) {
+            if (*p == '-')
+                *out++ = '-';
+            ++p;
+        }
+        if (p == end)
+            return std::nullopt;
+        while (p != end && isDigit(static_cast<char32_t>(*p)))
+            *out++ = static_cast<char>(*p++);
+    }
+    if (p != end)
+        return std::nullopt;
+
+    double value = 0;
+    const auto result = std::from_chars(begin, out, value);
+    if (result.ec == std::errc::result_out_of_range && !isHuge(begin, out))
+        return *begin == '-' ? -0.0 : 0.0; // too small to hold reads as zero
+    if (result.ec != std::errc() || result.ptr != out)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+void setDecimalSeparator(QChar c)
+{
+    separator() = makeSeparator(c);
+}
+
+QChar decimalSeparator()
+{
+    return separator().character;
+}
+
+} // namespace birzha
+
+namespace birzha {
+
+QString intToText(std::int32_t value)
+{
+    return QString::number(value);
+}
+
+QString floatToText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0)
+        return QStringLiteral("0");
+
+    // Fifteen significant digits, correctly rounded: "d.dddddddddddddde±x".
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    const char* e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), 'e');
+    std::string digits;
+    digits += buffer[0];
+    digits.append(static_cast<const char*>(buffer + 2), e);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
+
+    const QChar sep = decimalSeparator();
+    QString text;
+    if (value < 0)
+        text += u'-';
+    const auto ndigits = static_cast<int>(digits.size());
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            text += u'0';
+            text += sep;
+            text += QString(-exponent - 1, u'0');
+            text += QLatin1StringView(digits.data(), ndigits);
+        } else {
+            const int intDigits = exponent + 1;
+            text += QLatin1StringView(digits.data(), std::min(intDigits, ndigits));
+            if (ndigits < intDigits)
+                text += QString(intDigits - ndigits, u'0');
+            if (ndigits > intDigits) {
+                text += sep;
+                text += QLatin1StringView(digits.data() + intDigits, ndigits - intDigits);
+            }
+        }
+    } else {
+        text += QLatin1Char(digits[0]);
+        if (ndigits > 1) {
+            text += sep;
+            text += QLatin1StringView(digits.data() + 1, ndigits - 1);
+        }
+        text += u'E';
+        text += QString::number(exponent);
+    }
+    return text;
+}
+
+std::int32_t textToInt(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    if (const auto value = parseInt(p, p + text.size()))
+        return *value;
+    throw Error(integerMessage(text.toString()));
+}
+
+double textToFloat(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    if (const auto value = parseFloat(p, p + text.size(), separator().character.unicode()))
+        return *value;
+    throw Error(floatMessage(text.toString()));
+}
+
+std::int32_t textToIntFloor(QStringView text)
+{
+    const double value = std::floor(textToFloat(text));
+    if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()))
+        throw Error(QStringLiteral("Число '%1' вне допустимого диапазона").arg(text));
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t bytesToInt(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (const auto value = parseInt(p, p + bytes.size()))
+        return *value;
+    throw Error(integerMessage(fromCp1251(QByteArrayView(bytes.data(), qsizetype(bytes.size())))));
+}
+
+double bytesToFloat(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (const auto value = parseFloat(p, p + bytes.size(), separator().byte))
+        return *value;
+    throw Error(floatMessage(fromCp1251(QByteArrayView(bytes.data(), qsizetype(bytes.size())))));
+}
+
+double divide(double dividend, double divisor)
+{
+    if (divisor == 0) {
+        if (dividend == 0 || std::isnan(dividend))
+            throw Error(QStringLiteral("Invalid floating point operation"));
+        throw Error(QStringLiteral("Floating point division by zero"));
+    }
+    return dividend / divisor;
+}
+
+} // namespace birzha

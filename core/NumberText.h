@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <string_view>
+
+namespace birzha {
+
+// The decimal separator of number text. Set once at start-up from QLocale::system(); tests set ',' or '.'.
+void setDecimalSeparator(QChar separator);
+QChar decimalSeparator();
+
+// Integer to text: decimal digits, a leading '-' for negatives.
+QString intToText(std::int32_t value);
+
+// Floating point to text, general format: at most 15 significant digits, fixed notation for
+// 0.0001 <= |v| < 1e15, otherwise scientific ("1E-5", "1,5E20"). Zero is "0".
+QString floatToText(double value);
+
+// Text to integer: optional leading blanks, optional sign, decimal digits in the 32-bit range or a
+// hexadecimal number after "$", "x", "X", "0x", "0X" (1 to 8 digits, two's complement).
+// Throws Error("'<text>' is not a valid integer value").
+std::int32_t textToInt(QStringView text);
+
+// Text to floating point with the current decimal separator; optional leading and trailing spaces,
+// optional sign, optional exponent. Throws Error("'<text>' is not a valid floating point value").
+double textToFloat(QStringView text);
+
+// Floating-point rule, then the largest integer not greater than the value (2.7 -> 2, -0.5 -> -1).
+// A floor outside the 32-bit range is refused with a message naming the text.
+std::int32_t textToIntFloor(QStringView text);
+
+// Byte-level forms of the two conversions for the data-file readers (ASCII digits need no decoding).
+// On failure they throw the same messages, with the text decoded from Windows-1251.
+std::int32_t bytesToInt(std::string_view bytes);
+double bytesToFloat(std::string_view bytes);
+
+// Division as the bid-entry windows do it: x / 0 with x != 0 throws "Floating point division by zero",
+// 0 / 0 throws "Invalid floating point operation".
+double divide(double dividend, double divisor);
+
+} // namespace birzha

@@ -1,0 +1,60 @@
+#include "TimeText.h"
+
+#include <QLocale>
+
+namespace birzha {
+
+namespace {
+
+// Characters that belong to a time-zone part and go with it: the blanks around it, and the
+// brackets or comma that some locales put around or before it ("H:mm:ss (t)", "h:mm:ss AP, t").
+bool joinsZone(QChar c)
+{
+    return c == u' ' || c == u'\u00a0' || c == u'\u202f' || c == u'(' || c == u')' || c == u'[' || c == u']' ||
+           c == u',';
+}
+
+} // namespace
+
+QString timeFormatWithoutZone(const QString& format)
+{
+    QString result = format;
+    bool quoted = false;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (result[i] == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || result[i] != u't')
+            continue;
+        qsizetype end = i;
+        while (end < result.size() && result[end] == u't')
+            ++end;
+        qsizetype begin = i;
+        while (begin > 0 && joinsZone(result[begin - 1]))
+            --begin;
+        while (end < result.size() && joinsZone(result[end]))
+            ++end;
+        const bool between = begin > 0 && end < result.size();
+        result.replace(begin, end - begin, between ? QStringLiteral(" ") : QString());
+        i = begin - 1 + (between ? 1 : 0);
+    }
+    return result.trimmed();
+}
+
+QString timeText(const QTime& time, const QLocale& locale)
+{
+    return locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+}
+
+QString timeText(const QTime& time)
+{
+    return timeText(time, QLocale::system());
+}
+
+QString timeTextNow()
+{
+    return timeText(QTime::currentTime());
+}
+
+} // namespace birzha

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the console in Release and starts it in a working folder (default: work/ in the checkout,
+# or the folder given as the first argument). A folder with none of the five data files gets the
+# sample files first.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/deps.sh"
+birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}"
+
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$root/build/release" --target birzha
+
+folder=${1:-"$root/work"}
+mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
+if [ -z "$(find "$folder" -maxdepth 1 -type f \( -iname spisok -o -iname cena -o -iname kvota -o -iname koef -o -iname zakaz \) -print -quit)" ]; then
+    cp "$root"/data/sample/* "$folder"/
+    echo "Sample data copied into $folder"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display to show the console on; run it under Xvfb instead: xvfb-run -a bash scripts/run.sh ${1:-}" >&2
+    exit 1
+fi
+cd "$folder"
+exec "$root/build/release/app/birzha"

@@ -1,0 +1,77 @@
+#include "DataDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTest>
+
+namespace testsupport {
+
+QByteArray cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    QByteArray bytes = encoder(text);
+    if (encoder.hasError())
+        qFatal("test text has a character outside Windows-1251");
+    return bytes;
+}
+
+QByteArray fileLines(const QStringList& values)
+{
+    QByteArray bytes;
+    for (const QString& value : values)
+        bytes += cp1251(value) + "\r\n";
+    return bytes;
+}
+
+DataDir::DataDir() : m_previous(QDir::currentPath())
+{
+    if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()))
+        qFatal("cannot make a temporary current directory");
+}
+
+DataDir::~DataDir()
+{
+    QDir::setCurrent(m_previous);
+}
+
+void DataDir::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write a test file");
+}
+
+QByteArray DataDir::read(const QString& name) const
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool DataDir::exists(const QString& name) const
+{
+    return QFile::exists(m_dir.filePath(name));
+}
+
+void DataDir::remove(const QString& name) const
+{
+    QFile::remove(m_dir.filePath(name));
+}
+
+void DataDir::writeSampleFiles() const
+{
+    QStringList prices, quotas;
+    for (int k = 1; k <= 11; ++k) {
+        prices << QString::number(10 * k);
+        quotas << QString::number(100 * k);
+    }
+    writeLines("spisok", {QStringLiteral("Альбия"), QStringLiteral("Борея"), QStringLiteral("Вельтания")});
+    writeLines("cena", prices);
+    writeLines("kvota", quotas);
+    writeLines("koef", {"0"});
+    write("zakaz", {});
+}
+
+} // namespace testsupport

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// Windows-1251 bytes of a text.
+QByteArray cp1251(const QString& text);
+// Values joined as a data file holds them: Windows-1251, CR LF after every value.
+QByteArray fileLines(const QStringList& values);
+
+// A fresh temporary folder made the current directory for the life of the object; the previous
+// current directory comes back when it ends.
+class DataDir
+{
+public:
+    DataDir();
+    ~DataDir();
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
+
+    QString path() const { return m_dir.path(); }
+    void write(const QString& name, const QByteArray& bytes) const;
+    void writeLines(const QString& name, const QStringList& values) const { write(name, fileLines(values)); }
+    QByteArray read(const QString& name) const;
+    bool exists(const QString& name) const;
+    void remove(const QString& name) const;
+    // The five files of a small working exchange: three states, prices 10..110, quotas 100..1100,
+    // koef 0 and an empty order file.
+    void writeSampleFiles() const;
+
+private:
+    QString m_previous;
+    QTemporaryDir m_dir;
+};
+
+} // namespace testsupport

@@ -1,0 +1,85 @@
+#include "TestSupport.h"
+
+#include "NumberText.h"
+
+#include <QApplication>
+
+namespace testsupport {
+
+ErrorRecorder::ErrorRecorder()
+{
+    m_previous = birzha::setErrorSink([this](const QString& message) { messages << message; });
+}
+
+ErrorRecorder::~ErrorRecorder()
+{
+    birzha::setErrorSink(std::move(m_previous));
+}
+
+namespace {
+
+QtMessageHandler s_previousHandler = nullptr;
+
+// The offscreen platform says at every raise() that it cannot raise windows; that is noise here.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+} // namespace
+
+Program::Program(QChar decimalSeparator)
+{
+    static const QtMessageHandler installed = s_previousHandler = qInstallMessageHandler(quietHandler);
+    Q_UNUSED(installed);
+    birzha::setDecimalSeparator(decimalSeparator);
+    birzha::createForms();
+}
+
+Program::~Program()
+{
+    birzha::destroyForms();
+    settle();
+}
+
+void click(QWidget* form, const char* button)
+{
+    auto* b = control<QAbstractButton>(form, button);
+    if (!b->isEnabled())
+        qWarning("clicking the disabled button %s", button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void type(QWidget* form, const char* edit, const QString& text)
+{
+    auto* e = control<QLineEdit>(form, edit);
+    e->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(e, Qt::Key_Delete);
+    else
+        QTest::keyClicks(e, text);
+}
+
+void pick(QWidget* form, const char* combo, int index)
+{
+    control<QComboBox>(form, combo)->setCurrentIndex(index);
+}
+
+bool activate(QWidget* form)
+{
+    form->show();
+    form->raise();
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form, 2000);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace testsupport

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DataDir.h"
+#include "Forms.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTest>
+
+namespace testsupport {
+
+// Collects the messages of handler errors instead of showing message boxes, for its lifetime.
+class ErrorRecorder
+{
+public:
+    ErrorRecorder();
+    ~ErrorRecorder();
+    QStringList messages;
+    // The messages so far, emptied.
+    QStringList take() { return std::exchange(messages, {}); }
+
+private:
+    birzha::ErrorSink m_previous;
+};
+
+// A fresh program for one test case: a temporary current directory, the seventeen windows created
+// hidden with an empty exchange state, error messages recorded. The windows go when it ends.
+class Program
+{
+public:
+    explicit Program(QChar decimalSeparator = QLatin1Char(','));
+    ~Program();
+    DataDir dir;
+    ErrorRecorder errors;
+};
+
+// Finds a control of a window by its name; fails the test when it is missing.
+template <class T> T* control(QWidget* form, const char* name)
+{
+    T* widget = form->findChild<T*>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("control %s not found in %s", name, qPrintable(form->objectName()));
+    return widget;
+}
+
+// Acting as the operator does.
+void click(QWidget* form, const char* button);
+void type(QWidget* form, const char* edit, const QString& text); // replaces the edit's text
+void pick(QWidget* form, const char* combo, int index);          // selects item index (-1: none)
+// Activates the window through the platform and waits until it is active.
+bool activate(QWidget* form);
+// Lets queued window-system events (activation, hiding) arrive.
+void settle();
+
+} // namespace testsupport

@@ -1,0 +1,334 @@
+#include "DataDir.h"
+#include "Error.h"
+#include "NumberText.h"
+#include "TimeText.h"
+
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+using namespace birzha;
+
+namespace {
+
+constexpr std::int32_t IntMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t IntMax = std::numeric_limits<std::int32_t>::max();
+
+// The same case under the other separator: ',' and '.' change places.
+QString swapSeparators(QString text)
+{
+    for (QChar& c : text)
+        c = c == u',' ? u'.' : c == u'.' ? u',' : c;
+    return text;
+}
+
+std::string_view view(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// The message a conversion threw, or "" when it returned.
+template <class F> QString messageOf(F&& convert)
+{
+    try {
+        convert();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestNumberText : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Adds a row as written (with ',') and the same row under '.'.
+    template <class... Values> void addBoth(const char* name, const QString& text, Values... values)
+    {
+        QTestData& comma = QTest::addRow("%s ,", name) << QChar(u',') << text;
+        (comma << ... << values);
+        QTestData& point = QTest::addRow("%s .", name) << QChar(u'.') << swapSeparators(text);
+        (point << ... << values);
+    }
+
+private slots:
+    void cleanup() { setDecimalSeparator(u','); }
+
+    void floatToText_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        addBoth("fraction", "12,5", 12.5);
+        addBoth("integer", "2", 2.0);
+        addBoth("negative", "-3", -3.0);
+        addBoth("small fixed", "0,001", 0.001);
+        addBoth("smallest fixed", "0,0001", 0.0001);
+        addBoth("just below fixed", "9,999E-5", 0.00009999);
+        addBoth("tiny", "1E-5", 0.00001);
+        addBoth("negative tiny", "-1,5E-7", -1.5e-7);
+        addBoth("largest fixed", "999999999999999", 999999999999999.0);
+        addBoth("rounds up to 1E15", "1E15", 999999999999999.9);
+        addBoth("ten to the fifteenth", "1E15", 1e15);
+        addBoth("large", "1,5E20", 1.5e20);
+        addBoth("fifteen digits", "333,333333333333", 1000.0 / 3);
+        addBoth("binary noise rounded away", "0,3", 0.1 + 0.2);
+        addBoth("round half at 15th digit", "1,23456789012346E17", 123456789012345678.0);
+        addBoth("trailing integer zeros", "120000", 120000.0);
+        addBoth("zero", "0", 0.0);
+        addBoth("negative zero", "0", -0.0);
+        addBoth("near the largest double", "1,7976931348623E308", 1.7976931348623e308);
+        addBoth("smallest denormal", "4,94065645841247E-324", std::numeric_limits<double>::denorm_min());
+        addBoth("huge exponent", "1E100", 1e100);
+    }
+    void floatToText()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        setDecimalSeparator(separator);
+        QCOMPARE(birzha::floatToText(value), text);
+        // What is written reads back as the value it shows.
+        QCOMPARE(birzha::floatToText(birzha::textToFloat(text)), text);
+    }
+
+    void textToFloat_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("value");
+        addBoth("fraction", "12,5", true, 12.5);
+        addBoth("plus", "+12,5", true, 12.5);
+        addBoth("minus", "-12,5", true, -12.5);
+        addBoth("blanks around", "   12,5  ", true, 12.5);
+        addBoth("leading zeros", "007", true, 7.0);
+        addBoth("separator last", "5,", true, 5.0);
+        addBoth("separator first", ",5", true, 0.5);
+        addBoth("signed separator first", "-,5e1", true, -5.0);
+        addBoth("exponent", "1E3", true, 1000.0);
+        addBoth("small e and plus", "2e+3", true, 2000.0);
+        addBoth("negative exponent", "1,5E-3", true, 0.0015);
+        addBoth("largest", "1,7976931348623157E308", true, std::numeric_limits<double>::max());
+        addBoth("underflow is zero", "1E-400", true, 0.0);
+        addBoth("long text", "1" + QString(120, u'0') + ",0", true, 1e120);
+        addBoth("empty", "", false, 0.0);
+        addBoth("blanks only", "   ", false, 0.0);
+        addBoth("separator alone", ",", false, 0.0);
+        addBoth("sign alone", "-", false, 0.0);
+        addBoth("exponent without digits before", "E5", false, 0.0);
+        addBoth("exponent without digits", "5E", false, 0.0);
+        addBoth("exponent sign only", "5E+", false, 0.0);
+        addBoth("other separator", "1.5", false, 0.0);
+        addBoth("two separators", "1,2,3", false, 0.0);
+        addBoth("fraction in exponent", "1E3,5", false, 0.0);
+        addBoth("group blank", "1 000", false, 0.0);
+        addBoth("blank inside exponent", "1,5 E3", false, 0.0);
+        addBoth("blank after sign", "- 5", false, 0.0);
+        addBoth("two signs", "+-5", false, 0.0);
+        addBoth("tab is no blank", "\t5", false, 0.0);
+        addBoth("trailing tab", "5\t", false, 0.0);
+        addBoth("trailing letter", "12,5a", false, 0.0);
+        addBoth("cyrillic", "12,5р", false, 0.0);
+        addBoth("overflow", "1E309", false, 0.0);
+        addBoth("negative overflow", "-2E308", false, 0.0);
+        addBoth("largest double rounded up", "1,79769313486232E308", false, 0.0);
+        addBoth("infinity", "inf", false, 0.0);
+        addBoth("not a number", "nan", false, 0.0);
+        addBoth("hexadecimal", "0x10", false, 0.0);
+    }
+    void textToFloat()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        setDecimalSeparator(separator);
+        const QByteArray bytes = testsupport::cp1251(text);
+        if (valid) {
+            QCOMPARE(birzha::textToFloat(text), value);
+            QCOMPARE(bytesToFloat(view(bytes)), value);
+        } else {
+            const QString expected = QStringLiteral("'%1' is not a valid floating point value").arg(text);
+            QCOMPARE(messageOf([&] { birzha::textToFloat(text); }), expected);
+            QCOMPARE(messageOf([&] { bytesToFloat(view(bytes)); }), expected);
+        }
+    }
+
+    void textToInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("value");
+        const auto ok = [](const char* text, int value) { QTest::newRow(text) << QString(text) << true << value; };
+        const auto bad = [](const char* text) { QTest::newRow(text) << QString(text) << false << 0; };
+        ok("0", 0);
+        ok("42", 42);
+        ok("-42", -42);
+        ok("+42", 42);
+        ok("   42", 42);
+        ok("007", 7);
+        ok("-0", 0);
+        ok("2147483647", IntMax);
+        ok("-2147483648", IntMin);
+        ok("$10", 16);
+        ok("x1f", 31);
+        ok("X1F", 31);
+        ok("0x7FFFFFFF", IntMax);
+        ok("0XFFFFFFFF", -1);
+        ok("$80000000", IntMin);
+        ok("$0", 0);
+        ok("-$10", -16);
+        ok("+$10", 16);
+        ok("-0x1", -1);
+        ok("-$FFFFFFFF", 1);
+        ok("-$80000000", IntMin); // negated in 32 bits
+        ok("$00000001", 1);
+        bad("");
+        bad("   ");
+        bad("-");
+        bad("2147483648");
+        bad("-2147483649");
+        bad("99999999999999999999");
+        bad("42 ");
+        bad("4 2");
+        bad("1.5");
+        bad("1,5");
+        bad("1e3");
+        bad("- 1");
+        bad("+-1");
+        bad("\t1");
+        bad("$");
+        bad("0x");
+        bad("x");
+        bad("$123456789");
+        bad("$G");
+        bad("$-1");
+        bad("0x 1");
+        bad("12р");
+    }
+    void textToInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(int, value);
+        const QByteArray bytes = testsupport::cp1251(text);
+        if (valid) {
+            QCOMPARE(birzha::textToInt(text), value);
+            QCOMPARE(bytesToInt(view(bytes)), value);
+        } else {
+            const QString expected = QStringLiteral("'%1' is not a valid integer value").arg(text);
+            QCOMPARE(messageOf([&] { birzha::textToInt(text); }), expected);
+            QCOMPARE(messageOf([&] { bytesToInt(view(bytes)); }), expected);
+        }
+    }
+
+    void intToText()
+    {
+        QCOMPARE(birzha::intToText(0), QStringLiteral("0"));
+        QCOMPARE(birzha::intToText(-5), QStringLiteral("-5"));
+        QCOMPARE(birzha::intToText(IntMin), QStringLiteral("-2147483648"));
+        QCOMPARE(birzha::intToText(1234567), QStringLiteral("1234567"));
+    }
+
+    void textToIntFloor_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("message");
+        const QString range = QStringLiteral("Число '%1' вне допустимого диапазона");
+        const QString invalid = QStringLiteral("'%1' is not a valid floating point value");
+        addBoth("down", "2,7", 2, QString());
+        addBoth("negative down", "-0,5", -1, QString());
+        addBoth("whole", "-3", -3, QString());
+        addBoth("exponent", "1,5E2", 150, QString());
+        addBoth("top of range", "2147483647,9", IntMax, QString());
+        addBoth("bottom of range", "-2147483648", IntMin, QString());
+        addBoth("below range", "-2147483648,5", 0, range.arg(swapSeparators("-2147483648,5")));
+        addBoth("above range", "2147483648", 0, range.arg("2147483648"));
+        addBoth("far above", "1E300", 0, range.arg("1E300"));
+        addBoth("not a number", "abc", 0, invalid.arg("abc"));
+        addBoth("other separator", "2.7", 0, invalid.arg(swapSeparators("2.7")));
+    }
+    void textToIntFloor()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QFETCH(QString, message);
+        setDecimalSeparator(separator);
+        if (message.isEmpty())
+            QCOMPARE(birzha::textToIntFloor(text), value);
+        else
+            QCOMPARE(messageOf([&] { birzha::textToIntFloor(text); }), message);
+    }
+
+    void divide_data()
+    {
+        QTest::addColumn<double>("dividend");
+        QTest::addColumn<double>("divisor");
+        QTest::addColumn<double>("quotient");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << 7.5 << 2.5 << 3.0 << QString();
+        QTest::newRow("zero dividend") << 0.0 << 5.0 << 0.0 << QString();
+        QTest::newRow("by zero") << 6.0 << 0.0 << 0.0 << QStringLiteral("Floating point division by zero");
+        QTest::newRow("negative by zero") << -6.0 << 0.0 << 0.0 << QStringLiteral("Floating point division by zero");
+        QTest::newRow("by negative zero") << 6.0 << -0.0 << 0.0 << QStringLiteral("Floating point division by zero");
+        QTest::newRow("zero by zero") << 0.0 << 0.0 << 0.0 << QStringLiteral("Invalid floating point operation");
+    }
+    void divide()
+    {
+        QFETCH(double, dividend);
+        QFETCH(double, divisor);
+        QFETCH(double, quotient);
+        QFETCH(QString, message);
+        if (message.isEmpty())
+            QCOMPARE(birzha::divide(dividend, divisor), quotient);
+        else
+            QCOMPARE(messageOf([&] { birzha::divide(dividend, divisor); }), message);
+    }
+
+    void timeFormat_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("withoutZone");
+        QTest::newRow("zone last") << "HH:mm:ss t" << "HH:mm:ss";
+        QTest::newRow("zone first") << "t HH:mm:ss" << "HH:mm:ss";
+        QTest::newRow("long zone") << "HH:mm:ss tttt" << "HH:mm:ss";
+        QTest::newRow("after AM/PM") << "h:mm:ss AP t" << "h:mm:ss AP";
+        QTest::newRow("in brackets") << "H:mm:ss (t)" << "H:mm:ss";
+        QTest::newRow("after comma") << "h:mm:ss AP, t" << "h:mm:ss AP";
+        QTest::newRow("in the middle") << "HH:mm t ss" << "HH:mm ss";
+        QTest::newRow("quoted t stays") << "HH 'h' mm 'min' ss 's' t" << "HH 'h' mm 'min' ss 's'";
+        QTest::newRow("quoted word with t") << "'at' H:mm:ss t" << "'at' H:mm:ss";
+        QTest::newRow("no zone") << "H.mm.ss" << "H.mm.ss";
+    }
+    void timeFormat()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, withoutZone);
+        QCOMPARE(timeFormatWithoutZone(format), withoutZone);
+    }
+
+    void timeText()
+    {
+        QCOMPARE(birzha::timeText(QTime(21, 5, 7), QLocale(QLocale::German, QLocale::Germany)), "21:05:07");
+        QCOMPARE(birzha::timeText(QTime(21, 5, 7), QLocale(QLocale::English, QLocale::UnitedStates)), "9:05:07 PM");
+        QCOMPARE(birzha::timeText(QTime(9, 5, 7), QLocale(QLocale::Russian, QLocale::Russia)).right(7), "9:05:07");
+
+        // The stamp is the time of the call, in the system locale's form.
+        const QTime before = QTime::currentTime();
+        const QString now = timeTextNow();
+        const QTime after = QTime::currentTime();
+        QVERIFY2(now == birzha::timeText(before) || now == birzha::timeText(after), qPrintable(now));
+        QVERIFY(!now.contains(u't'));
+        QVERIFY(!now.contains(QLatin1String("UTC")));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNumberText)
+#include "tst_core_numbertext.moc"

@@ -1,0 +1,384 @@
+#include "TestSupport.h"
+
+#include "DataFiles.h"
+#include "NumberText.h"
+#include "Unit1.h"
+#include "Unit10.h"
+#include "Unit11.h"
+#include "Unit12.h"
+#include "Unit13.h"
+#include "Unit14.h"
+#include "Unit15.h"
+#include "Unit16.h"
+#include "Unit17.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "Unit7.h"
+#include "Unit8.h"
+#include "Unit9.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+QStringList boardRow(TextGrid* grid, int row)
+{
+    QStringList texts;
+    for (int col = 0; col < grid->colCount(); ++col)
+        texts << grid->cell(col, row);
+    return texts;
+}
+
+zayavka bid(const QString& state, const QString& resource, int quantity, double price)
+{
+    zayavka b;
+    b.time = QStringLiteral("10:00:00");
+    b.state = state;
+    b.resource = resource;
+    b.quantity = quantity;
+    b.price = price;
+    return b;
+}
+
+QStringList orderLines(int number, const QString& operation, int quantity, const QString& price)
+{
+    return {QString::number(number),
+            "09:00:00",
+            QStringLiteral("Борея"),
+            operation,
+            QString::number(quantity),
+            price,
+            "77"};
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void createsSeventeenHiddenWindowsInOrder();
+    void boardsHaveTitlesWidthsAndARowForEveryBid();
+    void activationListsBidsInUsePackedInSlotOrder();
+    void activationRereadsOrdersPricesAndQuotas();
+    void activationStopsAtTheFirstBadFile_data();
+    void activationStopsAtTheFirstBadFile();
+    void activationFiresOnAChangeOfWindowOnly();
+    void buttonsOpenTheirWindows_data();
+    void buttonsOpenTheirWindows();
+    void withdrawButtonsChooseTheBoardFirst();
+    void bookedOrdersButtonBringsItsWindowToTheFront();
+    void closingASecondaryWindowReturnsToTheMainWindow();
+    void exitEndsTheEventLoop_data();
+    void exitEndsTheEventLoop();
+};
+
+void MainWindowTest::createsSeventeenHiddenWindowsInOrder()
+{
+    Program program;
+    const QList<QPair<TForm*, QString>> forms{
+        {Form1, "БИРЖА"},
+        {Form2, "Снять с торгов"},
+        {Form3, "Заявка на покупку"},
+        {Form4, "Заявка на продажу"},
+        {Form5, "Купить у биржи"},
+        {Form6, "Продать бирже"},
+        {Form7, "Мировые цены"},
+        {Form8, "Сводная таблица по покупкам"},
+        {Form9, "Сводная таблица по операциям"},
+        {Form10, "Квоты на ресурс"},
+        {Form11, "Настройка"},
+        {Form12, "Изменить цены"},
+        {Form13, "Купить"},
+        {Form14, "Продать"},
+        {Form15, "Забронированные заказы"},
+        {Form16, ""},
+        {Form17, "Настройка списка государств"},
+    };
+    for (int i = 0; i < forms.size(); ++i) {
+        TForm* form = forms[i].first;
+        QVERIFY2(form, qPrintable(QString("Form%1 missing").arg(i + 1)));
+        QCOMPARE(form->objectName(), QString("Form%1").arg(i + 1));
+        QCOMPARE(QString(form->metaObject()->className()), QString("TForm%1").arg(i + 1));
+        QCOMPARE(form->windowTitle(), forms[i].second);
+        QVERIFY(!form->isVisible());
+    }
+    QCOMPARE(exchange.nextBuyBid, 1);
+    QCOMPARE(exchange.nextSellBid, 1);
+    QCOMPARE(exchange.nextOrder, 1);
+    QCOMPARE(exchange.withdrawSide, 0);
+}
+
+void MainWindowTest::boardsHaveTitlesWidthsAndARowForEveryBid()
+{
+    Program program;
+    const QStringList titles{"№", "Время", "Государство", "Тип ресурса", "Кол-во", "Цена"};
+    QCOMPARE(boardRow(Form1->StringGrid1, 0), titles);
+    QCOMPARE(boardRow(Form1->StringGrid2, 0), titles);
+    const QList<int> sale{30, 66, 129, 197, 65, 64}, purchase{31, 66, 129, 197, 65, 62};
+    for (int col = 0; col < 6; ++col) {
+        QCOMPARE(Form1->StringGrid1->columnWidth(col), sale[col]);
+        QCOMPARE(Form1->StringGrid2->columnWidth(col), purchase[col]);
+    }
+    QCOMPARE(Form1->StringGrid1->rowCount(), 201);
+    QCOMPARE(Form1->StringGrid2->rowCount(), 201);
+    QCOMPARE(Form1->StringGrid1->verticalHeader()->defaultSectionSize(), 18);
+    QCOMPARE(Form1->Label1->text(), QString("Продажа"));
+    QCOMPARE(Form1->Label2->text(), QString("Покупка"));
+    QCOMPARE(Form1->findChildren<QPushButton*>().size(), 15);
+}
+
+void MainWindowTest::activationListsBidsInUsePackedInSlotOrder()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    for (int i = 1; i <= 4; ++i)
+        exchange.appendBid(Board::Buy, bid(QString("Гос%1").arg(i), resourceName(i), i * 10, i * 2.5));
+    exchange.appendBid(Board::Sell, bid("Продавец", resourceName(9), 7, 1e20));
+    exchange.clearBid(Board::Buy, 3);
+    for (int n = 1; n <= BidSlots; ++n) // a full board shows its 200th bid too
+        if (n > 1)
+            exchange.appendBid(Board::Sell, bid("Продавец", resourceName(1), n, n));
+
+    QVERIFY(activate(Form1));
+    QVERIFY(program.errors.messages.isEmpty());
+    TextGrid* purchase = Form1->StringGrid2;
+    QCOMPARE(boardRow(purchase, 1), QStringList({"1", "10:00:00", "Гос1", resourceName(1), "10", "2,5"}));
+    QCOMPARE(boardRow(purchase, 2), QStringList({"2", "10:00:00", "Гос2", resourceName(2), "20", "5"}));
+    QCOMPARE(boardRow(purchase, 3), QStringList({"4", "10:00:00", "Гос4", resourceName(4), "40", "10"}));
+    QCOMPARE(boardRow(purchase, 4), QStringList(6, QString()));
+    QCOMPARE(boardRow(Form1->StringGrid1, 1), QStringList({"1", "10:00:00", "Продавец", resourceName(9), "7", "1E20"}));
+    QCOMPARE(Form1->StringGrid1->cell(0, 200), QString("200"));
+
+    // A bid taken up on the next return: the rows below it move up and the last row empties.
+    exchange.clearBid(Board::Buy, 2);
+    QVERIFY(activate(Form8));
+    QVERIFY(activate(Form1));
+    QCOMPARE(purchase->cell(0, 1), QString("1"));
+    QCOMPARE(purchase->cell(0, 2), QString("4"));
+    QCOMPARE(boardRow(purchase, 3), QStringList(6, QString()));
+}
+
+void MainWindowTest::activationRereadsOrdersPricesAndQuotas()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz",
+                           orderLines(1, purchaseOperation(5), 5, "100") + orderLines(0, saleOperation(2), -3, "7,5"));
+    QVERIFY(activate(Form1));
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(exchange.nextOrder, 3);
+    QCOMPARE(exchange.orders[2].operation, saleOperation(2));
+    QCOMPARE(exchange.orders[2].price, 7.5);
+    QCOMPARE(exchange.worldPrices[11], 110.0);
+    QCOMPARE(exchange.quotas[7], 700.0);
+}
+
+void MainWindowTest::activationStopsAtTheFirstBadFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("ordersRead");
+    QTest::addColumn<bool>("pricesRead");
+    QTest::newRow("no zakaz") << "zakaz" << QByteArray() << "File not found" << false << false;
+    QTest::newRow("bad zakaz") << "zakaz" << fileLines({"x"}) << "'x' is not a valid integer value" << false << false;
+    QTest::newRow("bad cena") << "cena" << fileLines({"1", "2", "abc"}) << "'abc' is not a valid floating point value"
+                              << true << false;
+    QTest::newRow("no kvota") << "kvota" << QByteArray() << "File not found" << true << true;
+}
+
+// The boards are neither cleared nor refilled when a file cannot be read; what was read stays.
+void MainWindowTest::activationStopsAtTheFirstBadFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QFETCH(bool, ordersRead);
+    QFETCH(bool, pricesRead);
+
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(1), 2, "3"));
+    exchange.appendBid(Board::Sell, bid("Первый", resourceName(1), 1, 1));
+    QVERIFY(activate(Form1));
+    QCOMPARE(Form1->StringGrid1->cell(2, 1), QString("Первый"));
+
+    // Changes that a good activation would show.
+    program.dir.writeLines("zakaz",
+                           orderLines(1, purchaseOperation(1), 2, "3") + orderLines(2, purchaseOperation(1), 2, "3"));
+    program.dir.writeLines("kvota", QStringList(11, "5"));
+    if (file != "cena")
+        program.dir.writeLines("cena", QStringList(11, "7"));
+    exchange.clearBid(Board::Sell, 1);
+    exchange.appendBid(Board::Sell, bid("Второй", resourceName(2), 2, 2));
+    if (content.isEmpty() && message == "File not found")
+        program.dir.remove(file);
+    else
+        program.dir.write(file, content);
+
+    QVERIFY(activate(Form8));
+    QVERIFY(activate(Form1));
+    QCOMPARE(program.errors.take(), QStringList{message});
+    QCOMPARE(exchange.nextOrder, ordersRead ? 3 : 2);
+    if (file == "cena") {
+        QCOMPARE(exchange.worldPrices[2], 2.0); // the lines before the bad one stay read
+        QCOMPARE(exchange.worldPrices[3], 30.0);
+    } else {
+        QCOMPARE(exchange.worldPrices[3], pricesRead ? 7.0 : 30.0);
+    }
+    QCOMPARE(exchange.quotas[1], 100.0); // quotas are never reached
+    QCOMPARE(Form1->StringGrid1->cell(2, 1), QString("Первый"));
+    QCOMPARE(Form1->StringGrid1->cell(2, 2), QString());
+}
+
+void MainWindowTest::activationFiresOnAChangeOfWindowOnly()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    QCOMPARE(exchange.nextOrder, 1);
+
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(1), 2, "3"));
+    // Back to the same window, as when the operator returns from another application: nothing fires.
+    QWidget other;
+    QVERIFY(activate(&other));
+    QVERIFY(activate(Form1));
+    QCOMPARE(exchange.nextOrder, 1);
+
+    // Another program window in between: the main window rereads its files.
+    QVERIFY(activate(Form11));
+    QVERIFY(activate(Form1));
+    QCOMPARE(exchange.nextOrder, 2);
+    QCOMPARE(TForm::lastActive(), Form1);
+}
+
+void MainWindowTest::buttonsOpenTheirWindows_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("form");
+    QTest::newRow("Заявка на продажу") << "Button2" << 4;
+    QTest::newRow("Купить") << "Button6" << 13;
+    QTest::newRow("Продать") << "Button5" << 14;
+    QTest::newRow("Заявка на покупку") << "Button1" << 3;
+    QTest::newRow("сводная таблица") << "Button4" << 8;
+    QTest::newRow("Бронир. заказ") << "BitBtn4" << 15;
+    QTest::newRow("Купить у биржи") << "BitBtn2" << 5;
+    QTest::newRow("Продать бирже") << "BitBtn3" << 6;
+    QTest::newRow("МИРОВЫЕ ЦЕНЫ") << "BitBtn1" << 7;
+    QTest::newRow("Изменить цены") << "Button10" << 12;
+    QTest::newRow("Квоты") << "Button11" << 10;
+    QTest::newRow("Настройка") << "RzBitBtn1" << 17;
+}
+
+void MainWindowTest::buttonsOpenTheirWindows()
+{
+    QFETCH(QString, button);
+    QFETCH(int, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    click(Form1, qPrintable(button));
+    QWidget* target = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QString("Form%1").arg(form))
+            target = w;
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(target, 2000));
+    int visible = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        visible += qobject_cast<TForm*>(w) && w->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 2);
+}
+
+void MainWindowTest::withdrawButtonsChooseTheBoardFirst()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    click(Form1, "Button8");
+    QCOMPARE(exchange.withdrawSide, 1);
+    QVERIFY(Form2->isVisible());
+    Form2->closeForm();
+    click(Form1, "Button7");
+    QCOMPARE(exchange.withdrawSide, 0);
+    QVERIFY(Form2->isVisible());
+}
+
+void MainWindowTest::bookedOrdersButtonBringsItsWindowToTheFront()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    click(Form1, "BitBtn4");
+    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(activate(Form1));
+    click(Form1, "BitBtn4"); // already open behind the main window: comes to the front again
+    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+
+    // Any other button leaves an open window where it is.
+    QVERIFY(activate(Form1));
+    Form5->show();
+    settle();
+    QVERIFY(activate(Form1));
+    click(Form1, "BitBtn2");
+    settle();
+    QVERIFY(Form1->isActiveWindow());
+}
+
+void MainWindowTest::closingASecondaryWindowReturnsToTheMainWindow()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    click(Form1, "Button4");
+    QVERIFY(QTest::qWaitForWindowActive(Form8, 2000));
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(1), 2, "3"));
+    QTest::keyClick(Form8, Qt::Key_Escape);
+    QVERIFY(!Form8->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QCOMPARE(exchange.nextOrder, 2);        // the main window reread "zakaz" on its return
+    QTest::keyClick(Form1, Qt::Key_Escape); // Escape never ends the program
+    QVERIFY(Form1->isVisible());
+}
+
+void MainWindowTest::exitEndsTheEventLoop_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Выход") << false;
+    QTest::newRow("close box") << true;
+}
+
+void MainWindowTest::exitEndsTheEventLoop()
+{
+    QFETCH(bool, closeBox);
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    QTimer::singleShot(0, [closeBox] {
+        if (closeBox)
+            Form1->close();
+        else
+            click(Form1, "Button13");
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    watchdog.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!Form1->isVisible());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,97 @@
+#include "Controls.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace birzha {
+
+void applyLook(QWidget* widget, const Look& look)
+{
+    if (look.bold || look.grow != 0) {
+        QFont font = widget->font();
+        font.setBold(look.bold);
+        if (look.grow != 0)
+            font.setPointSize(font.pointSize() + look.grow);
+        widget->setFont(font);
+    }
+    if (look.color.isValid()) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, look.color);
+        palette.setColor(QPalette::ButtonText, look.color);
+        palette.setColor(QPalette::Text, look.color);
+        widget->setPalette(palette);
+    }
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const Look& look)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    applyLook(label, look);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const Look& look)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    applyLook(button, look);
+    return button;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
+    return combo;
+}
+
+QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text)
+{
+    auto* radio = new QRadioButton(text, parent);
+    radio->setObjectName(QString::fromLatin1(name));
+    return radio;
+}
+
+void setAlarm(QLineEdit* edit, bool alarm)
+{
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, alarm ? QColor(Qt::red) : QColor(Qt::white));
+    edit->setPalette(palette);
+}
+
+bool hasAlarm(const QLineEdit* edit)
+{
+    return edit->palette().color(QPalette::Base) == QColor(Qt::red);
+}
+
+void fillStatePicker(QComboBox* picker, const QStringList& names)
+{
+    const QString typed = picker->currentText();
+    picker->clear();
+    picker->addItems(names);
+    picker->setCurrentIndex(-1);
+    picker->setEditText(typed);
+}
+
+QString selectedText(const QComboBox* picker)
+{
+    return picker->currentIndex() >= 0 ? picker->itemText(picker->currentIndex()) : QString();
+}
+
+} // namespace birzha

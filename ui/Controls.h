@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class QLabel;
+class QPushButton;
+class QLineEdit;
+class QComboBox;
+class QRadioButton;
+
+namespace birzha {
+
+// Colours that carry meaning in the console's windows.
+inline const QColor Navy{0, 0, 128};
+inline const QColor Maroon{128, 0, 0};
+inline const QColor Green{0, 128, 0};
+inline const QColor Red{255, 0, 0};
+inline const QColor Blue{0, 0, 255};
+
+// How a caption looks: its colour, weight and how many points larger than the window's font.
+struct Look
+{
+    QColor color = {};
+    bool bold = false;
+    int grow = 0;
+};
+
+void applyLook(QWidget* widget, const Look& look);
+
+// Controls carry their positional names (Button1, Edit3, ...) as objectName.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const Look& look = {});
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const Look& look = {});
+QLineEdit* makeEdit(QWidget* parent, const char* name);
+QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items = {});
+QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text);
+
+// Paints an edit red (a value the operator must change) or back to white.
+void setAlarm(QLineEdit* edit, bool alarm);
+bool hasAlarm(const QLineEdit* edit);
+
+// Replaces the items of a state picker with the names, in order, leaving no item selected and the
+// typed text as it was.
+void fillStatePicker(QComboBox* picker, const QStringList& names);
+// The text of the selected item, or empty when no item is selected.
+QString selectedText(const QComboBox* picker);
+
+} // namespace birzha

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QDialog>
+#include <functional>
+#include <utility>
+
+class QAbstractButton;
+
+namespace birzha {
+
+// Where handler errors go. The default sink shows a message box titled with the program's title;
+// tests record the messages instead.
+using ErrorSink = std::function<void(const QString& message)>;
+ErrorSink setErrorSink(ErrorSink sink); // returns the previous sink; an empty sink restores the default
+void reportError(const QString& message);
+
+// The one error guard: every handler runs inside it. An error stops the handler where it was
+// raised and its message goes to the error sink; nothing escapes into the event loop.
+template <class F> void guarded(F&& handler) noexcept
+{
+    try {
+        std::forward<F>(handler)();
+    } catch (const Error& e) {
+        reportError(e.message());
+    } catch (const std::exception& e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reportError(QStringLiteral("Внутренняя ошибка"));
+    }
+}
+
+// Base of every window of the console. Top-level, created hidden, never modal.
+//
+// FormActivate runs whenever the window becomes the active window among the program's windows:
+// the framework remembers the last active program window and fires only when it changes, so
+// coming back from another application to the same window fires nothing. The logic may also call
+// FormActivate directly.
+class TForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TForm(const QString& caption);
+    ~TForm() override;
+
+    // Shows, raises and activates the window; a window that is already visible stays where it is.
+    void makeVisible();
+    // Shows, raises and activates the window even when it is visible already.
+    void bringToFront();
+    // Closes the window. A secondary window hides and hands activation to its return window
+    // (the main window unless set otherwise); the main window ends the program.
+    void closeForm();
+
+    void setReturnWindow(TForm* window) { m_returnWindow = window; }
+    TForm* returnWindow() const;
+
+    // Connects a signal to a handler of this window through the error guard.
+    template <class Sender, class Signal, class Form> void on(Sender* sender, Signal signal, void (Form::*handler)())
+    {
+        auto* form = static_cast<Form*>(this);
+        connect(sender, signal, this, [form, handler] { guarded([&] { (form->*handler)(); }); });
+    }
+
+    // The window that last became active among the program's windows (nullptr before the first).
+    static TForm* lastActive();
+    // Forgets the last active window, as at program start.
+    static void resetActivation();
+
+public slots:
+    virtual void FormActivate() {}
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    // Marks the main window: closing it ends the program.
+    void setMainWindow() { m_isMain = true; }
+
+private:
+    TForm* m_returnWindow = nullptr;
+    bool m_isMain = false;
+};
+
+// Creates the seventeen windows hidden, in order, with a fresh exchange state; destroyForms undoes
+// it, so that each test starts like a fresh program.
+void createForms();
+void destroyForms();
+
+} // namespace birzha
+
+using birzha::TForm;

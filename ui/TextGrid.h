@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+#include <QVector>
+#include <initializer_list>
+
+namespace birzha {
+
+// Texts of a grid: the title row (row 0) and the data rows (1..rows-1), stored flat.
+class TextGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    TextGridModel(int columns, int rows, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const QString& cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+    void clearData();
+
+    // Changes made between beginBatch and endBatch are announced to the view once.
+    void beginBatch();
+    void endBatch();
+
+private:
+    QString& slot(int col, int row);
+    void changed(int firstRow, int lastRow);
+
+    int m_columns;
+    int m_rows;
+    QVector<QString> m_texts;
+    int m_batchDepth = 0;
+    int m_dirtyFirst = -1;
+    int m_dirtyLast = -1;
+};
+
+// A text grid whose row 0 is the fixed title row (the horizontal header) and whose data rows start
+// at 1. Cells are addressed as (column, row). Model/view: no per-cell objects, so large grids cost
+// almost nothing to create and redraw.
+class TextGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    // rows counts the title row too: a grid of 200 rows has 199 data rows.
+    TextGrid(int columns, int rows, QWidget* parent = nullptr);
+
+    int colCount() const { return m_model->columnCount(); }
+    int rowCount() const { return m_model->rowCount() + 1; }
+    const QString& cell(int col, int row) const { return m_model->cell(col, row); }
+    void setCell(int col, int row, const QString& text) { m_model->setCell(col, row, text); }
+    void setTitles(const QStringList& titles);
+    void setRow(int row, const QStringList& texts);
+    // Empties every data row; the title row stays.
+    void clearData() { m_model->clearData(); }
+    void setColWidths(std::initializer_list<int> widths);
+    // Height of the grid that shows the title row and the given number of data rows.
+    int heightForRows(int dataRows) const;
+
+    // Groups changes so that the view redraws once.
+    class Batch
+    {
+    public:
+        explicit Batch(TextGrid* grid) : m_model(grid->m_model) { m_model->beginBatch(); }
+        ~Batch() { m_model->endBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        TextGridModel* m_model;
+    };
+
+private:
+    TextGridModel* m_model;
+};
+
+} // namespace birzha

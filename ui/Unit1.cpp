@@ -1,0 +1,245 @@
+#include "Unit1.h"
+
+#include "Controls.h"
+#include "DataFiles.h"
+#include "NumberText.h"
+#include "Unit10.h"
+#include "Unit12.h"
+#include "Unit13.h"
+#include "Unit14.h"
+#include "Unit15.h"
+#include "Unit17.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+#include "Unit7.h"
+#include "Unit8.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace birzha;
+
+birzha::Exchange exchange;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// A board has the title row and one data row for each of the 200 bids a board takes in a run.
+constexpr int BoardRows = BidSlots + 1;
+constexpr int BoardColumns = 6;
+constexpr int VisibleBoardRows = 12;
+
+const Look Bold{{}, true, 0};
+
+} // namespace
+
+TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setMainWindow();
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Продажа"), {Navy, true, 8});
+    StringGrid1 = new TextGrid(BoardColumns, BoardRows, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setColWidths({30, 66, 129, 197, 65, 64});
+    Button7 = makeButton(this, "Button7", QStringLiteral("Снять с торгов"), Bold);
+    Button6 = makeButton(this, "Button6", QStringLiteral("Купить"), Bold);
+    Button2 = makeButton(this, "Button2", QStringLiteral("Заявка на продажу"), Bold);
+
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Покупка"), {Navy, true, 8});
+    StringGrid2 = new TextGrid(BoardColumns, BoardRows, this);
+    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+    StringGrid2->setColWidths({31, 66, 129, 197, 65, 62});
+    Button8 = makeButton(this, "Button8", QStringLiteral("Снять с торгов"), Bold);
+    Button5 = makeButton(this, "Button5", QStringLiteral("Продать"), Bold);
+    Button1 = makeButton(this, "Button1", QStringLiteral("Заявка на покупку"), Bold);
+
+    Button4 = makeButton(this, "Button4", QStringLiteral("сводная таблица по операциям"), Bold);
+    BitBtn4 = makeButton(this, "BitBtn4", QStringLiteral("Бронир. заказ"), {Green, true, 2});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Купить у биржи"), {Navy, true, 2});
+    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("Продать бирже"), {Navy, true, 2});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("МИРОВЫЕ ЦЕНЫ"), {Red, true, 5});
+    Button10 = makeButton(this, "Button10", QStringLiteral("Изменить цены"), Bold);
+    Button11 = makeButton(this, "Button11", QStringLiteral("Квоты на количество ресурса"), Bold);
+    RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Настройка"), {Green, true, 0});
+    Button13 = makeButton(this, "Button13", QStringLiteral("Выход"), Bold);
+
+    for (TextGrid* grid : {StringGrid1, StringGrid2}) {
+        grid->setFixedHeight(grid->heightForRows(VisibleBoardRows));
+        grid->setMinimumWidth(590);
+    }
+    BitBtn1->setMinimumHeight(2 * Button10->sizeHint().height());
+
+    auto boardBar = [this](QLabel* title, QPushButton* a, QPushButton* b, QPushButton* c) {
+        auto* bar = new QHBoxLayout;
+        bar->addWidget(title);
+        bar->addStretch(1);
+        bar->addWidget(a);
+        bar->addWidget(b);
+        bar->addWidget(c);
+        return bar;
+    };
+    auto* boards = new QVBoxLayout;
+    boards->addLayout(boardBar(Label1, Button7, Button6, Button2));
+    boards->addWidget(StringGrid1);
+    boards->addSpacing(8);
+    boards->addLayout(boardBar(Label2, Button8, Button5, Button1));
+    boards->addWidget(StringGrid2);
+
+    auto* column = new QVBoxLayout;
+    for (QPushButton* button : {Button4, BitBtn4, BitBtn2, BitBtn3, BitBtn1, Button10, Button11, RzBitBtn1})
+        column->addWidget(button);
+    column->addStretch(1);
+    column->addWidget(Button13);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(boards, 1);
+    layout->addSpacing(8);
+    layout->addLayout(column);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    on(Button7, &QPushButton::clicked, &TForm1::Button7Click);
+    on(Button6, &QPushButton::clicked, &TForm1::Button6Click);
+    on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    on(Button8, &QPushButton::clicked, &TForm1::Button8Click);
+    on(Button5, &QPushButton::clicked, &TForm1::Button5Click);
+    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    on(BitBtn4, &QPushButton::clicked, &TForm1::BitBtn4Click);
+    on(BitBtn2, &QPushButton::clicked, &TForm1::BitBtn2Click);
+    on(BitBtn3, &QPushButton::clicked, &TForm1::BitBtn3Click);
+    on(BitBtn1, &QPushButton::clicked, &TForm1::BitBtn1Click);
+    on(Button10, &QPushButton::clicked, &TForm1::Button10Click);
+    on(Button11, &QPushButton::clicked, &TForm1::Button11Click);
+    on(RzBitBtn1, &QPushButton::clicked, &TForm1::RzBitBtn1Click);
+    on(Button13, &QPushButton::clicked, &TForm1::Button13Click);
+
+    guarded([this] { FormCreate(); });
+}
+
+void TForm1::FormCreate()
+{
+    exchange.nextSellBid = 1;
+    exchange.nextBuyBid = 1;
+    exchange.nextOrder = 1;
+    const QStringList titles{QStringLiteral("№"),           QStringLiteral("Время"),  QStringLiteral("Государство"),
+                             QStringLiteral("Тип ресурса"), QStringLiteral("Кол-во"), QStringLiteral("Цена")};
+    StringGrid1->setTitles(titles);
+    StringGrid2->setTitles(titles);
+}
+
+// Every return to the main window resynchronises the program: the order, world-price and quota files
+// are reread, in that order, and both boards are redrawn from the bid books. A failure stops here and
+// leaves the boards as they were.
+void TForm1::FormActivate()
+{
+    loadOrders(exchange);
+    loadWorldPrices(exchange);
+    loadQuotas(exchange);
+
+    TextGrid::Batch sale(StringGrid1);
+    TextGrid::Batch purchase(StringGrid2);
+    StringGrid1->clearData();
+    StringGrid2->clearData();
+    fillBoard(StringGrid1, Board::Sell);
+    fillBoard(StringGrid2, Board::Buy);
+}
+
+void TForm1::fillBoard(TextGrid* grid, Board board)
+{
+    int row = 1;
+    exchange.forEachBid(board, [&](const zayavka& bid) {
+        grid->setCell(0, row, intToText(bid.number));
+        grid->setCell(1, row, bid.time);
+        grid->setCell(2, row, bid.state);
+        grid->setCell(3, row, bid.resource);
+        grid->setCell(4, row, intToText(bid.quantity));
+        grid->setCell(5, row, floatToText(bid.price));
+        ++row;
+    });
+}
+
+void TForm1::Button7Click()
+{
+    exchange.withdrawSide = 0;
+    Form2->makeVisible();
+}
+
+void TForm1::Button6Click()
+{
+    Form13->makeVisible();
+}
+
+void TForm1::Button2Click()
+{
+    Form4->makeVisible();
+}
+
+void TForm1::Button8Click()
+{
+    exchange.withdrawSide = 1;
+    Form2->makeVisible();
+}
+
+void TForm1::Button5Click()
+{
+    Form14->makeVisible();
+}
+
+void TForm1::Button1Click()
+{
+    Form3->makeVisible();
+}
+
+void TForm1::Button4Click()
+{
+    Form8->makeVisible();
+}
+
+void TForm1::BitBtn4Click()
+{
+    Form15->makeVisible();
+    Form15->bringToFront();
+}
+
+void TForm1::BitBtn2Click()
+{
+    Form5->makeVisible();
+}
+
+void TForm1::BitBtn3Click()
+{
+    Form6->makeVisible();
+}
+
+void TForm1::BitBtn1Click()
+{
+    Form7->makeVisible();
+}
+
+void TForm1::Button10Click()
+{
+    Form12->makeVisible();
+}
+
+void TForm1::Button11Click()
+{
+    Form10->makeVisible();
+}
+
+void TForm1::RzBitBtn1Click()
+{
+    Form17->makeVisible();
+}
+
+void TForm1::Button13Click()
+{
+    closeForm();
+}

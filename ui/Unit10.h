@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Forms.h"
+
+class TForm10 : public TForm
+{
+    Q_OBJECT
+public:
+    TForm10();
+};
+
+extern TForm10* Form10;

@@ -1,0 +1,8 @@
+#include "Unit11.h"
+
+TForm11* Form11 = nullptr;
+
+TForm11::TForm11() : TForm(QStringLiteral("Настройка"))
+{
+    setObjectName(QStringLiteral("Form11"));
+}
