@@ -4,10 +4,10 @@
 #include "Error.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -248,7 +248,8 @@ QString floatToText(double value)
 
     // Fifteen significant digits, correctly rounded: "d.dddddddddddddde±x".
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
     const char* e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), 'e');
     std::string digits;
     digits += buffer[0];
@@ -257,6 +258,10 @@ QString floatToText(double value)
         digits.pop_back();
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
+    // The few largest doubles round to 1.79769313486232E308, which lies beyond the double range and
+    // would make the file unreadable; they are written as the largest 15-digit value below instead.
+    if (exponent == 308 && digits == "179769313486232")
+        digits = "179769313486231";
 
     const QChar sep = decimalSeparator();
     QString text;

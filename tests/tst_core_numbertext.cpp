@@ -81,6 +81,8 @@ private slots:
         addBoth("zero", "0", 0.0);
         addBoth("negative zero", "0", -0.0);
         addBoth("near the largest double", "1,7976931348623E308", 1.7976931348623e308);
+        addBoth("largest double rounds down", "1,79769313486231E308", std::numeric_limits<double>::max());
+        addBoth("lowest double rounds up", "-1,79769313486231E308", std::numeric_limits<double>::lowest());
         addBoth("smallest denormal", "4,94065645841247E-324", std::numeric_limits<double>::denorm_min());
         addBoth("huge exponent", "1E100", 1e100);
     }
@@ -296,16 +298,26 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("withoutZone");
-        QTest::newRow("zone last") << "HH:mm:ss t" << "HH:mm:ss";
-        QTest::newRow("zone first") << "t HH:mm:ss" << "HH:mm:ss";
-        QTest::newRow("long zone") << "HH:mm:ss tttt" << "HH:mm:ss";
-        QTest::newRow("after AM/PM") << "h:mm:ss AP t" << "h:mm:ss AP";
-        QTest::newRow("in brackets") << "H:mm:ss (t)" << "H:mm:ss";
-        QTest::newRow("after comma") << "h:mm:ss AP, t" << "h:mm:ss AP";
-        QTest::newRow("in the middle") << "HH:mm t ss" << "HH:mm ss";
-        QTest::newRow("quoted t stays") << "HH 'h' mm 'min' ss 's' t" << "HH 'h' mm 'min' ss 's'";
-        QTest::newRow("quoted word with t") << "'at' H:mm:ss t" << "'at' H:mm:ss";
-        QTest::newRow("no zone") << "H.mm.ss" << "H.mm.ss";
+        QTest::newRow("zone last") << "HH:mm:ss t"
+                                   << "HH:mm:ss";
+        QTest::newRow("zone first") << "t HH:mm:ss"
+                                    << "HH:mm:ss";
+        QTest::newRow("long zone") << "HH:mm:ss tttt"
+                                   << "HH:mm:ss";
+        QTest::newRow("after AM/PM") << "h:mm:ss AP t"
+                                     << "h:mm:ss AP";
+        QTest::newRow("in brackets") << "H:mm:ss (t)"
+                                     << "H:mm:ss";
+        QTest::newRow("after comma") << "h:mm:ss AP, t"
+                                     << "h:mm:ss AP";
+        QTest::newRow("in the middle") << "HH:mm t ss"
+                                       << "HH:mm ss";
+        QTest::newRow("quoted t stays") << "HH 'h' mm 'min' ss 's' t"
+                                        << "HH 'h' mm 'min' ss 's'";
+        QTest::newRow("quoted word with t") << "'at' H:mm:ss t"
+                                            << "'at' H:mm:ss";
+        QTest::newRow("no zone") << "H.mm.ss"
+                                 << "H.mm.ss";
     }
     void timeFormat()
     {
