@@ -298,26 +298,16 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("withoutZone");
-        QTest::newRow("zone last") << "HH:mm:ss t"
-                                   << "HH:mm:ss";
-        QTest::newRow("zone first") << "t HH:mm:ss"
-                                    << "HH:mm:ss";
-        QTest::newRow("long zone") << "HH:mm:ss tttt"
-                                   << "HH:mm:ss";
-        QTest::newRow("after AM/PM") << "h:mm:ss AP t"
-                                     << "h:mm:ss AP";
-        QTest::newRow("in brackets") << "H:mm:ss (t)"
-                                     << "H:mm:ss";
-        QTest::newRow("after comma") << "h:mm:ss AP, t"
-                                     << "h:mm:ss AP";
-        QTest::newRow("in the middle") << "HH:mm t ss"
-                                       << "HH:mm ss";
-        QTest::newRow("quoted t stays") << "HH 'h' mm 'min' ss 's' t"
-                                        << "HH 'h' mm 'min' ss 's'";
-        QTest::newRow("quoted word with t") << "'at' H:mm:ss t"
-                                            << "'at' H:mm:ss";
-        QTest::newRow("no zone") << "H.mm.ss"
-                                 << "H.mm.ss";
+        QTest::newRow("zone last") << "HH:mm:ss t" << "HH:mm:ss";
+        QTest::newRow("zone first") << "t HH:mm:ss" << "HH:mm:ss";
+        QTest::newRow("long zone") << "HH:mm:ss tttt" << "HH:mm:ss";
+        QTest::newRow("after AM/PM") << "h:mm:ss AP t" << "h:mm:ss AP";
+        QTest::newRow("in brackets") << "H:mm:ss (t)" << "H:mm:ss";
+        QTest::newRow("after comma") << "h:mm:ss AP, t" << "h:mm:ss AP";
+        QTest::newRow("in the middle") << "HH:mm t ss" << "HH:mm ss";
+        QTest::newRow("quoted t stays") << "HH 'h' mm 'min' ss 's' t" << "HH 'h' mm 'min' ss 's'";
+        QTest::newRow("quoted word with t") << "'at' H:mm:ss t" << "'at' H:mm:ss";
+        QTest::newRow("no zone") << "H.mm.ss" << "H.mm.ss";
     }
     void timeFormat()
     {
