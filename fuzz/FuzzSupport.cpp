@@ -138,4 +138,9 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+bool sameReadBack(double got, double expected)
+{
+    return sameBits(got, expected) || (got == 0 && expected == 0);
+}
+
 } // namespace fuzz

@@ -47,5 +47,8 @@ double round15(double value);
 
 // Bit-identical comparison of doubles (tells -0 from 0).
 bool sameBits(double a, double b);
+// What a value written to a file reads back as: the same bits, except that a zero comes back as a
+// zero of either sign (the text "0" carries none).
+bool sameReadBack(double got, double expected);
 
 } // namespace fuzz

@@ -109,7 +109,7 @@ void checkRoundTrip(const Exchange& book)
         fuzz::check(a.number == b.number && a.time == b.time && a.state == b.state && a.operation == b.operation &&
                         a.quantity == b.quantity && a.paymentOrder == b.paymentOrder,
                     "fields survive the round trip", QStringLiteral("order %1").arg(n));
-        fuzz::check(fuzz::sameBits(b.price, fuzz::round15(a.price)), "price reads back rounded to 15 digits",
+        fuzz::check(fuzz::sameReadBack(b.price, fuzz::round15(a.price)), "price reads back rounded to 15 digits",
                     QStringLiteral("order %1: %2 -> %3").arg(n).arg(a.price, 0, 'g', 17).arg(b.price, 0, 'g', 17));
     }
     fuzz::check(ordersBytes(*again) == bytes, "a second write gives the same bytes");

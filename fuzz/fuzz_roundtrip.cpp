@@ -94,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error& e) {
         fuzz::fail("the text reads back", detail + QStringLiteral(": ") + e.message());
     }
-    // A zero reads back as zero of either sign: "0" carries none.
-    fuzz::check(fuzz::sameBits(back, rounded) || (back == 0 && rounded == 0), "reads back rounded to 15 digits",
+    fuzz::check(fuzz::sameReadBack(back, rounded), "reads back rounded to 15 digits",
                 detail + QStringLiteral(" -> %1, expected %2").arg(back, 0, 'g', 17).arg(rounded, 0, 'g', 17));
     fuzz::check(floatToText(back) == text, "writing the value read back gives the same text", detail);
     return 0;

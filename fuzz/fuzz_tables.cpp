@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(!againError, "a written table reads back", againError.value_or(QString()));
     for (int k = 1; k <= ResourceCount; ++k)
         fuzz::check(
-            fuzz::sameBits(state->worldPrices[k], fuzz::round15(values[k])), "value rounded to 15 digits",
+            fuzz::sameReadBack(state->worldPrices[k], fuzz::round15(values[k])), "value rounded to 15 digits",
             QStringLiteral("%1: %2 -> %3").arg(k).arg(values[k], 0, 'g', 17).arg(state->worldPrices[k], 0, 'g', 17));
     fuzz::check(tableBytes(state->worldPrices) == bytes, "a second write gives the same bytes");
     return 0;
