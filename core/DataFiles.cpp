@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,16 +235,16 @@ QByteArray numberBytes(double value, const QString& what)
     return toCp1251(text);
 }
 
-std::string_view bytesOf(const QByteArray& bytes)
+std::string_view bytesOf(QByteArrayView bytes)
 {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
 }
 
 void loadTable(ResourceTable& table, const QString& name)
 {
     LineReader reader(name);
     for (int k = 1; k <= ResourceCount; ++k)
-        table[k] = bytesToFloat(bytesOf(reader.readLine()));
+        table[k] = bytesToFloat(bytesOf(reader.readView()));
 }
 
 } // namespace
@@ -270,24 +271,35 @@ LineReader::LineReader(const QString& name) : m_data(readAll(dataFilePath(name))
         m_data.truncate(end);
 }
 
-QByteArray LineReader::readLine()
+QByteArrayView LineReader::readView()
 {
     if (atEnd())
         return {};
-    qsizetype end = m_data.indexOf('\n', m_pos);
-    const qsizetype next = end < 0 ? m_data.size() : end + 1;
-    if (end < 0)
-        end = m_data.size();
-    QByteArray line = m_data.sliced(m_pos, end - m_pos);
-    m_pos = next;
-    if (line.contains('\r'))
-        line.replace("\r", "");
-    return line;
+    const char* begin = m_data.constData() + m_pos;
+    const qsizetype left = m_data.size() - m_pos;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(left)));
+    qsizetype length = lf ? lf - begin : left;
+    m_pos += lf ? length + 1 : length;
+    // The usual CR before the LF is cut off without a copy; only a line with another CR is rebuilt.
+    if (length > 0 && begin[length - 1] == '\r')
+        --length;
+    if (!std::memchr(begin, '\r', static_cast<std::size_t>(length)))
+        return {begin, length};
+    m_scratch.clear();
+    for (qsizetype i = 0; i < length; ++i)
+        if (begin[i] != '\r')
+            m_scratch += begin[i];
+    return m_scratch;
+}
+
+QByteArray LineReader::readLine()
+{
+    return readView().toByteArray();
 }
 
 QString LineReader::readText()
 {
-    return fromCp1251(readLine());
+    return fromCp1251(readView());
 }
 
 void replaceFile(const QString& name, const QByteArray& bytes)
@@ -444,12 +456,12 @@ void loadOrders(Exchange& exchange)
         if (i > OrderSlots)
             throw Error(QStringLiteral("В файле «zakaz» больше %1 заказов: книга заказов вмещает не более %1").arg(OrderSlots));
         zak& slot = exchange.orders[i];
-        slot.number = bytesToInt(bytesOf(reader.readLine()));
+        slot.number = bytesToInt(bytesOf(reader.readView()));
         slot.time = reader.readText();
         slot.state = reader.readText();
         slot.operation = reader.readText();
-        slot.quantity = bytesToInt(bytesOf(reader.readLine()));
-        slot.price = bytesToFloat(bytesOf(reader.readLine()));
+        slot.quantity = bytesToInt(bytesOf(reader.readView()));
+        slot.price = bytesToFloat(bytesOf(reader.readView()));
         slot.paymentOrder = reader.readText();
         ++i;
     }
