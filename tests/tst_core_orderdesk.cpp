@@ -141,6 +141,7 @@ private slots:
     void otherTextsNameNoResource();
 
     void bookingNumbersOrdersAndWritesTheFile();
+    void theThousandthOrderIsTheLast();
     void refusedBookingChangesNothing_data();
     void refusedBookingChangesNothing();
 
@@ -213,6 +214,21 @@ void TestOrderDesk::bookingNumbersOrdersAndWritesTheFile()
     QCOMPARE(ex.orders[2].quantity, -5);
     QCOMPARE(dir.read("zakaz"), fileLines({"1", "09:00:00", "Борея", "Покупка Жилье у биржи", "5", "100", "", "2",
                                            "09:00:00", "Борея", "Продажа Жилье бирже", "-5", "12,5", "П-12"}));
+}
+
+void TestOrderDesk::theThousandthOrderIsTheLast()
+{
+    DataDir dir;
+    setDecimalSeparator(u',');
+    Exchange ex;
+    ex.nextOrder = 1000;
+    QCOMPARE(bookOrder(ex, order(1, false, 1, 10)), 1000);
+    const QByteArray full = dir.read("zakaz");
+    QCOMPARE(full.count("\r\n"), 7000);
+    QCOMPARE(messageOf([&] { bookOrder(ex, order(1, false, 1, 10)); }),
+             QString("Книга заказов заполнена: не более 1000 заказов"));
+    QCOMPARE(ex.nextOrder, 1001);
+    QCOMPARE(dir.read("zakaz"), full);
 }
 
 void TestOrderDesk::refusedBookingChangesNothing_data()
