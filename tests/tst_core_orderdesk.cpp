@@ -365,8 +365,7 @@ void TestOrderDesk::refusedCompletionChangesNothing_data()
                                        << "'0.01' is not a valid floating point value";
     QTest::newRow("price beyond a number")
         << 1 << "huge koef"
-        << "Значение для «Технологии» нельзя сохранить в файле: значение не является "
-           "конечным числом";
+        << "Значение для «Технологии» нельзя сохранить в файле: число INF вне допустимого диапазона";
     QTest::newRow("zakaz cannot be written") << 1 << "zakaz folder"
                                              << "I/O error 21";
     QTest::newRow("cena cannot be written") << 1 << "cena unwritable"
