@@ -119,16 +119,6 @@ void makeUnwritable(const DataDir& dir, const QString& name)
     QVERIFY(QFile::link(target, QDir(dir.path()).filePath(name)));
 }
 
-template <class F> QString messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestOrderDesk : public QObject
