@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "DataFiles.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,10 +20,11 @@ void applyLook(QWidget* widget, const Look& look)
         widget->setFont(font);
     }
     if (look.color.isValid()) {
+        // Only the enabled look takes the colour: a disabled control must still look disabled.
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, look.color);
-        palette.setColor(QPalette::ButtonText, look.color);
-        palette.setColor(QPalette::Text, look.color);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                palette.setColor(group, role, look.color);
         widget->setPalette(palette);
     }
 }
@@ -58,6 +61,15 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
     combo->setCurrentIndex(-1);
+    // A Qt combo box keeps its current item while the operator types something else into the box.
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
+        if (combo->currentIndex() < 0)
+            return;
+        const int cursor = combo->lineEdit()->cursorPosition();
+        combo->setCurrentIndex(-1);
+        combo->setEditText(text);
+        combo->lineEdit()->setCursorPosition(cursor);
+    });
     return combo;
 }
 
@@ -84,9 +96,17 @@ void fillStatePicker(QComboBox* picker, const QStringList& names)
 {
     const QString typed = picker->currentText();
     picker->clear();
-    picker->addItems(names);
+    picker->addItems(names.mid(0, MaxStates)); // a picker holds the first 101 states of the list
     picker->setCurrentIndex(-1);
     picker->setEditText(typed);
+}
+
+void reloadStatePicker(QComboBox* picker)
+{
+    const QStringList names = readStateList();
+    picker->setCurrentIndex(-1);
+    picker->clearEditText();
+    fillStatePicker(picker, names);
 }
 
 QString selectedText(const QComboBox* picker)

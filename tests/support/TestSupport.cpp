@@ -57,10 +57,17 @@ void type(QWidget* form, const char* edit, const QString& text)
 {
     auto* e = control<QLineEdit>(form, edit);
     e->selectAll();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         QTest::keyClick(e, Qt::Key_Delete);
-    else
-        QTest::keyClicks(e, text);
+        return;
+    }
+    // QTest::keyClicks maps Latin-1 only; any other character goes as a key event carrying its text.
+    for (QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(e, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
 }
 
 void pick(QWidget* form, const char* combo, int index)
