@@ -1,7 +1,8 @@
 // Benchmarks of the core readers and writers and of the main window's activation, each beside the
 // floor it is judged against. scripts/bench.sh runs them and prints the table.
 //
-//   ReadSplit/1000     reading the order file of 1000 orders and splitting it into lines (floor)
+//   ReadSplit/1000     reading the order file of 1000 orders and splitting it into lines (floor;
+//                      the lines are views into the data, as a reader that copies nothing finds them)
 //   LoadOrders/1000    loadOrders of that file
 //   QSaveFile/1000     writing the bytes of 1000 orders with one QSaveFile (floor)
 //   SaveOrders/1000    saveOrders of 1000 orders
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace birzha;
 
@@ -90,8 +92,18 @@ void ReadSplit(benchmark::State& state)
         QFile file(ZakazFile);
         if (!file.open(QIODevice::ReadOnly))
             std::abort();
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        benchmark::DoNotOptimize(lines.size());
+        const QByteArray data = file.readAll();
+        // Lines as views into the data: the least any reader must do to find them.
+        std::vector<QByteArrayView> lines;
+        lines.reserve(8 * 1024);
+        for (qsizetype start = 0; start < data.size();) {
+            qsizetype end = data.indexOf('\n', start);
+            if (end < 0)
+                end = data.size();
+            lines.emplace_back(data.constData() + start, end - start);
+            start = end + 1;
+        }
+        benchmark::DoNotOptimize(lines.data());
     }
 }
 

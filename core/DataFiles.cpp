@@ -173,8 +173,9 @@ void writeTemporary(Replacement& r)
         error = errno;
     if (!error && !writeAll(file.get(), r.bytes))
         error = errno;
-    // A file system that cannot sync (EINVAL) still holds the data once the file is closed.
-    if (!error && ::fsync(file.get()) != 0 && errno != EINVAL)
+    // A file system that cannot sync (EINVAL) still holds the data once the file is closed. The data
+    // and the size are what the rename needs on the disk; the timestamps need no extra journal write.
+    if (!error && ::fdatasync(file.get()) != 0 && errno != EINVAL)
         error = errno;
     if (file.close() != 0 && !error)
         error = errno;
@@ -230,13 +231,14 @@ void appendLine(QByteArray& out, QByteArrayView value)
 // Number text as a file holds it. A value whose text could not be read back (infinity, or the
 // largest doubles, which round up past the range at fifteen digits) is refused, since one such
 // line would make the whole file unreadable.
-QByteArray numberBytes(double value, const QString& what)
+// `what` names the value in a refusal; it is built only when there is one.
+template <class What> QByteArray numberBytes(double value, What&& what)
 {
     const QString text = floatToText(value);
     if (!isStorable(text))
         throw Error(QStringLiteral("%1 нельзя сохранить в файле: разделителя дробной части «%2» нет в кодировке "
                                    "Windows-1251")
-                        .arg(what, decimalSeparator()));
+                        .arg(what(), decimalSeparator()));
     bool readable = std::isfinite(value);
     if (readable && std::fabs(value) > 1e308) {
         try {
@@ -246,7 +248,7 @@ QByteArray numberBytes(double value, const QString& what)
         }
     }
     if (!readable)
-        throw Error(QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона").arg(what, text));
+        throw Error(QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона").arg(what(), text));
     return toCp1251(text);
 }
 
@@ -381,6 +383,10 @@ QByteArray ordersBytes(const Exchange& exchange)
     const int count = exchange.nextOrder - 1;
     for (int n = 1; n <= count; ++n) {
         const zak& order = exchange.orders[n];
+        // The messages are built only for an order that has a text to refuse.
+        if (isStorable(order.time) && isStorable(order.state) && isStorable(order.operation) &&
+            isStorable(order.paymentOrder))
+            continue;
         const QString suffix = QStringLiteral(" (заказ %1)").arg(n);
         requireStorable(order.time, QStringLiteral("Время") + suffix);
         requireStorable(order.state, QStringLiteral("Государство") + suffix);
@@ -396,7 +402,7 @@ QByteArray ordersBytes(const Exchange& exchange)
         appendLine(out, toCp1251(order.state));
         appendLine(out, toCp1251(order.operation));
         appendLine(out, QByteArray::number(order.quantity));
-        appendLine(out, numberBytes(order.price, QStringLiteral("Сумму заказа %1").arg(n)));
+        appendLine(out, numberBytes(order.price, [n] { return QStringLiteral("Сумму заказа %1").arg(n); }));
         appendLine(out, toCp1251(order.paymentOrder));
     }
     return out;
@@ -406,7 +412,7 @@ QByteArray tableBytes(const ResourceTable& table)
 {
     QByteArray out;
     for (int k = 1; k <= ResourceCount; ++k)
-        appendLine(out, numberBytes(table[k], QStringLiteral("Значение для «%1»").arg(resourceName(k))));
+        appendLine(out, numberBytes(table[k], [k] { return QStringLiteral("Значение для «%1»").arg(resourceName(k)); }));
     return out;
 }
 
