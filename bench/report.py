@@ -67,7 +67,7 @@ def instructions(program, folder):
 
 
 def startup(build, sample, runs):
-    programs = {name: os.path.join(build, "bench", "startup_" + name) for name in ("console", "mainwindow", "bare")}
+    programs = {name: os.path.join(build, "bench", "startup_" + name) for name in ("console", "mainwindow", "text", "bare")}
     with tempfile.TemporaryDirectory(prefix="birzha-bench-") as folder:
         for name in os.listdir(sample):
             shutil.copy(os.path.join(sample, name), folder)
@@ -129,6 +129,8 @@ def main():
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--markdown", action="store_true")
     args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    args.sample = os.path.abspath(args.sample)
 
     medians, context = run_benchmarks(os.path.join(args.build, "bench", "bench_birzha"), args.repetitions)
     start = startup(args.build, args.sample, args.runs)
@@ -167,6 +169,10 @@ def main():
     rows.append(("  diagnostic: main window alone, no hidden windows",
                  f"{mw:.0f} ms, {mm:.1f} MiB, {mi / 1e6:,.1f} M", "bare Qt window",
                  f"{mw / bw:.2f}×, {mm / bm:.2f}×, {mi / bi:.2f}×", "—", "reported"))
+    (tw, tm), ti = start["text"], start["text_ir"]
+    rows.append(("  diagnostic: bare window with one line of text",
+                 f"{tw:.0f} ms, {tm:.1f} MiB, {ti / 1e6:,.1f} M", "bare Qt window",
+                 f"{tw / bw:.2f}×, {tm / bm:.2f}×, {ti / bi:.2f}×", "—", "reported"))
 
     header = ("figure", "value", "floor", "ratio", "budget", "verdict")
     print(f"Machine: {machine()}")
