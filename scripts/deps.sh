@@ -31,5 +31,5 @@ birzha_cmake() {
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes.
 BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev)
-# The benchmarks: Google Benchmark, callgrind for instruction counts, GNU time for peak memory.
-BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind time)
+# The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table.
+BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
