@@ -3,6 +3,8 @@
 #include "NumberText.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <algorithm>
 
 namespace testsupport {
 
@@ -57,10 +59,18 @@ void type(QWidget* form, const char* edit, const QString& text)
 {
     auto* e = control<QLineEdit>(form, edit);
     e->selectAll();
-    if (text.isEmpty())
+    const bool latin = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+    if (text.isEmpty()) {
         QTest::keyClick(e, Qt::Key_Delete);
-    else
+    } else if (latin) {
         QTest::keyClicks(e, text);
+    } else {
+        // QTest has keys for Latin text only; other text arrives as an input method's commit, as it
+        // does from a Russian keyboard layout.
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(e, &commit);
+    }
 }
 
 void pick(QWidget* form, const char* combo, int index)
