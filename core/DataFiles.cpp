@@ -93,7 +93,7 @@ QByteArray readAll(const QString& path)
     if (file.get() < 0)
         throwIo(errno);
     QByteArray data;
-    struct stat info{};
+    struct stat info = {};
     if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
         data.reserve(static_cast<qsizetype>(info.st_size));
     char chunk[65536];
@@ -131,8 +131,8 @@ bool writeAll(int fd, const QByteArray& bytes)
 // One file being replaced: where it lives, what it held, and the temporary file beside it.
 struct Replacement
 {
-    QString path;        // the file itself (a symbolic link is followed)
-    QByteArray bytes;    // the new content
+    QString path;     // the file itself (a symbolic link is followed)
+    QByteArray bytes; // the new content
     bool existed = false;
     mode_t mode = 0;
     QByteArray oldBytes; // kept only when several files change together
@@ -167,13 +167,17 @@ void writeTemporary(Replacement& r)
         }
     }
     Descriptor file(fd);
-    bool ok = true;
-    if (r.existed)
-        ok = ::fchmod(file.get(), r.mode & 07777) == 0;
-    ok = ok && writeAll(file.get(), r.bytes) && ::fsync(file.get()) == 0;
-    ok = file.close() == 0 && ok;
-    if (!ok) {
-        const int error = errno;
+    int error = 0;
+    if (r.existed && ::fchmod(file.get(), r.mode & 07777) != 0)
+        error = errno;
+    if (!error && !writeAll(file.get(), r.bytes))
+        error = errno;
+    // A file system that cannot sync (EINVAL) still holds the data once the file is closed.
+    if (!error && ::fsync(file.get()) != 0 && errno != EINVAL)
+        error = errno;
+    if (file.close() != 0 && !error)
+        error = errno;
+    if (error) {
         ::unlink(r.temporary.constData());
         r.temporary.clear();
         throwIo(error);
@@ -222,15 +226,26 @@ void appendLine(QByteArray& out, QByteArrayView value)
     out += "\r\n";
 }
 
+// Number text as a file holds it. A value whose text could not be read back (infinity, or the
+// largest doubles, which round up past the range at fifteen digits) is refused, since one such
+// line would make the whole file unreadable.
 QByteArray numberBytes(double value, const QString& what)
 {
-    if (!std::isfinite(value))
-        throw Error(QStringLiteral("%1 нельзя сохранить в файле: значение не является конечным числом").arg(what));
     const QString text = floatToText(value);
     if (!isStorable(text))
         throw Error(QStringLiteral("%1 нельзя сохранить в файле: разделителя дробной части «%2» нет в кодировке "
                                    "Windows-1251")
                         .arg(what, decimalSeparator()));
+    bool readable = std::isfinite(value);
+    if (readable && std::fabs(value) > 1e308) {
+        try {
+            textToFloat(text);
+        } catch (const Error&) {
+            readable = false;
+        }
+    }
+    if (!readable)
+        throw Error(QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона").arg(what, text));
     return toCp1251(text);
 }
 
@@ -303,7 +318,7 @@ void replaceFiles(const std::vector<std::pair<QString, QByteArray>>& files)
         Replacement r;
         r.path = resolveTarget(name);
         r.bytes = bytes;
-        struct stat info{};
+        struct stat info = {};
         if (::stat(nativePath(r.path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
             r.existed = true;
             r.mode = info.st_mode;
@@ -442,7 +457,8 @@ void loadOrders(Exchange& exchange)
     std::int32_t i = 1;
     while (!reader.atEnd()) {
         if (i > OrderSlots)
-            throw Error(QStringLiteral("В файле «zakaz» больше %1 заказов: книга заказов вмещает не более %1").arg(OrderSlots));
+            throw Error(
+                QStringLiteral("В файле «zakaz» больше %1 заказов: книга заказов вмещает не более %1").arg(OrderSlots));
         zak& slot = exchange.orders[i];
         slot.number = bytesToInt(bytesOf(reader.readLine()));
         slot.time = reader.readText();

@@ -95,8 +95,8 @@ void requireStorable(QStringView text, const QString& fieldName)
                                        "который нельзя сохранить в файле")
                             .arg(fieldName));
         if (table[u] < 0)
-            throw Error(QStringLiteral("Поле «%1» содержит символ, которого нет в кодировке Windows-1251")
-                            .arg(fieldName));
+            throw Error(
+                QStringLiteral("Поле «%1» содержит символ, которого нет в кодировке Windows-1251").arg(fieldName));
     }
 }
 

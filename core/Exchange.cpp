@@ -22,11 +22,16 @@ void requireStarted(std::int32_t counter, const QString& what)
 const QStringList& resourceNames()
 {
     static const QStringList names{
-        QStringLiteral("Трудовые ресурсы"), QStringLiteral("Пригодная территория"),
-        QStringLiteral("Здания и оборудование"), QStringLiteral("Сырье и энергия"),
-        QStringLiteral("Технологии"), QStringLiteral("Транспорт"),
-        QStringLiteral("Образование"), QStringLiteral("Вооружение"),
-        QStringLiteral("Жилье"), QStringLiteral("Продовольствие"),
+        QStringLiteral("Трудовые ресурсы"),
+        QStringLiteral("Пригодная территория"),
+        QStringLiteral("Здания и оборудование"),
+        QStringLiteral("Сырье и энергия"),
+        QStringLiteral("Технологии"),
+        QStringLiteral("Транспорт"),
+        QStringLiteral("Образование"),
+        QStringLiteral("Вооружение"),
+        QStringLiteral("Жилье"),
+        QStringLiteral("Продовольствие"),
         QStringLiteral("Бытовые услуги"),
     };
     return names;

@@ -4,10 +4,10 @@
 #include "Error.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -248,7 +248,8 @@ QString floatToText(double value)
 
     // Fifteen significant digits, correctly rounded: "d.dddddddddddddde±x".
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
     const char* e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), 'e');
     std::string digits;
     digits += buffer[0];

@@ -3,6 +3,7 @@
 #include "NumberText.h"
 #include "TimeText.h"
 
+#include <QDateTime>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -239,7 +240,7 @@ private slots:
         QTest::addColumn<QChar>("separator");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message"); // %1 stands for the text
         const QString range = QStringLiteral("Число '%1' вне допустимого диапазона");
         const QString invalid = QStringLiteral("'%1' is not a valid floating point value");
         addBoth("down", "2,7", 2, QString());
@@ -248,11 +249,11 @@ private slots:
         addBoth("exponent", "1,5E2", 150, QString());
         addBoth("top of range", "2147483647,9", IntMax, QString());
         addBoth("bottom of range", "-2147483648", IntMin, QString());
-        addBoth("below range", "-2147483648,5", 0, range.arg(swapSeparators("-2147483648,5")));
-        addBoth("above range", "2147483648", 0, range.arg("2147483648"));
-        addBoth("far above", "1E300", 0, range.arg("1E300"));
-        addBoth("not a number", "abc", 0, invalid.arg("abc"));
-        addBoth("other separator", "2.7", 0, invalid.arg(swapSeparators("2.7")));
+        addBoth("below range", "-2147483648,5", 0, range);
+        addBoth("above range", "2147483648", 0, range);
+        addBoth("far above", "1E300", 0, range);
+        addBoth("not a number", "abc", 0, invalid);
+        addBoth("other separator", "2.7", 0, invalid);
     }
     void textToIntFloor()
     {
@@ -264,7 +265,7 @@ private slots:
         if (message.isEmpty())
             QCOMPARE(birzha::textToIntFloor(text), value);
         else
-            QCOMPARE(messageOf([&] { birzha::textToIntFloor(text); }), message);
+            QCOMPARE(messageOf([&] { birzha::textToIntFloor(text); }), message.arg(text));
     }
 
     void divide_data()
@@ -296,16 +297,26 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("withoutZone");
-        QTest::newRow("zone last") << "HH:mm:ss t" << "HH:mm:ss";
-        QTest::newRow("zone first") << "t HH:mm:ss" << "HH:mm:ss";
-        QTest::newRow("long zone") << "HH:mm:ss tttt" << "HH:mm:ss";
-        QTest::newRow("after AM/PM") << "h:mm:ss AP t" << "h:mm:ss AP";
-        QTest::newRow("in brackets") << "H:mm:ss (t)" << "H:mm:ss";
-        QTest::newRow("after comma") << "h:mm:ss AP, t" << "h:mm:ss AP";
-        QTest::newRow("in the middle") << "HH:mm t ss" << "HH:mm ss";
-        QTest::newRow("quoted t stays") << "HH 'h' mm 'min' ss 's' t" << "HH 'h' mm 'min' ss 's'";
-        QTest::newRow("quoted word with t") << "'at' H:mm:ss t" << "'at' H:mm:ss";
-        QTest::newRow("no zone") << "H.mm.ss" << "H.mm.ss";
+        QTest::newRow("zone last") << "HH:mm:ss t"
+                                   << "HH:mm:ss";
+        QTest::newRow("zone first") << "t HH:mm:ss"
+                                    << "HH:mm:ss";
+        QTest::newRow("long zone") << "HH:mm:ss tttt"
+                                   << "HH:mm:ss";
+        QTest::newRow("after AM/PM") << "h:mm:ss AP t"
+                                     << "h:mm:ss AP";
+        QTest::newRow("in brackets") << "H:mm:ss (t)"
+                                     << "H:mm:ss";
+        QTest::newRow("after comma") << "h:mm:ss AP, t"
+                                     << "h:mm:ss AP";
+        QTest::newRow("in the middle") << "HH:mm t ss"
+                                       << "HH:mm ss";
+        QTest::newRow("quoted t stays") << "HH 'h' mm 'min' ss 's' t"
+                                        << "HH 'h' mm 'min' ss 's'";
+        QTest::newRow("quoted word with t") << "'at' H:mm:ss t"
+                                            << "'at' H:mm:ss";
+        QTest::newRow("no zone") << "H.mm.ss"
+                                 << "H.mm.ss";
     }
     void timeFormat()
     {
@@ -316,17 +327,19 @@ private slots:
 
     void timeText()
     {
-        QCOMPARE(birzha::timeText(QTime(21, 5, 7), QLocale(QLocale::German, QLocale::Germany)), "21:05:07");
-        QCOMPARE(birzha::timeText(QTime(21, 5, 7), QLocale(QLocale::English, QLocale::UnitedStates)), "9:05:07 PM");
-        QCOMPARE(birzha::timeText(QTime(9, 5, 7), QLocale(QLocale::Russian, QLocale::Russia)).right(7), "9:05:07");
+        const QTime time(21, 5, 7);
+        QCOMPARE(birzha::timeText(time, QLocale(QLocale::German, QLocale::Germany)), "21:05:07");
+        QCOMPARE(birzha::timeText(time, QLocale(QLocale::Russian, QLocale::Russia)), "21:05:07");
+        QCOMPARE(birzha::timeText(QTime(9, 5, 7), QLocale(QLocale::English, QLocale::UnitedStates)), "9:05:07 AM");
+        QCOMPARE(birzha::timeText(time, QLocale(QLocale::Spanish, QLocale::Spain)), "21:05:07");
 
-        // The stamp is the time of the call, in the system locale's form.
+        // The stamp is the time of the call in the system locale's form, without the zone.
         const QTime before = QTime::currentTime();
         const QString now = timeTextNow();
         const QTime after = QTime::currentTime();
         QVERIFY2(now == birzha::timeText(before) || now == birzha::timeText(after), qPrintable(now));
-        QVERIFY(!now.contains(u't'));
-        QVERIFY(!now.contains(QLatin1String("UTC")));
+        const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
+        QVERIFY2(zone.isEmpty() || !now.contains(zone), qPrintable(now));
     }
 };
 

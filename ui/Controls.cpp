@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "DataFiles.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +60,15 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
     combo->setCurrentIndex(-1);
+    // A Qt combo box keeps its current item while the operator types something else into the box.
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
+        if (combo->currentIndex() < 0)
+            return;
+        const int cursor = combo->lineEdit()->cursorPosition();
+        combo->setCurrentIndex(-1);
+        combo->setEditText(text);
+        combo->lineEdit()->setCursorPosition(cursor);
+    });
     return combo;
 }
 
@@ -87,6 +98,14 @@ void fillStatePicker(QComboBox* picker, const QStringList& names)
     picker->addItems(names);
     picker->setCurrentIndex(-1);
     picker->setEditText(typed);
+}
+
+void reloadStatePicker(QComboBox* picker)
+{
+    const QStringList names = readStateList();
+    picker->setCurrentIndex(-1);
+    picker->clearEditText();
+    fillStatePicker(picker, names.mid(0, MaxStates));
 }
 
 QString selectedText(const QComboBox* picker)

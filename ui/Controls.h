@@ -34,6 +34,8 @@ void applyLook(QWidget* widget, const Look& look);
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const Look& look = {});
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const Look& look = {});
 QLineEdit* makeEdit(QWidget* parent, const char* name);
+// An editable drop-down list with nothing selected. Typing into its box deselects the item, so that
+// only a picked item counts as a choice; the typed text stays.
 QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items = {});
 QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text);
 
@@ -44,6 +46,10 @@ bool hasAlarm(const QLineEdit* edit);
 // Replaces the items of a state picker with the names, in order, leaving no item selected and the
 // typed text as it was.
 void fillStatePicker(QComboBox* picker, const QStringList& names);
+// Refills a state picker at its window's activation from the state list: the first 101 names of
+// "spisok", in file order, nothing selected and the box emptied. A list that cannot be read raises its
+// message and leaves the picker as it was.
+void reloadStatePicker(QComboBox* picker);
 // The text of the selected item, or empty when no item is selected.
 QString selectedText(const QComboBox* picker);
 

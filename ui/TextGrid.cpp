@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace birzha {
 
@@ -138,6 +139,14 @@ int TextGrid::heightForRows(int dataRows) const
 {
     return horizontalHeader()->sizeHint().height() + dataRows * verticalHeader()->defaultSectionSize() +
            2 * frameWidth();
+}
+
+int TextGrid::widthForColumns() const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int col = 0; col < colCount(); ++col)
+        width += columnWidth(col);
+    return width;
 }
 
 } // namespace birzha

@@ -61,6 +61,8 @@ public:
     void setColWidths(std::initializer_list<int> widths);
     // Height of the grid that shows the title row and the given number of data rows.
     int heightForRows(int dataRows) const;
+    // Width of the grid that shows every column and the vertical scroll bar.
+    int widthForColumns() const;
 
     // Groups changes so that the view redraws once.
     class Batch

@@ -73,7 +73,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
 
     for (TextGrid* grid : {StringGrid1, StringGrid2}) {
         grid->setFixedHeight(grid->heightForRows(VisibleBoardRows));
-        grid->setMinimumWidth(590);
+        grid->setFixedWidth(grid->widthForColumns());
     }
     BitBtn1->setMinimumHeight(2 * Button10->sizeHint().height());
 

@@ -1,12 +1,28 @@
 #pragma once
 
 #include "Forms.h"
+#include "TextGrid.h"
 
+class QPushButton;
+
+// The orders booked with the exchange that are still open; the place from which an order is
+// completed or deleted.
 class TForm15 : public TForm
 {
     Q_OBJECT
 public:
     TForm15();
+
+    birzha::TextGrid* StringGrid1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* Button1;
+
+public slots:
+    void FormActivate() override;
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Button1Click();
 };
 
 extern TForm15* Form15;

@@ -1,8 +1,182 @@
 #include "Unit16.h"
 
+#include "Controls.h"
+#include "NumberText.h"
+#include "OrderDesk.h"
+#include "Unit1.h"
+#include "Unit15.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace birzha;
+
 TForm16* Form16 = nullptr;
+std::int32_t lookedUpOrder = 0;
+
+namespace {
+
+const QStringList& titles()
+{
+    static const QStringList texts{QStringLiteral("№ зак"),     QStringLiteral("Время"),  QStringLiteral("Государство"),
+                                   QStringLiteral("Ресурс"),    QStringLiteral("Кол-во"), QStringLiteral("Цена"),
+                                   QStringLiteral("№ платежки")};
+    return texts;
+}
+
+// Keeps a control's place while it is hidden, so that the window does not change size between modes.
+void keepPlace(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+} // namespace
 
 TForm16::TForm16() : TForm(QString())
 {
     setObjectName(QStringLiteral("Form16"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    lookedUpOrder = 0;
+
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Завершение заказа"), {Green, true, 6});
+    Label4 = makeLabel(this, "Label4", QStringLiteral("Удаление заказа"), {Red, true, 6});
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Номер заказа"), {Navy, true, 0});
+    Edit1 = makeEdit(this, "Edit1");
+    Button1 = makeButton(this, "Button1", QStringLiteral("принять"));
+    StringGrid1 = new TextGrid(7, 2, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setColWidths({45, 66, 129, 220, 55, 80, 90});
+    StringGrid1->setTitles(titles());
+    StringGrid1->setFixedSize(45 + 66 + 129 + 220 + 55 + 80 + 90 + 2 * StringGrid1->frameWidth(),
+                              StringGrid1->heightForRows(1));
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Label2 = makeLabel(this, "Label2",
+                       QStringLiteral("Убедитесь, что участник игры оплатил заказ в банке по данному ему "
+                                      "платежному поручению"),
+                       {Red, true, 0});
+    Label2->setWordWrap(true);
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {Green, true, 0});
+    Button3 = makeButton(this, "Button3", QStringLiteral("Удалить заказ"), {Maroon, true, 0});
+    Button2 = makeButton(this, "Button2", QStringLiteral("отмена"), {{}, true, 0});
+    // Enter looks the typed number up; completing or deleting always takes a deliberate press.
+    Button1->setDefault(true);
+    for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label2),
+                       static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(Button3)})
+        keepPlace(w);
+
+    auto* lookup = new QHBoxLayout;
+    lookup->addWidget(Label1);
+    lookup->addWidget(Edit1);
+    lookup->addWidget(Button1);
+    lookup->addStretch(1);
+
+    auto* heading = new QGridLayout;
+    heading->addWidget(Label3, 0, 0, Qt::AlignHCenter);
+    heading->addWidget(Label4, 0, 0, Qt::AlignHCenter);
+
+    auto* action = new QGridLayout;
+    action->addWidget(BitBtn1, 0, 0);
+    action->addWidget(Button3, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addLayout(action);
+    buttons->addStretch(1);
+    buttons->addWidget(Button2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(heading);
+    layout->addLayout(lookup);
+    layout->addWidget(StringGrid1);
+    layout->addWidget(Label2);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, BitBtn1);
+    setTabOrder(BitBtn1, Button3);
+    setTabOrder(Button3, Button2);
+
+    on(Button1, &QPushButton::clicked, &TForm16::Button1Click);
+    on(BitBtn1, &QPushButton::clicked, &TForm16::BitBtn1Click);
+    on(Button3, &QPushButton::clicked, &TForm16::Button3Click);
+    on(Button2, &QPushButton::clicked, &TForm16::Button2Click);
+}
+
+// Every activation shows the mode chosen in orderAction and a blank lookup; the order looked up
+// before stays the one the buttons act on.
+void TForm16::FormActivate()
+{
+    Label3->hide();
+    Label4->hide();
+    Label2->hide();
+    BitBtn1->hide();
+    Button3->hide();
+    Edit1->clear();
+    StringGrid1->setTitles(titles());
+    StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
+
+    if (exchange.orderAction == 1) {
+        Label3->show();
+        Label2->show();
+        BitBtn1->show();
+    } else if (exchange.orderAction == 2) {
+        Label4->show();
+        Button3->show();
+    }
+    Edit1->setFocus();
+}
+
+// Shows the slot of the typed number as it stands, a completed or deleted order included.
+void TForm16::Button1Click()
+{
+    const std::int32_t n = textToInt(Edit1->text());
+    if (!OrderBook::inRange(n))
+        throw Error(QStringLiteral("Номер заказа %1 вне диапазона 1–%2").arg(n).arg(OrderSlots));
+    lookedUpOrder = n;
+    const zak& order = exchange.orders.at(n);
+    StringGrid1->setRow(1, {intToText(order.number), order.time, order.state, order.operation,
+                            intToText(order.quantity), floatToText(order.price), order.paymentOrder});
+}
+
+// Completing marks the order done and moves the world price of its resource; both files change
+// together or not at all.
+void TForm16::BitBtn1Click()
+{
+    requireLookedUp();
+    completeOrder(exchange, lookedUpOrder);
+    finish();
+}
+
+// Deleting only marks the order done; no price moves.
+void TForm16::Button3Click()
+{
+    requireLookedUp();
+    deleteOrder(exchange, lookedUpOrder);
+    finish();
+}
+
+void TForm16::Button2Click()
+{
+    closeForm();
+    Form15->makeVisible();
+}
+
+void TForm16::requireLookedUp() const
+{
+    if (lookedUpOrder == 0)
+        throw Error(QStringLiteral("Заказ не выбран: введите номер заказа и нажмите «принять»"));
+}
+
+// A settled order is no longer the one looked up, so a second press cannot act on it again.
+void TForm16::finish()
+{
+    lookedUpOrder = 0;
+    closeForm();
+    Form15->makeVisible();
 }

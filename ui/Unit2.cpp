@@ -1,8 +1,129 @@
 #include "Unit2.h"
 
+#include "BidLookup.h"
+#include "Bids.h"
+#include "Controls.h"
+#include "Unit1.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace birzha;
+
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2() : TForm(QStringLiteral("Снять с торгов"))
 {
     setObjectName(QStringLiteral("Form2"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Номер заявки "));
+    Label8 = makeLabel(this, "Label8", QStringLiteral("на продажу"));
+    Label7 = makeLabel(this, "Label7", QStringLiteral("на покупку"));
+    Edit1 = makeEdit(this, "Edit1");
+    Button1 = makeButton(this, "Button1", QStringLiteral("Принять номер заявки"));
+    Label6 = makeLabel(this, "Label6", QStringLiteral("Заявка для снятия с торгов"), {Navy, false, 3});
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Номер"));
+    Label9 = makeLabel(this, "Label9", QStringLiteral("Государство"));
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Тип ресурса"));
+    Label4 = makeLabel(this, "Label4", QStringLiteral("Кол-во"));
+    Label5 = makeLabel(this, "Label5", QStringLiteral("Цена"));
+    Edit2 = makeEdit(this, "Edit2");
+    Edit6 = makeEdit(this, "Edit6");
+    Edit3 = makeEdit(this, "Edit3");
+    Edit5 = makeEdit(this, "Edit5");
+    Edit4 = makeEdit(this, "Edit4");
+    // "Cнять заявку" begins with a Latin C, as the window has always spelt it.
+    Button2 = makeButton(this, "Button2", QStringLiteral("Cнять заявку"));
+    Button3 = makeButton(this, "Button3", QStringLiteral("Отменить"));
+    Label7->hide();
+
+    Edit1->setMaximumWidth(80);
+    Edit2->setMaximumWidth(60);
+    Edit6->setMinimumWidth(160);
+    Edit3->setMinimumWidth(180);
+
+    // The two endings of the heading share one place; activation shows the one of the chosen board.
+    auto* ending = new QGridLayout;
+    ending->setContentsMargins(0, 0, 0, 0);
+    ending->addWidget(Label8, 0, 0);
+    ending->addWidget(Label7, 0, 0);
+    auto* lookup = new QHBoxLayout;
+    lookup->setSpacing(0);
+    lookup->addWidget(Label1);
+    lookup->addLayout(ending);
+    lookup->addSpacing(8);
+    lookup->addWidget(Edit1);
+    lookup->addSpacing(8);
+    lookup->addWidget(Button1);
+    lookup->addStretch(1);
+
+    auto* display = new QGridLayout;
+    const QList<QPair<QLabel*, QLineEdit*>> columns{
+        {Label2, Edit2}, {Label9, Edit6}, {Label3, Edit3}, {Label4, Edit5}, {Label5, Edit4}};
+    for (int col = 0; col < columns.size(); ++col) {
+        display->addWidget(columns[col].first, 0, col);
+        display->addWidget(columns[col].second, 1, col);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(lookup);
+    layout->addSpacing(12);
+    layout->addWidget(Label6);
+    layout->addLayout(display);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Enter looks the bid up; withdrawing stays a deliberate click.
+    Button1->setDefault(true);
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, Edit2);
+    setTabOrder(Edit2, Edit6);
+    setTabOrder(Edit6, Edit3);
+    setTabOrder(Edit3, Edit5);
+    setTabOrder(Edit5, Edit4);
+    setTabOrder(Edit4, Button2);
+    setTabOrder(Button2, Button3);
+
+    on(Button1, &QPushButton::clicked, &TForm2::Button1Click);
+    on(Button2, &QPushButton::clicked, &TForm2::Button2Click);
+    on(Button3, &QPushButton::clicked, &TForm2::Button3Click);
+}
+
+// Each opening starts afresh on the board that the main window chose.
+void TForm2::FormActivate()
+{
+    const bool sale = exchange.withdrawBoard() == Board::Sell;
+    Label8->setVisible(sale);
+    Label7->setVisible(!sale);
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        edit->clear();
+    lookedUpBid = 0;
+}
+
+void TForm2::Button1Click()
+{
+    lookedUpBid = lookUpBid(exchange.withdrawBoard(), Edit1, {Edit2, Edit6, Edit3, Edit5, Edit4});
+}
+
+// Withdraws the bid looked up last, whatever the number field holds now.
+void TForm2::Button2Click()
+{
+    takeBidOff(exchange, exchange.withdrawBoard(), lookedUpBid);
+    closeForm();
+}
+
+void TForm2::Button3Click()
+{
+    closeForm();
 }

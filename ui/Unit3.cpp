@@ -2,7 +2,4 @@
 
 TForm3* Form3 = nullptr;
 
-TForm3::TForm3() : TForm(QStringLiteral("Заявка на покупку"))
-{
-    setObjectName(QStringLiteral("Form3"));
-}
+TForm3::TForm3() : BidEntryForm(QStringLiteral("Заявка на покупку"), QStringLiteral("Form3"), birzha::Board::Buy) {}

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Forms.h"
+#include "BidEntry.h"
 
-class TForm3 : public TForm
+// A new bid to buy: posts to the purchase board.
+class TForm3 : public birzha::BidEntryForm
 {
     Q_OBJECT
 public:

@@ -2,7 +2,4 @@
 
 TForm4* Form4 = nullptr;
 
-TForm4::TForm4() : TForm(QStringLiteral("Заявка на продажу"))
-{
-    setObjectName(QStringLiteral("Form4"));
-}
+TForm4::TForm4() : BidEntryForm(QStringLiteral("Заявка на продажу"), QStringLiteral("Form4"), birzha::Board::Sell) {}

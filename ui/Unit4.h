@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Forms.h"
+#include "BidEntry.h"
 
-class TForm4 : public TForm
+// A new bid to sell: posts to the sale board.
+class TForm4 : public birzha::BidEntryForm
 {
     Q_OBJECT
 public:

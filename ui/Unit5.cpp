@@ -1,8 +1,45 @@
 #include "Unit5.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace birzha;
+
 TForm5* Form5 = nullptr;
 
-TForm5::TForm5() : TForm(QStringLiteral("Купить у биржи"))
+namespace {
+
+DealKind purchase()
 {
-    setObjectName(QStringLiteral("Form5"));
+    return {"Form5",
+            QStringLiteral("Купить у биржи"),
+            false,
+            QStringLiteral("Покупка ресурса у биржи"),
+            QStringLiteral("Государство-покупатель"),
+            "Label7",
+            "Label9",
+            QStringLiteral("Номер платежки"),
+            QStringLiteral("Купить ")};
+}
+
+} // namespace
+
+TForm5::TForm5() : ExchangeDealForm(purchase())
+{
+    Label7 = m_priceCaption;
+    Label9 = m_paymentCaption;
+    guarded([this] { FormCreate(); });
+}
+
+// The purchase window starts blank; only the quota label keeps its design caption until a resource
+// is picked.
+void TForm5::FormCreate()
+{
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox2->setCurrentIndex(-1);
+    RzLabel2->clear();
+    RzLabel3->clear();
+    Edit3->clear();
+    Edit4->clear();
 }

@@ -1,12 +1,19 @@
 #pragma once
 
-#include "Forms.h"
+#include "ExchangeDeal.h"
 
-class TForm5 : public TForm
+// Buying a resource from the exchange.
+class TForm5 : public birzha::ExchangeDealForm
 {
     Q_OBJECT
 public:
     TForm5();
+
+    QLabel* Label7; // "мир.цена"
+    QLabel* Label9; // "Номер платежки"
+
+public slots:
+    void FormCreate();
 };
 
 extern TForm5* Form5;

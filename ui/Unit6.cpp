@@ -1,8 +1,29 @@
 #include "Unit6.h"
 
+using namespace birzha;
+
 TForm6* Form6 = nullptr;
 
-TForm6::TForm6() : TForm(QStringLiteral("Продать бирже"))
+namespace {
+
+DealKind sale()
 {
-    setObjectName(QStringLiteral("Form6"));
+    return {"Form6",
+            QStringLiteral("Продать бирже"),
+            true,
+            QStringLiteral("Продажа ресурса бирже"),
+            QStringLiteral("Государство-продавец"),
+            "Label8",
+            "Label7",
+            QStringLiteral("Номер платежного поручения"),
+            QStringLiteral("Продать")};
+}
+
+} // namespace
+
+// The sale window has no creation step: its value labels show their design captions until set.
+TForm6::TForm6() : ExchangeDealForm(sale())
+{
+    Label7 = m_paymentCaption;
+    Label8 = m_priceCaption;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "Forms.h"
+#include "ExchangeDeal.h"
 
-class TForm6 : public TForm
+// Selling a resource to the exchange.
+class TForm6 : public birzha::ExchangeDealForm
 {
     Q_OBJECT
 public:
     TForm6();
+
+    QLabel* Label7; // "Номер платежного поручения"
+    QLabel* Label8; // "мир.цена"
 };
 
 extern TForm6* Form6;

@@ -1,0 +1,61 @@
+#include "Bids.h"
+
+#include "NumberText.h"
+
+#include <cmath>
+
+namespace birzha {
+
+namespace {
+
+QString priceText(double value, const QString& fieldName)
+{
+    if (!std::isfinite(value))
+        throw Error(QStringLiteral("%1: значение вне допустимого диапазона").arg(fieldName));
+    return floatToText(value);
+}
+
+} // namespace
+
+QString unitPriceText(QStringView totalText, QStringView quantityText)
+{
+    const double total = textToFloat(totalText);
+    const double quantity = textToFloat(quantityText);
+    return priceText(divide(total, quantity), QStringLiteral("Цена за ед."));
+}
+
+QString totalPriceText(QStringView unitPriceText, QStringView quantityText)
+{
+    const double unitPrice = textToFloat(unitPriceText);
+    const double quantity = textToFloat(quantityText);
+    return priceText(unitPrice * quantity, QStringLiteral("Цена за все"));
+}
+
+zayavka bidFromTexts(const QString& time, const QString& state, const QString& resource, QStringView quantityText,
+                     QStringView priceText)
+{
+    zayavka bid;
+    bid.time = time;
+    bid.state = state;
+    bid.resource = resource;
+    bid.quantity = textToIntFloor(quantityText);
+    bid.price = textToFloat(priceText);
+    return bid;
+}
+
+std::int32_t bidNumberFromText(QStringView text)
+{
+    const std::int32_t number = textToIntFloor(text);
+    if (!BidBook::inRange(number))
+        throw Error(QStringLiteral("Номер заявки %1 вне диапазона 1–%2").arg(number).arg(BidSlots));
+    return number;
+}
+
+void takeBidOff(Exchange& exchange, Board board, std::int32_t lookedUpBid)
+{
+    if (lookedUpBid == 0)
+        throw Error(QStringLiteral("Номер заявки не принят: введите его и нажмите «Принять номер заявки»"));
+    exchange.clearBid(board, lookedUpBid);
+}
+
+} // namespace birzha

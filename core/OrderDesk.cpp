@@ -1,0 +1,75 @@
+#include "OrderDesk.h"
+
+#include "DataFiles.h"
+#include "Encoding.h"
+
+namespace birzha {
+
+std::int32_t bookOrder(Exchange& exchange, const zak& order, const BookingFields& fields)
+{
+    requireStorable(order.time, QStringLiteral("Время"));
+    requireStorable(order.state, fields.state);
+    requireStorable(order.operation, QStringLiteral("Тип ресурса"));
+    requireStorable(order.paymentOrder, fields.paymentOrder);
+
+    // The order goes into a copy of the book first; the exchange takes it only once "zakaz" holds it.
+    Exchange next = exchange;
+    const std::int32_t n = next.appendOrder(order);
+    replaceFile(ZakazFile, ordersBytes(next));
+    exchange.appendOrder(order);
+    return n;
+}
+
+double movedPrice(double price, std::int32_t quantity, double coefficient)
+{
+    const double traded = static_cast<double>(quantity) * price;
+    const double change = traded * coefficient;
+    return change + price;
+}
+
+void requireOpenOrder(const Exchange& exchange, std::int64_t n)
+{
+    if (!OrderBook::inRange(n))
+        throw Error(QStringLiteral("Номер заказа %1 вне диапазона 1–%2").arg(n).arg(OrderSlots));
+    if (n >= exchange.nextOrder)
+        throw Error(QStringLiteral("Заказ %1 не забронирован").arg(n));
+    if (exchange.orders.at(n).number == 0)
+        throw Error(QStringLiteral("Заказ %1 уже завершен или удален").arg(n));
+}
+
+Completion completeOrder(Exchange& exchange, std::int64_t n)
+{
+    requireOpenOrder(exchange, n);
+
+    // Everything is worked out on a copy; the exchange changes only once both files are replaced.
+    Exchange next = exchange;
+    loadWorldPrices(next);
+    const double k = readCoefficient();
+    next.markOrderRemoved(n);
+
+    const zak& order = next.orders.at(n);
+    Completion result;
+    result.resource = resourceOfOperation(order.operation);
+    if (result.resource != 0) {
+        result.oldPrice = next.worldPrices[result.resource];
+        result.newPrice = movedPrice(result.oldPrice, order.quantity, k);
+        next.worldPrices[result.resource] = result.newPrice;
+    }
+
+    replaceFiles({{ZakazFile, ordersBytes(next)}, {CenaFile, tableBytes(next.worldPrices)}});
+
+    exchange.markOrderRemoved(n);
+    exchange.worldPrices = next.worldPrices;
+    return result;
+}
+
+void deleteOrder(Exchange& exchange, std::int64_t n)
+{
+    requireOpenOrder(exchange, n);
+    Exchange next = exchange;
+    next.markOrderRemoved(n);
+    replaceFile(ZakazFile, ordersBytes(next));
+    exchange.markOrderRemoved(n);
+}
+
+} // namespace birzha

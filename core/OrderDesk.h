@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Exchange.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace birzha {
+
+// The names under which the booking window shows the texts it stores, so that a refusal names the
+// field the operator has to change.
+struct BookingFields
+{
+    QString state = QStringLiteral("Государство");
+    QString paymentOrder = QStringLiteral("Номер платежки");
+};
+
+// Books an order with the exchange: the texts are checked first, then "zakaz" is rewritten with the
+// order in slot nextOrder, and only then does the book take it. When the file cannot be written the
+// book, nextOrder and the file stay as they were and the I/O message is raised, so that pressing the
+// button again cannot book the order twice. A 1001st order in one order file is refused. Returns the
+// order's number.
+std::int32_t bookOrder(Exchange& exchange, const zak& order, const BookingFields& fields = {});
+
+// The world price after an order of q units completes: ((q × p) × k) + p, in this order.
+double movedPrice(double price, std::int32_t quantity, double coefficient);
+
+// Refuses, with a message naming the order, a number outside the order book, an order that was
+// never booked and one already completed or deleted.
+void requireOpenOrder(const Exchange& exchange, std::int64_t n);
+
+struct Completion
+{
+    int resource = 0; // catalogue index whose price moved, 0 when the operation names none
+    double oldPrice = 0;
+    double newPrice = 0;
+};
+
+// Completes open order n: rereads "cena", reads "koef", marks the order done and moves the world
+// price of its resource. Both files are prepared first and replaced together, and only then does
+// the state in memory change; any failure leaves the order open and the prices as they were, in
+// memory and on disk.
+Completion completeOrder(Exchange& exchange, std::int64_t n);
+
+// Deletes open order n: marks it done and rewrites "zakaz"; no price moves and "cena" and "koef"
+// are not read. A failed write changes nothing.
+void deleteOrder(Exchange& exchange, std::int64_t n);
+
+} // namespace birzha

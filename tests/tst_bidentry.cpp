@@ -1,0 +1,571 @@
+#include "TestSupport.h"
+
+#include "TimeText.h"
+#include "Unit1.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+BidEntryForm* entryForm(int n)
+{
+    return n == 3 ? static_cast<BidEntryForm*>(Form3) : static_cast<BidEntryForm*>(Form4);
+}
+
+TextGrid* boardGrid(Board board)
+{
+    return board == Board::Sell ? Form1->StringGrid1 : Form1->StringGrid2;
+}
+
+Board otherBoard(Board board)
+{
+    return board == Board::Buy ? Board::Sell : Board::Buy;
+}
+
+// The main window's button that opens the window, as the operator opens it.
+bool openFromMainWindow(BidEntryForm* form)
+{
+    if (!activate(Form1))
+        return false;
+    click(Form1, form == Form3 ? "Button1" : "Button2");
+    return QTest::qWaitForWindowActive(form, 2000);
+}
+
+QStringList items(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+QStringList texts(std::initializer_list<const QLineEdit*> edits)
+{
+    QStringList result;
+    for (const QLineEdit* edit : edits)
+        result << edit->text();
+    return result;
+}
+
+// A row of a twin table for each of the two windows; the form is the first column.
+template <class F> void forBoth(const char* name, F&& rest)
+{
+    for (int form : {3, 4})
+        rest(QTest::newRow(qPrintable(QString("Form%1: %2").arg(form).arg(QString::fromUtf8(name)))) << form);
+}
+
+QStringList names(int count)
+{
+    QStringList list;
+    for (int i = 1; i <= count; ++i)
+        list << QString("State%1").arg(i);
+    return list;
+}
+
+} // namespace
+
+class BidEntryTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void windowHasItsControls_data();
+    void windowHasItsControls();
+    void priceModeEnablesItsField_data() { twins(); }
+    void priceModeEnablesItsField();
+    void computesTheOtherPriceFillsThePreviewAndPosts_data();
+    void computesTheOtherPriceFillsThePreviewAndPosts();
+    void failedComputationChangesNoField_data();
+    void failedComputationChangesNoField();
+    void postsTheNextNumberOfItsOwnBoard_data() { twins(); }
+    void postsTheNextNumberOfItsOwnBoard();
+    void postsThePreviewAsItStands_data() { twins(); }
+    void postsThePreviewAsItStands();
+    void failedPostingLeavesNoTrace_data();
+    void failedPostingLeavesNoTrace();
+    void activationResetsTheFieldsAndRefillsThePicker_data() { twins(); }
+    void activationResetsTheFieldsAndRefillsThePicker();
+
+private:
+    static void twins()
+    {
+        QTest::addColumn<int>("form");
+        QTest::newRow("Form3") << 3;
+        QTest::newRow("Form4") << 4;
+    }
+};
+
+void BidEntryTest::windowHasItsControls_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("board");
+    QTest::newRow("Form3") << 3 << "Заявка на покупку" << int(Board::Buy);
+    QTest::newRow("Form4") << 4 << "Заявка на продажу" << int(Board::Sell);
+}
+
+void BidEntryTest::windowHasItsControls()
+{
+    QFETCH(int, form);
+    QFETCH(QString, caption);
+    QFETCH(int, board);
+    Program program;
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(QString(w->metaObject()->className()), QString("TForm%1").arg(form));
+    QCOMPARE(int(w->board()), board);
+
+    const QList<QPair<const char*, QString>> labels{{"Label4", "Государство"}, {"Label3", "Тип ресурса"},
+                                                    {"Label2", "Количество"},  {"Label5", "Тип ресурса"},
+                                                    {"Label6", "Количество"},  {"Label7", "Цена"}};
+    for (const auto& [name, text] : labels)
+        QCOMPARE(control<QLabel>(w, name)->text(), text);
+    const QList<QPair<const char*, QString>> buttons{{"RadioButton1", "Цена за все"},
+                                                     {"RadioButton2", "Цена за ед."},
+                                                     {"Button3", "Принять количество и цену"},
+                                                     {"Button1", "Принять"},
+                                                     {"Button2", "Отменить"}};
+    for (const auto& [name, text] : buttons)
+        QCOMPARE(control<QAbstractButton>(w, name)->text(), text);
+    for (const char* edit : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"})
+        QVERIFY(control<QLineEdit>(w, edit)->text().isEmpty());
+    QCOMPARE(items(w->ComboBox2), resourceNames());
+    QCOMPARE(w->layout()->sizeConstraint(), QLayout::SetFixedSize);
+    QVERIFY(w->Button3->isDefault()); // Enter computes; posting is a click
+
+    QVERIFY(openFromMainWindow(w));
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(items(w->ComboBox1), QStringList({"Альбия", "Борея", "Вельтания"}));
+    QCOMPARE(w->ComboBox1->currentIndex(), -1);
+    QCOMPARE(w->ComboBox2->currentIndex(), -1);
+    QVERIFY(w->RadioButton1->isChecked());
+    QVERIFY(w->Edit5->isEnabled());
+    QVERIFY(!w->Edit6->isEnabled());
+}
+
+void BidEntryTest::priceModeEnablesItsField()
+{
+    QFETCH(int, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    QVERIFY(openFromMainWindow(w));
+    type(w, "Edit5", "100");
+    click(w, "RadioButton2");
+    QVERIFY(w->RadioButton2->isChecked() && !w->RadioButton1->isChecked());
+    QVERIFY(w->Edit6->isEnabled());
+    QVERIFY(!w->Edit5->isEnabled());
+    QCOMPARE(w->Edit5->text(), QString("100")); // a disabled field keeps its text
+    type(w, "Edit6", "2");
+    click(w, "RadioButton1");
+    QVERIFY(w->Edit5->isEnabled());
+    QVERIFY(!w->Edit6->isEnabled());
+    QCOMPARE(w->Edit6->text(), QString("2"));
+}
+
+void BidEntryTest::computesTheOtherPriceFillsThePreviewAndPosts_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<bool>("wholeLot");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<int>("resource"); // item picked, -1 none
+    QTest::addColumn<QString>("otherPrice");
+    QTest::addColumn<QStringList>("preview");
+    QTest::addColumn<int>("postedQuantity");
+    QTest::addColumn<double>("postedPrice");
+
+    const QString housing = resourceName(9);
+    forBoth("total 1000 over 4", [&](QTestData& row) {
+        row << QChar(u',') << true << "1000"
+            << "4" << 8 << "250" << QStringList{housing, "4", "1000"} << 4 << 1000.0;
+    });
+    forBoth("total 1000 over 3", [&](QTestData& row) {
+        row << QChar(u',') << true << "1000"
+            << "3" << 8 << "333,333333333333" << QStringList{housing, "3", "1000"} << 3 << 1000.0;
+    });
+    forBoth("total 1000 over 3 under '.'", [&](QTestData& row) {
+        row << QChar(u'.') << true << "1000"
+            << "3" << 8 << "333.333333333333" << QStringList{housing, "3", "1000"} << 3 << 1000.0;
+    });
+    forBoth("total as typed, no resource", [&](QTestData& row) {
+        row << QChar(u',') << true << "1E3"
+            << "2,50" << -1 << "400" << QStringList{"", "2,50", "1E3"} << 2 << 1000.0;
+    });
+    forBoth("unit 2,5 times 3", [&](QTestData& row) {
+        row << QChar(u',') << false << "2,5"
+            << "3" << 0 << "7,5" << QStringList{resourceName(1), "3", "7,5"} << 3 << 7.5;
+    });
+    forBoth("unit 10 times 3,6", [&](QTestData& row) {
+        row << QChar(u',') << false << "10"
+            << "3,6" << 10 << "36" << QStringList{resourceName(11), "3,6", "36"} << 3 << 36.0;
+    });
+    forBoth("negative quantity rounds down", [&](QTestData& row) {
+        row << QChar(u',') << false << "2"
+            << "-2,5" << 3 << "-5" << QStringList{resourceName(4), "-2,5", "-5"} << -3 << -5.0;
+    });
+}
+
+void BidEntryTest::computesTheOtherPriceFillsThePreviewAndPosts()
+{
+    QFETCH(int, form);
+    QFETCH(QChar, separator);
+    QFETCH(bool, wholeLot);
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(int, resource);
+    QFETCH(QString, otherPrice);
+    QFETCH(QStringList, preview);
+    QFETCH(int, postedQuantity);
+    QFETCH(double, postedPrice);
+
+    Program program(separator);
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    QVERIFY(openFromMainWindow(w));
+    pick(w, "ComboBox1", 1);
+    pick(w, "ComboBox2", resource);
+    if (!wholeLot)
+        click(w, "RadioButton2");
+    type(w, wholeLot ? "Edit5" : "Edit6", price);
+    type(w, "Edit1", quantity);
+    click(w, "Button3");
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE((wholeLot ? w->Edit6 : w->Edit5)->text(), otherPrice);
+    QCOMPARE((wholeLot ? w->Edit5 : w->Edit6)->text(), price);
+    QCOMPARE(texts({w->Edit2, w->Edit3, w->Edit4}), preview);
+    QCOMPARE(exchange.nextBid(w->board()), 1); // computing posts nothing
+
+    click(w, "Button1");
+    QVERIFY(program.errors.messages.isEmpty());
+    const zayavka& bid = exchange.bids(w->board())[1];
+    QCOMPARE(bid.number, 1);
+    QCOMPARE(bid.state, QString("Борея"));
+    QCOMPARE(bid.resource, preview[0]);
+    QCOMPARE(bid.quantity, postedQuantity);
+    QCOMPARE(bid.price, postedPrice);
+}
+
+void BidEntryTest::failedComputationChangesNoField_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("wholeLot");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("message");
+    forBoth("total over 0", [](QTestData& row) {
+        row << true << "5"
+            << "0"
+            << "Floating point division by zero";
+    });
+    forBoth("0 over 0", [](QTestData& row) {
+        row << true << "0"
+            << "0"
+            << "Invalid floating point operation";
+    });
+    forBoth("total not a number", [](QTestData& row) {
+        row << true << "12a"
+            << "x"
+            << "'12a' is not a valid floating point value";
+    });
+    forBoth("quantity empty", [](QTestData& row) {
+        row << false << "3"
+            << ""
+            << "'' is not a valid floating point value";
+    });
+    forBoth("total too large", [](QTestData& row) {
+        row << false << "1E300"
+            << "1E10"
+            << "Цена за все: значение вне допустимого диапазона";
+    });
+}
+
+void BidEntryTest::failedComputationChangesNoField()
+{
+    QFETCH(int, form);
+    QFETCH(bool, wholeLot);
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, message);
+    Program program;
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    QVERIFY(openFromMainWindow(w));
+    pick(w, "ComboBox2", 2);
+    type(w, "Edit5", "8");
+    type(w, "Edit1", "2");
+    click(w, "Button3");
+    const QStringList before = texts({w->Edit5, w->Edit6, w->Edit1, w->Edit2, w->Edit3, w->Edit4});
+    QCOMPARE(before, QStringList({"8", "4", "2", resourceName(3), "2", "8"}));
+
+    if (!wholeLot)
+        click(w, "RadioButton2");
+    type(w, wholeLot ? "Edit5" : "Edit6", price);
+    type(w, "Edit1", quantity);
+    pick(w, "ComboBox2", 5);
+    click(w, "Button3");
+    QCOMPARE(program.errors.take(), QStringList{message});
+    QStringList expected = before;
+    expected[wholeLot ? 0 : 1] = price;
+    expected[2] = quantity;
+    QCOMPARE(texts({w->Edit5, w->Edit6, w->Edit1, w->Edit2, w->Edit3, w->Edit4}), expected);
+    QVERIFY(w->isVisible());
+}
+
+void BidEntryTest::postsTheNextNumberOfItsOwnBoard()
+{
+    QFETCH(int, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    const Board board = w->board();
+
+    auto post = [&](int state, int resource, const QString& quantity, const QString& total) {
+        if (!openFromMainWindow(w))
+            return false;
+        pick(w, "ComboBox1", state);
+        pick(w, "ComboBox2", resource);
+        type(w, "Edit1", quantity);
+        type(w, "Edit5", total);
+        click(w, "Button3");
+        click(w, "Button1");
+        return QTest::qWaitForWindowActive(Form1, 2000);
+    };
+
+    const QString before = timeTextNow();
+    QVERIFY(post(2, 6, "7", "70"));
+    const QString after = timeTextNow();
+    QVERIFY(program.errors.messages.isEmpty());
+    QVERIFY(!w->isVisible());
+    const zayavka& first = exchange.bids(board)[1];
+    QCOMPARE(first.number, 1);
+    QVERIFY2(first.time == before || first.time == after, qPrintable(first.time));
+    QCOMPARE(first.state, QString("Вельтания"));
+    QCOMPARE(first.resource, resourceName(7));
+    QCOMPARE(first.quantity, 7);
+    QCOMPARE(first.price, 70.0);
+    QCOMPARE(exchange.nextBid(board), 2);
+    QCOMPARE(exchange.nextBid(otherBoard(board)), 1);
+    QCOMPARE(exchange.bids(otherBoard(board))[1].number, 0);
+    // The main window shows it on its own board on its return.
+    QCOMPARE(boardGrid(board)->cell(0, 1), QString("1"));
+    QCOMPARE(boardGrid(board)->cell(2, 1), QString("Вельтания"));
+    QCOMPARE(boardGrid(board)->cell(5, 1), QString("70"));
+    QCOMPARE(boardGrid(otherBoard(board))->cell(0, 1), QString());
+
+    // No state and no resource picked: posted empty, as they stand.
+    QVERIFY(post(-1, -1, "1", "2"));
+    QCOMPARE(exchange.bids(board)[2].number, 2);
+    QCOMPARE(exchange.bids(board)[2].state, QString());
+    QCOMPARE(exchange.bids(board)[2].resource, QString());
+
+    // A number taken off the board is never given out again.
+    exchange.clearBid(board, 2);
+    QVERIFY(post(0, 0, "3", "4"));
+    QCOMPARE(exchange.bids(board)[3].number, 3);
+    QCOMPARE(exchange.bids(board)[2].number, 0);
+    QCOMPARE(exchange.nextBid(board), 4);
+    QCOMPARE(boardGrid(board)->cell(0, 2), QString("3"));
+    QCOMPARE(boardGrid(board)->cell(0, 3), QString());
+
+    // Cancelling posts nothing.
+    QVERIFY(openFromMainWindow(w));
+    type(w, "Edit1", "1");
+    type(w, "Edit5", "1");
+    click(w, "Button3");
+    click(w, "Button2");
+    QVERIFY(!w->isVisible());
+    QCOMPARE(exchange.nextBid(board), 4);
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+void BidEntryTest::postsThePreviewAsItStands()
+{
+    QFETCH(int, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    QVERIFY(openFromMainWindow(w));
+    pick(w, "ComboBox1", 0);
+    pick(w, "ComboBox2", 0);
+    type(w, "Edit1", "5");
+    type(w, "Edit5", "50");
+    click(w, "Button3");
+    // Edited by hand after the computation: the edits win.
+    type(w, "Edit2", "Gold");
+    type(w, "Edit3", "12,9");
+    type(w, "Edit4", "99,5");
+    // A name typed over the picked one is no selection.
+    QLineEdit* box = w->ComboBox1->lineEdit();
+    box->selectAll();
+    QTest::keyClicks(box, "Xanadu");
+    QCOMPARE(w->ComboBox1->currentIndex(), -1);
+    click(w, "Button1");
+    QVERIFY(program.errors.messages.isEmpty());
+    const zayavka& bid = exchange.bids(w->board())[1];
+    QCOMPARE(bid.state, QString());
+    QCOMPARE(bid.resource, QString("Gold"));
+    QCOMPARE(bid.quantity, 12);
+    QCOMPARE(bid.price, 99.5);
+}
+
+void BidEntryTest::failedPostingLeavesNoTrace_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("quantity"); // preview quantity, as it stands when "Принять" is pressed
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<int>("earlierBids");
+    QTest::addColumn<QString>("message");
+    forBoth("no preview", [](QTestData& row) {
+        row << ""
+            << "" << 0 << "'' is not a valid floating point value";
+    });
+    forBoth("price not a number", [](QTestData& row) {
+        row << "4"
+            << "1O0" << 2 << "'1O0' is not a valid floating point value";
+    });
+    forBoth("quantity beyond 32 bits", [](QTestData& row) {
+        row << "2147483648"
+            << "5" << 1 << "Число '2147483648' вне допустимого диапазона";
+    });
+    forBoth("201st bid", [](QTestData& row) {
+        row << "4"
+            << "5" << 200 << "На доске «%1» нет свободного места: не более 200 заявок за сеанс";
+    });
+}
+
+void BidEntryTest::failedPostingLeavesNoTrace()
+{
+    QFETCH(int, form);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(int, earlierBids);
+    QFETCH(QString, message);
+    Program program;
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    const Board board = w->board();
+    for (int i = 1; i <= earlierBids; ++i) {
+        zayavka earlier;
+        earlier.state = "Earlier";
+        exchange.appendBid(board, earlier);
+    }
+    if (earlierBids > 1)
+        exchange.clearBid(board, 1); // a free slot below the counter is not used again
+    const zayavka slotBefore = exchange.bids(board)[std::min(earlierBids + 1, BidSlots)];
+
+    QVERIFY(openFromMainWindow(w));
+    pick(w, "ComboBox1", 0);
+    pick(w, "ComboBox2", 0);
+    type(w, "Edit1", "4");
+    type(w, "Edit5", "5");
+    if (!quantity.isEmpty() || !price.isEmpty())
+        click(w, "Button3");
+    type(w, "Edit3", quantity);
+    type(w, "Edit4", price);
+    click(w, "Button1");
+
+    if (message.contains("%1"))
+        message = message.arg(board == Board::Buy ? "Покупка" : "Продажа");
+    QCOMPARE(program.errors.take(), QStringList{message});
+    QVERIFY(w->isVisible());
+    QCOMPARE(texts({w->Edit1, w->Edit5, w->Edit3, w->Edit4}), QStringList({"4", "5", quantity, price}));
+    QCOMPARE(w->ComboBox1->currentIndex(), 0);
+    QCOMPARE(exchange.nextBid(board), earlierBids + 1);
+    const zayavka& slot = exchange.bids(board)[std::min(earlierBids + 1, BidSlots)];
+    QCOMPARE(slot.number, slotBefore.number);
+    QCOMPARE(slot.time, slotBefore.time);
+    QCOMPARE(slot.state, slotBefore.state);
+    QCOMPARE(slot.resource, slotBefore.resource);
+
+    // Nothing half-posted reaches the board.
+    QVERIFY(activate(Form1));
+    QVERIFY(program.errors.messages.isEmpty());
+    const int shown = earlierBids > 1 ? earlierBids - 1 : earlierBids;
+    QCOMPARE(boardGrid(board)->cell(0, shown + 1), QString());
+
+    // The operator mends the preview and posts: the bid takes the number that the failure did not use.
+    if (earlierBids < BidSlots) {
+        QVERIFY(activate(w));
+        pick(w, "ComboBox1", 0);
+        type(w, "Edit1", "4");
+        type(w, "Edit5", "5");
+        click(w, "Button3");
+        click(w, "Button1");
+        QVERIFY(program.errors.messages.isEmpty());
+        QCOMPARE(exchange.bids(board)[earlierBids + 1].number, earlierBids + 1);
+        QCOMPARE(exchange.bids(board)[earlierBids + 1].quantity, 4);
+    }
+}
+
+void BidEntryTest::activationResetsTheFieldsAndRefillsThePicker()
+{
+    QFETCH(int, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    QVERIFY(openFromMainWindow(w));
+
+    auto fillEverything = [&] {
+        pick(w, "ComboBox1", 1);
+        pick(w, "ComboBox2", 4);
+        type(w, "Edit1", "3");
+        type(w, "Edit5", "30");
+        click(w, "Button3");
+        click(w, "RadioButton2");
+        type(w, "Edit6", "11");
+    };
+    auto expectReset = [&] {
+        QVERIFY(w->RadioButton1->isChecked());
+        QVERIFY(w->Edit5->isEnabled());
+        QVERIFY(!w->Edit6->isEnabled());
+        QCOMPARE(w->ComboBox2->currentIndex(), -1);
+        QCOMPARE(w->ComboBox2->currentText(), QString());
+        QCOMPARE(texts({w->Edit1, w->Edit2, w->Edit3, w->Edit4, w->Edit5, w->Edit6}), QStringList(6, QString()));
+    };
+
+    // Another window of the program in between: input is dropped and the picker follows "spisok".
+    fillEverything();
+    program.dir.writeLines("spisok", {"Delta", "Epsilon", "", "Zeta"});
+    QVERIFY(activate(Form1));
+    QVERIFY(activate(w));
+    QVERIFY(program.errors.messages.isEmpty());
+    expectReset();
+    QCOMPARE(items(w->ComboBox1), QStringList({"Delta", "Epsilon", "", "Zeta"}));
+    QCOMPARE(w->ComboBox1->currentIndex(), -1);
+    QCOMPARE(w->ComboBox1->currentText(), QString());
+
+    // A state list that cannot be read: the fields are reset all the same; the picker is left as it
+    // was, names and pick.
+    fillEverything();
+    program.dir.remove("spisok");
+    QVERIFY(activate(Form1));
+    QVERIFY(activate(w));
+    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    expectReset();
+    QCOMPARE(items(w->ComboBox1), QStringList({"Delta", "Epsilon", "", "Zeta"}));
+    QCOMPARE(w->ComboBox1->currentIndex(), 1);
+
+    // The picker holds the first 101 names; an empty list leaves it empty.
+    program.dir.writeLines("spisok", names(105));
+    QVERIFY(activate(Form1));
+    QVERIFY(activate(w));
+    QCOMPARE(items(w->ComboBox1), names(101));
+    program.dir.write("spisok", {});
+    QVERIFY(activate(Form1));
+    QVERIFY(activate(w));
+    QCOMPARE(w->ComboBox1->count(), 0);
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+QTEST_MAIN(BidEntryTest)
+#include "tst_bidentry.moc"

@@ -1,0 +1,198 @@
+#include "Bids.h"
+#include "Error.h"
+#include "NumberText.h"
+
+#include <QTest>
+
+using namespace birzha;
+
+namespace {
+
+// The message an action threw, or "" when it returned.
+template <class F> QString messageOf(F&& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+zayavka postedBid(const QString& state)
+{
+    zayavka bid;
+    bid.time = QStringLiteral("10:00:00");
+    bid.state = state;
+    bid.resource = resourceName(1);
+    bid.quantity = 5;
+    bid.price = 50;
+    return bid;
+}
+
+} // namespace
+
+class TestBids : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { setDecimalSeparator(u','); }
+    void pricing_data();
+    void pricing();
+    void bidFromPreviewTexts_data();
+    void bidFromPreviewTexts();
+    void bidNumber_data();
+    void bidNumber();
+    void takingOffActsOnTheLookedUpSlotOnly();
+};
+
+void TestBids::pricing_data()
+{
+    QTest::addColumn<bool>("wholeLot"); // the price typed is the total ("Цена за все"), else the unit price
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("result"); // the computed text, or the message
+    QTest::newRow("1000 over 4") << true << "1000"
+                                 << "4"
+                                 << "250";
+    QTest::newRow("1000 over 3") << true << "1000"
+                                 << "3"
+                                 << "333,333333333333";
+    QTest::newRow("2,5 times 3") << false << "2,5"
+                                 << "3"
+                                 << "7,5";
+    QTest::newRow("10 times 3,6") << false << "10"
+                                  << "3,6"
+                                  << "36";
+    QTest::newRow("negative quantity") << true << "10"
+                                       << "-4"
+                                       << "-2,5";
+    QTest::newRow("over 0") << true << "5"
+                            << "0"
+                            << "Floating point division by zero";
+    QTest::newRow("0 over 0") << true << "0"
+                              << "0"
+                              << "Invalid floating point operation";
+    QTest::newRow("price is read first") << true << "abc"
+                                         << "x"
+                                         << "'abc' is not a valid floating point value";
+    QTest::newRow("empty quantity") << false << "2"
+                                    << ""
+                                    << "'' is not a valid floating point value";
+    QTest::newRow("'.' is no separator here") << false << "2.5"
+                                              << "3"
+                                              << "'2.5' is not a valid floating point value";
+    QTest::newRow("total overflows") << false << "1E300"
+                                     << "1E10"
+                                     << "Цена за все: значение вне допустимого диапазона";
+    QTest::newRow("unit price overflows") << true << "1E300"
+                                          << "1E-10"
+                                          << "Цена за ед.: значение вне допустимого диапазона";
+}
+
+void TestBids::pricing()
+{
+    QFETCH(bool, wholeLot);
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, result);
+    QString text;
+    const QString message =
+        messageOf([&] { text = wholeLot ? unitPriceText(price, quantity) : totalPriceText(price, quantity); });
+    QCOMPARE(message.isEmpty() ? text : message, result);
+}
+
+void TestBids::bidFromPreviewTexts_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<int>("expectedQuantity");
+    QTest::addColumn<double>("expectedPrice");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fractional quantity") << "3,6"
+                                         << "36" << 3 << 36.0 << "";
+    QTest::newRow("negative rounds down") << "-2,5"
+                                          << "-1E20" << -3 << -1e20 << "";
+    QTest::newRow("empty preview") << ""
+                                   << "" << 0 << 0.0 << "'' is not a valid floating point value";
+    QTest::newRow("bad price") << "3"
+                               << "x" << 0 << 0.0 << "'x' is not a valid floating point value";
+    QTest::newRow("beyond 32 bits") << "3E10"
+                                    << "1" << 0 << 0.0 << "Число '3E10' вне допустимого диапазона";
+    QTest::newRow("below 32 bits") << "-2147483648,5"
+                                   << "1" << 0 << 0.0 << "Число '-2147483648,5' вне допустимого диапазона";
+}
+
+void TestBids::bidFromPreviewTexts()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(int, expectedQuantity);
+    QFETCH(double, expectedPrice);
+    QFETCH(QString, message);
+    zayavka bid;
+    QCOMPARE(messageOf([&] { bid = bidFromTexts("12:00:00", "Борея", "Жилье", quantity, price); }), message);
+    if (message.isEmpty()) {
+        QCOMPARE(bid.number, 0); // the board gives the number when the bid is posted
+        QCOMPARE(bid.time, QString("12:00:00"));
+        QCOMPARE(bid.state, QString("Борея"));
+        QCOMPARE(bid.resource, QString("Жилье"));
+        QCOMPARE(bid.quantity, expectedQuantity);
+        QCOMPARE(bid.price, expectedPrice);
+    }
+}
+
+void TestBids::bidNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("3,9") << "3,9" << 3 << "";
+    QTest::newRow("first") << "1" << 1 << "";
+    QTest::newRow("200,9") << "200,9" << 200 << "";
+    QTest::newRow("0") << "0" << 0 << "Номер заявки 0 вне диапазона 1–200";
+    QTest::newRow("0,9") << "0,9" << 0 << "Номер заявки 0 вне диапазона 1–200";
+    QTest::newRow("-0,5") << "-0,5" << 0 << "Номер заявки -1 вне диапазона 1–200";
+    QTest::newRow("201") << "201" << 0 << "Номер заявки 201 вне диапазона 1–200";
+    QTest::newRow("not a number") << "abc" << 0 << "'abc' is not a valid floating point value";
+    QTest::newRow("beyond 32 bits") << "1E10" << 0 << "Число '1E10' вне допустимого диапазона";
+}
+
+void TestBids::bidNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    QFETCH(QString, message);
+    std::int32_t got = 0;
+    QCOMPARE(messageOf([&] { got = bidNumberFromText(text); }), message);
+    QCOMPARE(got, number);
+}
+
+void TestBids::takingOffActsOnTheLookedUpSlotOnly()
+{
+    Exchange exchange;
+    exchange.nextBuyBid = exchange.nextSellBid = 1;
+    for (const char* state : {"Альбия", "Борея", "Вельтания"}) {
+        exchange.appendBid(Board::Buy, postedBid(state));
+        exchange.appendBid(Board::Sell, postedBid(state));
+    }
+
+    QCOMPARE(messageOf([&] { takeBidOff(exchange, Board::Buy, 0); }),
+             QString("Номер заявки не принят: введите его и нажмите «Принять номер заявки»"));
+    takeBidOff(exchange, Board::Buy, 2);
+    takeBidOff(exchange, Board::Buy, 2); // an empty slot stays empty
+    takeBidOff(exchange, Board::Buy, 150);
+
+    QCOMPARE(exchange.buyBids[1].state, QString("Альбия"));
+    QCOMPARE(exchange.buyBids[2].number, 0);
+    QCOMPARE(exchange.buyBids[2].state, QString());
+    QCOMPARE(exchange.buyBids[2].quantity, 0);
+    QCOMPARE(exchange.buyBids[2].price, 0.0);
+    QCOMPARE(exchange.buyBids[3].number, 3);
+    QCOMPARE(exchange.sellBids[2].state, QString("Борея")); // the other board is untouched
+    QCOMPARE(exchange.nextBuyBid, 4);                       // a number taken off is never given out again
+    QCOMPARE(exchange.appendBid(Board::Buy, postedBid("Альбия")), 4);
+}
+
+QTEST_APPLESS_MAIN(TestBids)
+#include "tst_core_bids.moc"

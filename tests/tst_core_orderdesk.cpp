@@ -1,0 +1,480 @@
+#include "DataDir.h"
+#include "DataFiles.h"
+#include "Error.h"
+#include "NumberText.h"
+#include "OrderDesk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+// Everything a failed action must leave alone: the used part of the book, the next slot, the
+// counter and the world prices.
+QString snapshot(const Exchange& ex)
+{
+    QStringList parts{QString::number(ex.nextOrder)};
+    for (int n = 1; n <= ex.nextOrder && n <= OrderSlots; ++n) {
+        const zak& o = ex.orders[n];
+        parts << QStringList{QString::number(o.number),
+                             o.time,
+                             o.state,
+                             o.operation,
+                             QString::number(o.quantity),
+                             QString::number(o.price, 'g', 17),
+                             o.paymentOrder}
+                     .join(u'|');
+    }
+    for (int k = 1; k <= ResourceCount; ++k)
+        parts << QString::number(ex.worldPrices[k], 'g', 17);
+    return parts.join(u'\n');
+}
+
+zak order(int resource, bool sale, int quantity, double price, const QString& payment = QStringLiteral("77"))
+{
+    zak o;
+    o.time = QStringLiteral("09:00:00");
+    o.state = QStringLiteral("Борея");
+    o.operation = sale ? saleOperation(resource) : purchaseOperation(resource);
+    o.quantity = quantity;
+    o.price = price;
+    o.paymentOrder = payment;
+    return o;
+}
+
+QStringList orderLines(const zak& o, int number)
+{
+    return {QString::number(number), o.time,        o.state, o.operation, QString::number(o.quantity),
+            floatToText(o.price),    o.paymentOrder};
+}
+
+// Prices as an operator might have typed them into the file: valid, but not in number text, so a
+// rewrite shows in every line.
+QStringList looseCena()
+{
+    QStringList lines;
+    for (int k = 1; k <= ResourceCount; ++k)
+        lines << QStringLiteral("0%1,0").arg(10 * k);
+    lines[4] = QStringLiteral("20,00");
+    return lines;
+}
+
+QStringList tidyCena(int moved = 0, const QString& movedText = {})
+{
+    QStringList lines;
+    for (int k = 1; k <= ResourceCount; ++k)
+        lines << QString::number(10 * k);
+    lines[4] = QStringLiteral("20");
+    if (moved)
+        lines[moved - 1] = movedText;
+    return lines;
+}
+
+// A working exchange: three orders booked (a purchase and a sale of technologies, one housing
+// purchase), order 2 of them already completed, and world prices in memory that differ from the file.
+struct Desk
+{
+    DataDir dir;
+    Exchange ex;
+    QByteArray zakaz;
+
+    explicit Desk(const QString& koef = QStringLiteral("0,01"))
+    {
+        setDecimalSeparator(u',');
+        dir.writeLines("cena", looseCena());
+        dir.writeLines("koef", {koef});
+        const QList<zak> booked{order(5, false, 5, 100), order(5, true, -5, 100), order(9, false, 3, 270)};
+        QStringList lines;
+        for (int i = 0; i < booked.size(); ++i)
+            lines << orderLines(booked[i], i == 1 ? 0 : i + 1);
+        dir.writeLines("zakaz", lines);
+        zakaz = dir.read("zakaz");
+        ex.nextOrder = 1;
+        loadOrders(ex);
+        for (int k = 1; k <= ResourceCount; ++k)
+            ex.worldPrices[k] = 1;
+    }
+};
+
+// Replaces a data file by a folder of the same name: it can still be looked for, but no file can
+// be renamed over it, not even by root.
+void makeFolder(const DataDir& dir, const QString& name)
+{
+    dir.remove(name);
+    QVERIFY(QDir(dir.path()).mkdir(name));
+}
+
+// A data file that reads normally but cannot be replaced: a link to a file whose name is so long
+// that no temporary file can be made beside it.
+void makeUnwritable(const DataDir& dir, const QString& name)
+{
+    const QByteArray bytes = dir.read(name);
+    const QString target(240, u'c');
+    dir.write(target, bytes);
+    dir.remove(name);
+    QVERIFY(QFile::link(target, QDir(dir.path()).filePath(name)));
+}
+
+template <class F> QString messageOf(F&& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestOrderDesk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void operationTexts_data();
+    void operationTexts();
+    void otherTextsNameNoResource_data();
+    void otherTextsNameNoResource();
+
+    void bookingNumbersOrdersAndWritesTheFile();
+    void theThousandthOrderIsTheLast();
+    void refusedBookingChangesNothing_data();
+    void refusedBookingChangesNothing();
+
+    void completionMovesThePrice_data();
+    void completionMovesThePrice();
+    void refusedCompletionChangesNothing_data();
+    void refusedCompletionChangesNothing();
+    void aPriceMovesOnceForAnOrder();
+
+    void deletionMarksTheOrderAndLeavesPricesAlone();
+    void refusedDeletionChangesNothing_data();
+    void refusedDeletionChangesNothing();
+};
+
+void TestOrderDesk::operationTexts_data()
+{
+    QTest::addColumn<int>("resource");
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("text");
+    const QStringList names{"Трудовые ресурсы", "Пригодная территория", "Здания и оборудование",
+                            "Сырье и энергия",  "Технологии",           "Транспорт",
+                            "Образование",      "Вооружение",           "Жилье",
+                            "Продовольствие",   "Бытовые услуги"};
+    for (int k = 1; k <= names.size(); ++k) {
+        QTest::addRow("buy %d", k) << k << false << "Покупка " + names[k - 1] + " у биржи";
+        QTest::addRow("sell %d", k) << k << true << "Продажа " + names[k - 1] + " бирже";
+    }
+}
+
+void TestOrderDesk::operationTexts()
+{
+    QFETCH(int, resource);
+    QFETCH(bool, sale);
+    QFETCH(QString, text);
+    QCOMPARE(sale ? saleOperation(resource) : purchaseOperation(resource), text);
+    QCOMPARE(resourceOfOperation(text), resource);
+}
+
+void TestOrderDesk::otherTextsNameNoResource_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("two blanks") << "Покупка  Жилье у биржи";
+    QTest::newRow("lower case") << "покупка Жилье у биржи";
+    QTest::newRow("trailing blank") << "Продажа Жилье бирже ";
+    QTest::newRow("mixed forms") << "Продажа Жилье у биржи";
+    QTest::newRow("other letter") << "Покупка Жильё у биржи";
+    QTest::newRow("no name") << "Покупка  у биржи";
+    QTest::newRow("empty") << "";
+}
+
+void TestOrderDesk::otherTextsNameNoResource()
+{
+    QFETCH(QString, text);
+    QCOMPARE(resourceOfOperation(text), 0);
+}
+
+void TestOrderDesk::bookingNumbersOrdersAndWritesTheFile()
+{
+    DataDir dir;
+    setDecimalSeparator(u',');
+    dir.write("zakaz", {});
+    Exchange ex;
+    ex.nextOrder = 1;
+    const zak buy = order(9, false, 5, 100, "");
+    const zak sell = order(9, true, -5, 12.5, "П-12");
+    QCOMPARE(bookOrder(ex, buy), 1);
+    QCOMPARE(bookOrder(ex, sell), 2);
+    QCOMPARE(ex.nextOrder, 3);
+    QCOMPARE(ex.orders[2].number, 2);
+    QCOMPARE(ex.orders[2].quantity, -5);
+    QCOMPARE(dir.read("zakaz"), fileLines({"1", "09:00:00", "Борея", "Покупка Жилье у биржи", "5", "100", "", "2",
+                                           "09:00:00", "Борея", "Продажа Жилье бирже", "-5", "12,5", "П-12"}));
+}
+
+void TestOrderDesk::theThousandthOrderIsTheLast()
+{
+    DataDir dir;
+    setDecimalSeparator(u',');
+    Exchange ex;
+    ex.nextOrder = 1000;
+    QCOMPARE(bookOrder(ex, order(1, false, 1, 10)), 1000);
+    const QByteArray full = dir.read("zakaz");
+    QCOMPARE(full.count("\r\n"), 7000);
+    QCOMPARE(messageOf([&] { bookOrder(ex, order(1, false, 1, 10)); }),
+             QString("Книга заказов заполнена: не более 1000 заказов"));
+    QCOMPARE(ex.nextOrder, 1001);
+    QCOMPARE(dir.read("zakaz"), full);
+}
+
+void TestOrderDesk::refusedBookingChangesNothing_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<int>("nextOrder");
+    QTest::addColumn<bool>("zakazIsFolder");
+    QTest::addColumn<QString>("message");
+    const QString ok = "Борея";
+    QTest::newRow("line break in state") << "Бор\nея"
+                                         << "1" << 3 << false
+                                         << "Поле «Государство-продавец» содержит перевод строки или управляющий "
+                                            "символ, который нельзя сохранить в файле";
+    QTest::newRow("end of data in payment")
+        << ok << QString("12") + QChar(26) << 3 << false
+        << "Поле «Номер платежного поручения» содержит перевод строки или управляющий символ, который нельзя сохранить "
+           "в файле";
+    QTest::newRow("character outside the code page")
+        << ok << "№ 5 ✓" << 3 << false
+        << "Поле «Номер платежного поручения» содержит символ, которого нет в кодировке Windows-1251";
+    QTest::newRow("1001st order") << ok << "1" << 1001 << false << "Книга заказов заполнена: не более 1000 заказов";
+    QTest::newRow("zakaz cannot be written") << ok << "1" << 3 << true << "I/O error 21";
+}
+
+void TestOrderDesk::refusedBookingChangesNothing()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, payment);
+    QFETCH(int, nextOrder);
+    QFETCH(bool, zakazIsFolder);
+    QFETCH(QString, message);
+
+    Desk desk;
+    desk.ex.nextOrder = nextOrder;
+    desk.ex.orders[3].paymentOrder = "leftover";
+    if (zakazIsFolder)
+        makeFolder(desk.dir, "zakaz");
+    const QString before = snapshot(desk.ex);
+    zak o = order(2, true, -4, 40, payment);
+    o.state = state;
+
+    const BookingFields fields{"Государство-продавец", "Номер платежного поручения"};
+    QCOMPARE(messageOf([&] { bookOrder(desk.ex, o, fields); }), message);
+    QCOMPARE(snapshot(desk.ex), before);
+    if (zakazIsFolder) {
+        QVERIFY(QFileInfo(QDir(desk.dir.path()).filePath("zakaz")).isDir());
+        QCOMPARE(QDir(desk.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+    } else {
+        QCOMPARE(desk.dir.read("zakaz"), desk.zakaz);
+    }
+}
+
+void TestOrderDesk::completionMovesThePrice_data()
+{
+    QTest::addColumn<QString>("koef");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<int>("resource");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("priceText");
+    QTest::newRow("purchase raises") << "0,01" << 1 << purchaseOperation(5) << 5 << 5 << 21.0 << "21";
+    QTest::newRow("sale lowers") << "0,01" << 1 << saleOperation(5) << -5 << 5 << 19.0 << "19";
+    QTest::newRow("other resource") << "0,01" << 3 << QString() << 0 << 9 << 92.7 << "92,7";
+    QTest::newRow("k 0 rewrites in number text") << "0" << 1 << purchaseOperation(5) << 5 << 5 << 20.0 << "20";
+    QTest::newRow("below zero") << "0,01" << 1 << saleOperation(5) << -300 << 5 << -40.0 << "-40";
+    QTest::newRow("unknown operation") << "0,01" << 1 << "Покупка технологии у биржи" << 5 << 0 << 0.0 << "";
+}
+
+// World price 20 of "Технологии", k 0,01: a purchase of 5 makes it 21, a sale of 5 makes it 19. The
+// order stays in "zakaz" marked done, and every line of "cena" is rewritten in number text.
+void TestOrderDesk::completionMovesThePrice()
+{
+    QFETCH(QString, koef);
+    QFETCH(int, slot);
+    QFETCH(QString, operation);
+    QFETCH(int, quantity);
+    QFETCH(int, resource);
+    QFETCH(double, price);
+    QFETCH(QString, priceText);
+
+    Desk desk(koef);
+    if (!operation.isEmpty()) {
+        desk.ex.orders[slot].operation = operation;
+        desk.ex.orders[slot].quantity = quantity;
+    }
+    const zak before = desk.ex.orders[slot];
+
+    const Completion done = completeOrder(desk.ex, slot);
+    QCOMPARE(done.resource, resource);
+    QCOMPARE(desk.ex.orders[slot].number, 0);
+    QCOMPARE(desk.ex.orders[slot].operation, before.operation);
+    QCOMPARE(desk.ex.orders[1 + 3 - slot].number, 4 - slot); // the other open order stays open
+    QCOMPARE(desk.ex.nextOrder, 4);
+    QCOMPARE(desk.dir.read("cena"), fileLines(tidyCena(resource, priceText)));
+    for (int k = 1; k <= ResourceCount; ++k)
+        QCOMPARE(desk.ex.worldPrices[k], k == resource ? price : (k == 5 ? 20.0 : 10.0 * k));
+
+    Exchange reread;
+    loadOrders(reread);
+    QCOMPARE(reread.nextOrder, 4);
+    QCOMPARE(reread.orders[slot].number, 0);
+    QCOMPARE(reread.orders[slot].operation, before.operation);
+    QCOMPARE(reread.orders[slot].quantity, before.quantity);
+    QCOMPARE(reread.orders[2].number, 0);
+    QCOMPARE(reread.orders[4 - slot].number, 4 - slot);
+}
+
+void TestOrderDesk::refusedCompletionChangesNothing_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing looked up") << 0 << ""
+                                       << "Номер заказа 0 вне диапазона 1–1000";
+    QTest::newRow("past the book") << 1001 << ""
+                                   << "Номер заказа 1001 вне диапазона 1–1000";
+    QTest::newRow("never booked") << 4 << ""
+                                  << "Заказ 4 не забронирован";
+    QTest::newRow("stale slot past the file") << 5 << "stale"
+                                              << "Заказ 5 не забронирован";
+    QTest::newRow("already done") << 2 << ""
+                                  << "Заказ 2 уже завершен или удален";
+    QTest::newRow("cena missing") << 1 << "no cena"
+                                  << "File not found";
+    QTest::newRow("cena line not a number") << 1 << "bad cena"
+                                            << "'x7' is not a valid floating point value";
+    QTest::newRow("cena too short") << 1 << "short cena"
+                                    << "'' is not a valid floating point value";
+    QTest::newRow("koef missing") << 1 << "no koef"
+                                  << "File not found";
+    QTest::newRow("koef not a number") << 1 << "bad koef"
+                                       << "'0.01' is not a valid floating point value";
+    QTest::newRow("price beyond a number")
+        << 1 << "huge koef"
+        << "Значение для «Технологии» нельзя сохранить в файле: значение не является "
+           "конечным числом";
+    QTest::newRow("zakaz cannot be written") << 1 << "zakaz folder"
+                                             << "I/O error 21";
+    QTest::newRow("cena cannot be written") << 1 << "cena unwritable"
+                                            << "Invalid filename";
+}
+
+// A completion that fails leaves the order open and the prices unchanged, in memory and in both files.
+void TestOrderDesk::refusedCompletionChangesNothing()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+
+    Desk desk;
+    if (setup == "stale")
+        desk.ex.orders[5] = order(5, false, 5, 100), desk.ex.orders[5].number = 5;
+    else if (setup == "no cena")
+        desk.dir.remove("cena");
+    else if (setup == "bad cena")
+        desk.dir.writeLines("cena", QStringList(6, "1") + QStringList{"x7"} + QStringList(4, "1"));
+    else if (setup == "short cena")
+        desk.dir.writeLines("cena", QStringList(10, "1"));
+    else if (setup == "no koef")
+        desk.dir.remove("koef");
+    else if (setup == "bad koef")
+        desk.dir.writeLines("koef", {"0.01"});
+    else if (setup == "huge koef")
+        desk.dir.writeLines("koef", {"1E308"});
+    else if (setup == "zakaz folder")
+        makeFolder(desk.dir, "zakaz");
+    else if (setup == "cena unwritable")
+        makeUnwritable(desk.dir, "cena");
+    const QString before = snapshot(desk.ex);
+    const QByteArray cena = desk.dir.read("cena");
+
+    QCOMPARE(messageOf([&] { completeOrder(desk.ex, slot); }), message);
+    QCOMPARE(snapshot(desk.ex), before);
+    QCOMPARE(desk.dir.read("cena"), cena);
+    if (setup == "zakaz folder")
+        QVERIFY(QFileInfo(QDir(desk.dir.path()).filePath("zakaz")).isDir());
+    else
+        QCOMPARE(desk.dir.read("zakaz"), desk.zakaz);
+    const QStringList temporaries = QDir(desk.dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden);
+    QVERIFY2(temporaries.isEmpty(), qPrintable(temporaries.join(' ')));
+}
+
+void TestOrderDesk::aPriceMovesOnceForAnOrder()
+{
+    Desk desk;
+    completeOrder(desk.ex, 1);
+    const QByteArray cena = desk.dir.read("cena");
+    const QByteArray zakaz = desk.dir.read("zakaz");
+    QCOMPARE(messageOf([&] { completeOrder(desk.ex, 1); }), QString("Заказ 1 уже завершен или удален"));
+    QCOMPARE(messageOf([&] { deleteOrder(desk.ex, 1); }), QString("Заказ 1 уже завершен или удален"));
+    QCOMPARE(desk.ex.worldPrices[5], 21.0);
+    QCOMPARE(desk.dir.read("cena"), cena);
+    QCOMPARE(desk.dir.read("zakaz"), zakaz);
+}
+
+// Deletion reads neither "cena" nor "koef": it works with both missing and leaves "cena" byte for byte.
+void TestOrderDesk::deletionMarksTheOrderAndLeavesPricesAlone()
+{
+    Desk desk;
+    const QByteArray cena = desk.dir.read("cena");
+    desk.dir.remove("koef");
+    deleteOrder(desk.ex, 3);
+    QCOMPARE(desk.ex.orders[3].number, 0);
+    QCOMPARE(desk.ex.orders[1].number, 1);
+    QCOMPARE(desk.dir.read("cena"), cena);
+    for (int k = 1; k <= ResourceCount; ++k)
+        QCOMPARE(desk.ex.worldPrices[k], 1.0);
+
+    QByteArray expected = desk.zakaz;
+    const qsizetype third = expected.indexOf("3\r\n09:00:00");
+    QVERIFY(third > 0);
+    expected.replace(third, 1, "0");
+    QCOMPARE(desk.dir.read("zakaz"), expected);
+
+    desk.dir.remove("cena");
+    deleteOrder(desk.ex, 1);
+    QVERIFY(!desk.dir.exists("cena"));
+}
+
+void TestOrderDesk::refusedDeletionChangesNothing_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<bool>("zakazIsFolder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("outside the book") << -1 << false << "Номер заказа -1 вне диапазона 1–1000";
+    QTest::newRow("never booked") << 4 << false << "Заказ 4 не забронирован";
+    QTest::newRow("already done") << 2 << false << "Заказ 2 уже завершен или удален";
+    QTest::newRow("zakaz cannot be written") << 3 << true << "I/O error 21";
+}
+
+void TestOrderDesk::refusedDeletionChangesNothing()
+{
+    QFETCH(int, slot);
+    QFETCH(bool, zakazIsFolder);
+    QFETCH(QString, message);
+    Desk desk;
+    if (zakazIsFolder)
+        makeFolder(desk.dir, "zakaz");
+    const QString before = snapshot(desk.ex);
+    QCOMPARE(messageOf([&] { deleteOrder(desk.ex, slot); }), message);
+    QCOMPARE(snapshot(desk.ex), before);
+    if (!zakazIsFolder)
+        QCOMPARE(desk.dir.read("zakaz"), desk.zakaz);
+}
+
+QTEST_GUILESS_MAIN(TestOrderDesk)
+#include "tst_core_orderdesk.moc"

@@ -1,0 +1,743 @@
+#include "TestSupport.h"
+
+#include "Controls.h"
+#include "DataFiles.h"
+#include "Encoding.h"
+#include "ExchangeDeal.h"
+#include "NumberText.h"
+#include "Unit1.h"
+#include "Unit15.h"
+#include "Unit16.h"
+#include "Unit5.h"
+#include "Unit6.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+ExchangeDealForm* dealForm(int n)
+{
+    return n == 5 ? static_cast<ExchangeDealForm*>(Form5) : static_cast<ExchangeDealForm*>(Form6);
+}
+
+QStringList gridRow(const TextGrid* grid, int row)
+{
+    QStringList texts;
+    for (int col = 0; col < grid->colCount(); ++col)
+        texts << grid->cell(col, row);
+    return texts;
+}
+
+QStringList orderLines(int number, const QString& operation, int quantity, const QString& price,
+                       const QString& state = QStringLiteral("Борея"))
+{
+    return {QString::number(number), "09:00:00", state, operation, QString::number(quantity), price, "77"};
+}
+
+// Opens a window from the main window's button, as the operator does, and waits until it is active.
+bool openFrom(const char* button, QWidget* form)
+{
+    if (!activate(Form1))
+        return false;
+    click(Form1, button);
+    return QTest::qWaitForWindowActive(form, 2000);
+}
+
+// Leaves for the main window and comes back, so that the window's activation runs again.
+bool comeBack(QWidget* form)
+{
+    return activate(Form1) && activate(form);
+}
+
+void setLine(const DataDir& dir, const QString& file, int line, const QString& text)
+{
+    QStringList lines = QString::fromLatin1(dir.read(file)).split("\r\n");
+    lines.removeLast();
+    lines[line - 1] = text;
+    dir.writeLines(file, lines);
+}
+
+// Types as the operator does; texts beyond ASCII, which the test keyboard cannot type, are pasted.
+void enter(QWidget* form, const char* edit, const QString& text)
+{
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        type(form, edit, text);
+    else
+        control<QLineEdit>(form, edit)->setText(text);
+}
+
+QColor textColour(const QWidget* w)
+{
+    return w->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+class DealsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dealWindowsStartAsBuilt_data();
+    void dealWindowsStartAsBuilt();
+    void activationRefillsTheStatePicker();
+    void pickingAResourceShowsItsQuotaAndPriceAsWritten();
+    void quantityCheck_data();
+    void quantityCheck();
+    void quotaTestFollowsTyping();
+    void bookingFillsTheOrder_data();
+    void bookingFillsTheOrder();
+    void bookingsAreNumberedInTurnAndNothingIsReset();
+    void refusedBookingChangesNothing_data();
+    void refusedBookingChangesNothing();
+
+    void listShowsOpenOrdersPacked();
+    void listKeepsItsRowsWhenTheFileIsBad();
+    void orderWindowModes_data();
+    void orderWindowModes();
+    void anOpenOrderWindowSwitchesMode();
+    void lookupShowsTheSlot_data();
+    void lookupShowsTheSlot();
+    void actingWithoutAnOpenOrderIsRefused();
+    void failedCompletionKeepsTheWindowOpen();
+
+    void bookCompleteAndDeleteEndToEnd();
+};
+
+void DealsTest::dealWindowsStartAsBuilt_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QStringList>("texts"); // Label1, Label2, BitBtn1
+    QTest::addColumn<QString>("priceCaption");
+    QTest::addColumn<QString>("paymentCaption");
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QStringList>("values"); // RzLabel1..3
+    QTest::newRow("Form5") << 5 << QStringList{"Покупка ресурса у биржи", "Государство-покупатель", "Купить "}
+                           << "Label7"
+                           << "Label9"
+                           << "Номер платежки" << QStringList{"RzLabel1", "", ""};
+    QTest::newRow("Form6") << 6 << QStringList{"Продажа ресурса бирже", "Государство-продавец", "Продать"} << "Label8"
+                           << "Label7"
+                           << "Номер платежного поручения" << QStringList{"RzLabel1", "RzLabel2", "RzLabel3"};
+}
+
+void DealsTest::dealWindowsStartAsBuilt()
+{
+    QFETCH(int, form);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, priceCaption);
+    QFETCH(QString, paymentCaption);
+    QFETCH(QString, payment);
+    QFETCH(QStringList, values);
+    Program program;
+    ExchangeDealForm* f = dealForm(form);
+
+    QCOMPARE(f->Label1->text(), texts[0]);
+    QCOMPARE(f->Label2->text(), texts[1]);
+    QCOMPARE(f->BitBtn1->text(), texts[2]);
+    QCOMPARE(f->BitBtn2->text(), QString("Отмена"));
+    QCOMPARE(control<QLabel>(f, qPrintable(priceCaption))->text(), QString("мир.цена"));
+    QCOMPARE(control<QLabel>(f, qPrintable(paymentCaption))->text(), payment);
+    QCOMPARE(control<QGroupBox>(f, "GroupBox1")->title(), QString("Информация о ресурсе"));
+    const QStringList captions{f->Label3->text(), f->Label4->text(), f->Label6->text(), f->Label5->text()};
+    QCOMPARE(captions, QStringList({"Тип ресурса", "Кол-во", "Квота", "Цена"}));
+    QCOMPARE(QStringList({f->RzLabel1->text(), f->RzLabel2->text(), f->RzLabel3->text()}), values);
+    QCOMPARE(f->ComboBox2->count(), 11);
+    QCOMPARE(f->ComboBox2->itemText(4), QString("Технологии"));
+    QCOMPARE(f->ComboBox2->currentIndex(), -1);
+    QCOMPARE(f->ComboBox1->currentIndex(), -1);
+    QVERIFY(f->Edit3->text().isEmpty() && f->Edit4->text().isEmpty());
+    QVERIFY(f->BitBtn1->isEnabled());
+    QVERIFY(!hasAlarm(f->Edit3));
+
+    QCOMPARE(textColour(f->Label1), Navy);
+    QVERIFY(f->Label1->font().bold());
+    QCOMPARE(textColour(f->RzLabel2), Blue);
+    QCOMPARE(f->BitBtn1->palette().color(QPalette::ButtonText), Green);
+    QCOMPARE(f->BitBtn2->palette().color(QPalette::ButtonText), Red);
+}
+
+// The state picker follows "spisok" at every activation, and only a file read in full replaces it.
+void DealsTest::activationRefillsTheStatePicker()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(openFrom("BitBtn3", Form6));
+    QComboBox* states = Form6->ComboBox1;
+    QCOMPARE(states->count(), 3);
+    QCOMPARE(states->itemText(1), QString("Борея"));
+    pick(Form6, "ComboBox1", 1);
+
+    program.dir.writeLines("spisok", {"Гардария", "Дельта"});
+    QVERIFY(comeBack(Form6));
+    QCOMPARE(states->count(), 2);
+    QCOMPARE(states->currentIndex(), -1);
+    QCOMPARE(states->currentText(), QString("Борея")); // still shown, but no longer picked
+    QCOMPARE(selectedText(states), QString());
+
+    program.dir.remove("spisok");
+    QVERIFY(comeBack(Form6));
+    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    QCOMPARE(states->count(), 2);
+    QCOMPARE(states->itemText(1), QString("Дельта"));
+}
+
+void DealsTest::pickingAResourceShowsItsQuotaAndPriceAsWritten()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    setLine(program.dir, "cena", 3, "030,50"); // read as "Cena" and "Kvota": the same files
+    setLine(program.dir, "kvota", 3, "300,0");
+    QVERIFY(openFrom("BitBtn2", Form5));
+    TForm5* f = Form5;
+
+    pick(f, "ComboBox2", 0);
+    f->Edit3->setText("5");
+    QCOMPARE(f->RzLabel2->text(), QString("50"));
+    pick(f, "ComboBox2", 2);
+    QCOMPARE(f->RzLabel1->text(), QString("300,0"));
+    QCOMPARE(f->RzLabel3->text(), QString("030,50"));
+    QCOMPARE(f->Edit3->text(), QString());
+    QCOMPARE(f->RzLabel2->text(), QString());
+
+    // A catalogue name typed in full counts as picked; any other text shows no quota and no price.
+    f->ComboBox2->setEditText("Жилье");
+    QCOMPARE(f->RzLabel1->text(), QString("900"));
+    QCOMPARE(f->RzLabel3->text(), QString("90"));
+    f->Edit3->setText("2");
+    QTest::keyClick(f->ComboBox2->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(f->ComboBox2->currentText(), QString("Жиль"));
+    QCOMPARE(f->RzLabel1->text(), QString());
+    QCOMPARE(f->RzLabel3->text(), QString());
+    QCOMPARE(f->Edit3->text(), QString());
+    QVERIFY(program.errors.messages.isEmpty());
+
+    // The quota file is missing: the quantity and the sum are emptied, the labels keep what they showed.
+    pick(f, "ComboBox2", 1);
+    f->Edit3->setText("3");
+    program.dir.remove("kvota");
+    pick(f, "ComboBox2", 3);
+    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    QCOMPARE(f->Edit3->text(), QString());
+    QCOMPARE(f->RzLabel2->text(), QString());
+    QCOMPARE(f->RzLabel1->text(), QString("200"));
+    QCOMPARE(f->RzLabel3->text(), QString("20"));
+}
+
+void DealsTest::quantityCheck_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quota");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<bool>("red");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("at the quota") << 5 << "10"
+                                  << "100"
+                                  << "100" << false << "1000"
+                                  << "";
+    QTest::newRow("above the quota") << 6 << "10"
+                                     << "100"
+                                     << "101" << true << "1010"
+                                     << "";
+    QTest::newRow("negative") << 6 << "10"
+                              << "100"
+                              << "-5" << false << "-50"
+                              << "";
+    QTest::newRow("fraction within") << 5 << "10"
+                                     << "100"
+                                     << "2,5" << false << "25"
+                                     << "";
+    QTest::newRow("fraction above") << 5 << "10"
+                                    << "100"
+                                    << "100,5" << true << "1005"
+                                    << "";
+    QTest::newRow("sum in number text") << 5 << "0,1"
+                                        << "100"
+                                        << "3" << false << "0,3"
+                                        << "";
+    QTest::newRow("empty keeps the sum") << 5 << "10"
+                                         << "100"
+                                         << "" << false << "7"
+                                         << "";
+    QTest::newRow("not a number") << 6 << "10"
+                                  << "100"
+                                  << "12a" << false << "7"
+                                  << "'12a' is not a valid floating point value";
+    QTest::newRow("price not a number") << 5 << "abc"
+                                        << "100"
+                                        << "200" << false << "7"
+                                        << "'abc' is not a valid floating point value";
+    QTest::newRow("quota not a number") << 5 << "10"
+                                        << "много"
+                                        << "200" << false << "2000"
+                                        << "'много' is not a valid floating point value";
+}
+
+// Every change of the quantity first makes the field white and the button usable again, then works
+// out the sum and applies the quota test.
+void DealsTest::quantityCheck()
+{
+    QFETCH(int, form);
+    QFETCH(QString, price);
+    QFETCH(QString, quota);
+    QFETCH(QString, quantity);
+    QFETCH(bool, red);
+    QFETCH(QString, sum);
+    QFETCH(QString, message);
+    Program program;
+    program.dir.writeSampleFiles();
+    ExchangeDealForm* f = dealForm(form);
+    pick(f, "ComboBox2", 0);
+    f->RzLabel1->setText("1"); // a quantity above the quota turns the field red ...
+    f->Edit3->setText("2");
+    QVERIFY(hasAlarm(f->Edit3));
+    f->RzLabel1->setText(quota);
+    f->RzLabel3->setText(price);
+    f->RzLabel2->setText("7");
+
+    f->Edit3->setText(quantity); // ... and any change starts afresh
+    QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(hasAlarm(f->Edit3), red);
+    QCOMPARE(f->BitBtn1->isEnabled(), !red);
+    QCOMPARE(f->RzLabel2->text(), sum);
+}
+
+// Quota 100, typed key by key: 100 is accepted, 101 is refused, and deleting a digit back to 10
+// accepts it again.
+void DealsTest::quotaTestFollowsTyping()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(openFrom("BitBtn2", Form5));
+    pick(Form5, "ComboBox2", 0);
+    QCOMPARE(Form5->RzLabel1->text(), QString("100"));
+    type(Form5, "Edit3", "100");
+    QVERIFY(!hasAlarm(Form5->Edit3));
+    QVERIFY(Form5->BitBtn1->isEnabled());
+    QTest::keyClick(Form5->Edit3, Qt::Key_1);
+    QCOMPARE(Form5->Edit3->text(), QString("1001"));
+    QVERIFY(hasAlarm(Form5->Edit3));
+    QVERIFY(!Form5->BitBtn1->isEnabled());
+    type(Form5, "Edit3", "101");
+    QVERIFY(hasAlarm(Form5->Edit3));
+    QTest::keyClick(Form5->Edit3, Qt::Key_Backspace);
+    QCOMPARE(Form5->Edit3->text(), QString("10"));
+    QVERIFY(!hasAlarm(Form5->Edit3));
+    QVERIFY(Form5->BitBtn1->isEnabled());
+    QCOMPARE(Form5->RzLabel2->text(), QString("100"));
+    // Enter books while the button is usable.
+    type(Form5, "Edit4", "A-1");
+    QTest::keyClick(Form5->Edit4, Qt::Key_Return);
+    QCOMPARE(exchange.nextOrder, 2);
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+void DealsTest::bookingFillsTheOrder_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QStringList>("lines"); // what "zakaz" holds after the time line
+    QTest::newRow("purchase") << 5 << 1 << "П/п 12"
+                              << QStringList{"Борея", "Покупка Пригодная территория у биржи", "5", "100", "П/п 12"};
+    QTest::newRow("sale") << 6 << 1 << "П/п 12"
+                          << QStringList{"Борея", "Продажа Пригодная территория бирже", "-5", "100", "П/п 12"};
+    QTest::newRow("nothing picked, nothing typed")
+        << 6 << -1 << "" << QStringList{"", "Продажа Пригодная территория бирже", "-5", "100", ""};
+}
+
+// Five units at world price 20: the sale holds -5, both hold the sum 100 and the operation text of
+// their direction; the payment order is stored as typed. The window closes once "zakaz" holds it.
+void DealsTest::bookingFillsTheOrder()
+{
+    QFETCH(int, form);
+    QFETCH(int, state);
+    QFETCH(QString, payment);
+    QFETCH(QStringList, lines);
+    Program program;
+    program.dir.writeSampleFiles();
+    ExchangeDealForm* f = dealForm(form);
+    QVERIFY(openFrom(form == 5 ? "BitBtn2" : "BitBtn3", f));
+    pick(f, "ComboBox1", state);
+    pick(f, "ComboBox2", 1);
+    type(f, "Edit3", "5");
+    enter(f, "Edit4", payment);
+    click(f, "BitBtn1");
+
+    QVERIFY(program.errors.messages.isEmpty());
+    QVERIFY(!f->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QCOMPARE(exchange.nextOrder, 2);
+    const QStringList file = fromCp1251(program.dir.read("zakaz")).split("\r\n");
+    QCOMPARE(file.size(), 8);
+    QCOMPARE(file[0], QString("1"));
+    QCOMPARE(file[1], exchange.orders[1].time);
+    QVERIFY(!file[1].isEmpty());
+    QCOMPARE(file.mid(2, 5), lines);
+    QCOMPARE(exchange.orders[1].quantity, lines[2].toInt());
+}
+
+// Bookings do not use the quota up, a refused booking uses no number, and reopening the window
+// shows what the last use left.
+void DealsTest::bookingsAreNumberedInTurnAndNothingIsReset()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(openFrom("BitBtn2", Form5));
+    pick(Form5, "ComboBox2", 1);
+    type(Form5, "Edit3", "200");
+    click(Form5, "BitBtn1");
+    QVERIFY(!Form5->isVisible());
+
+    QVERIFY(openFrom("BitBtn2", Form5));
+    QCOMPARE(Form5->Edit3->text(), QString("200"));
+    QCOMPARE(Form5->RzLabel2->text(), QString("4000"));
+    QCOMPARE(Form5->RzLabel1->text(), QString("200"));
+    for (const QString& bad : {QString("2,5"), QString()}) {
+        type(Form5, "Edit3", bad);
+        click(Form5, "BitBtn1");
+        QCOMPARE(program.errors.take(), QStringList{QString("'%1' is not a valid integer value").arg(bad)});
+        QVERIFY(Form5->isVisible());
+    }
+    type(Form5, "Edit3", "200");
+    click(Form5, "BitBtn1");
+    QVERIFY(program.errors.messages.isEmpty());
+
+    Exchange reread;
+    loadOrders(reread);
+    QCOMPARE(reread.nextOrder, 3);
+    QCOMPARE(reread.orders[1].number, 1);
+    QCOMPARE(reread.orders[2].number, 2);
+    QCOMPARE(reread.orders[2].quantity, 200);
+    QCOMPARE(reread.orders[2].price, 4000.0);
+}
+
+void DealsTest::refusedBookingChangesNothing_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no resource picked") << 6 << "no resource"
+                                        << "Тип ресурса не выбран: выберите его из списка";
+    QTest::newRow("sum never shown") << 6 << "bad price"
+                                     << "'' is not a valid floating point value";
+    QTest::newRow("payment not storable") << 5 << "payment"
+                                          << "Поле «Номер платежки» содержит символ, которого нет в кодировке "
+                                             "Windows-1251";
+    QTest::newRow("sale without a negative") << 6 << "int min"
+                                             << "Кол-во -2147483648 слишком велико для продажи";
+    QTest::newRow("zakaz cannot be written") << 5 << "zakaz folder"
+                                             << "I/O error 21";
+}
+
+// A refused booking leaves the book, the numbering and the file as they were and keeps the window
+// open; pressing the button again is refused again and books nothing twice.
+void DealsTest::refusedBookingChangesNothing()
+{
+    QFETCH(int, form);
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(1), 2, "20"));
+    if (setup == "bad price")
+        setLine(program.dir, "cena", 2, "abc");
+    ExchangeDealForm* f = dealForm(form);
+    QVERIFY(openFrom(form == 5 ? "BitBtn2" : "BitBtn3", f));
+    QCOMPARE(exchange.nextOrder, 2);
+    if (setup != "no resource")
+        pick(f, "ComboBox2", 1);
+    type(f, "Edit3", setup == "int min" ? "-2147483648" : "5");
+    enter(f, "Edit4", setup == "payment" ? "№ 5 ✓" : "8");
+    program.errors.take();
+    if (setup == "zakaz folder") {
+        program.dir.remove("zakaz");
+        QVERIFY(QDir(program.dir.path()).mkdir("zakaz"));
+    }
+    const QByteArray zakaz = program.dir.read("zakaz");
+
+    for (int press = 0; press < 2; ++press) {
+        click(f, "BitBtn1");
+        QCOMPARE(program.errors.take(), QStringList{message});
+        QVERIFY(f->isVisible());
+        QCOMPARE(exchange.nextOrder, 2);
+        QCOMPARE(exchange.orders[2].number, 0);
+        QCOMPARE(program.dir.read("zakaz"), zakaz);
+    }
+}
+
+void DealsTest::listShowsOpenOrdersPacked()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450") +
+                                        orderLines(0, purchaseOperation(2), 1, "20") +
+                                        orderLines(3, saleOperation(9), -5, "450", "Альбия"));
+    QVERIFY(openFrom("BitBtn4", Form15));
+    const TextGrid* list = Form15->StringGrid1;
+    QCOMPARE(list->colCount(), 7);
+    QCOMPARE(list->rowCount(), 500);
+    QCOMPARE(gridRow(list, 0),
+             QStringList({"№ зак", "Время", "Государство", "Ресурс", "Кол-во", "Цена", "№ платежки"}));
+    QCOMPARE(gridRow(list, 1), QStringList({"1", "09:00:00", "Борея", "Покупка Жилье у биржи", "5", "450", "77"}));
+    QCOMPARE(gridRow(list, 2), QStringList({"3", "09:00:00", "Альбия", "Продажа Жилье бирже", "-5", "450", "77"}));
+    QCOMPARE(gridRow(list, 3), QStringList(7, QString()));
+
+    // Every activation shows the file as it is now; rows past the open orders are emptied.
+    program.dir.writeLines("zakaz", orderLines(0, purchaseOperation(9), 5, "450") +
+                                        orderLines(0, purchaseOperation(2), 1, "20") +
+                                        orderLines(3, saleOperation(9), -5, "450", "Альбия"));
+    QVERIFY(comeBack(Form15));
+    QCOMPARE(list->cell(0, 1), QString("3"));
+    QCOMPARE(gridRow(list, 2), QStringList(7, QString()));
+
+    // More open orders than rows: the first 499 in slot order are shown.
+    QStringList many;
+    for (int n = 1; n <= 600; ++n)
+        many += orderLines(n, purchaseOperation(1), n, "1");
+    program.dir.writeLines("zakaz", many);
+    QVERIFY(comeBack(Form15));
+    QCOMPARE(exchange.nextOrder, 601);
+    QCOMPARE(list->cell(0, 499), QString("499"));
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+void DealsTest::listKeepsItsRowsWhenTheFileIsBad()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450"));
+    QVERIFY(openFrom("BitBtn4", Form15));
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(2), 5, "450") + QStringList{"x"});
+    QVERIFY(comeBack(Form15));
+    // The main window, passed on the way, stumbles over the same line.
+    QCOMPARE(program.errors.take(), QStringList(2, "'x' is not a valid integer value"));
+    QCOMPARE(exchange.nextOrder, 2);
+    QCOMPARE(Form15->StringGrid1->cell(3, 1), QString("Покупка Жилье у биржи"));
+}
+
+void DealsTest::orderWindowModes_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QList<bool>>("shown"); // Label3, Label4, Label2, BitBtn1, Button3
+    QTest::newRow("complete") << "BitBtn1" << 1 << QList<bool>{true, false, true, true, false};
+    QTest::newRow("delete") << "BitBtn2" << 2 << QList<bool>{false, true, false, false, true};
+    QTest::newRow("no action") << "" << 0 << QList<bool>{false, false, false, false, false};
+}
+
+void DealsTest::orderWindowModes()
+{
+    QFETCH(QString, button);
+    QFETCH(int, action);
+    QFETCH(QList<bool>, shown);
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(openFrom("BitBtn4", Form15));
+    if (button.isEmpty())
+        QVERIFY(activate(Form16));
+    else
+        click(Form15, qPrintable(button));
+    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QCOMPARE(exchange.orderAction, action);
+    QCOMPARE(Form16->windowTitle(), QString());
+    const QList<bool> visible{Form16->Label3->isVisible(), Form16->Label4->isVisible(), Form16->Label2->isVisible(),
+                              Form16->BitBtn1->isVisible(), Form16->Button3->isVisible()};
+    QCOMPARE(visible, shown);
+    QCOMPARE(gridRow(Form16->StringGrid1, 0),
+             QStringList({"№ зак", "Время", "Государство", "Ресурс", "Кол-во", "Цена", "№ платежки"}));
+}
+
+// The other action pressed while the order window is open brings it to the front in the new mode,
+// with a blank lookup but the order looked up before still chosen.
+void DealsTest::anOpenOrderWindowSwitchesMode()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450"));
+    QVERIFY(openFrom("BitBtn4", Form15));
+    click(Form15, "BitBtn1");
+    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    type(Form16, "Edit1", "1");
+    click(Form16, "Button1");
+    QCOMPARE(Form16->StringGrid1->cell(0, 1), QString("1"));
+
+    QVERIFY(activate(Form15));
+    click(Form15, "BitBtn2");
+    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(Form16->Label4->isVisible() && Form16->Button3->isVisible());
+    QVERIFY(!Form16->Label3->isVisible() && !Form16->BitBtn1->isVisible() && !Form16->Label2->isVisible());
+    QCOMPARE(Form16->Edit1->text(), QString());
+    QCOMPARE(gridRow(Form16->StringGrid1, 1), QStringList(7, QString()));
+    QCOMPARE(lookedUpOrder, 1);
+
+    click(Form16, "Button3");
+    QVERIFY(program.errors.messages.isEmpty());
+    QVERIFY(!Form16->isVisible());
+    QCOMPARE(exchange.orders[1].number, 0);
+    QCOMPARE(lookedUpOrder, 0);
+}
+
+void DealsTest::lookupShowsTheSlot_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QString>("message");
+    const QStringList before{"1", "09:00:00", "Борея", "Покупка Жилье у биржи", "5", "450", "77"};
+    QTest::newRow("open order") << "1" << before << "";
+    QTest::newRow("done order") << "2"
+                                << QStringList{"0", "09:00:00", "Борея", "Продажа Жилье бирже", "-5", "12,5", "77"}
+                                << "";
+    QTest::newRow("never booked") << "$A" << QStringList{"0", "", "", "", "0", "0", ""} << "";
+    QTest::newRow("not a number") << "1a" << before << "'1a' is not a valid integer value";
+    QTest::newRow("zero") << "0" << before << "Номер заказа 0 вне диапазона 1–1000";
+    QTest::newRow("negative") << "-3" << before << "Номер заказа -3 вне диапазона 1–1000";
+    QTest::newRow("past the book") << "1001" << before << "Номер заказа 1001 вне диапазона 1–1000";
+}
+
+void DealsTest::lookupShowsTheSlot()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, row);
+    QFETCH(QString, message);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz",
+                           orderLines(1, purchaseOperation(9), 5, "450") + orderLines(0, saleOperation(9), -5, "12,5"));
+    QVERIFY(openFrom("BitBtn4", Form15));
+    click(Form15, "BitBtn2");
+    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    type(Form16, "Edit1", "1");
+    QTest::keyClick(Form16->Edit1, Qt::Key_Return); // Enter looks up
+    type(Form16, "Edit1", typed);
+    click(Form16, "Button1");
+    QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(gridRow(Form16->StringGrid1, 1), row);
+    QCOMPARE(lookedUpOrder, message.isEmpty() ? typed == "$A" ? 10 : typed.toInt() : 1);
+}
+
+void DealsTest::actingWithoutAnOpenOrderIsRefused()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz",
+                           orderLines(1, purchaseOperation(9), 5, "450") + orderLines(0, saleOperation(9), -5, "12,5"));
+    const QByteArray zakaz = program.dir.read("zakaz");
+    const QByteArray cena = program.dir.read("cena");
+    QVERIFY(openFrom("BitBtn4", Form15));
+    click(Form15, "BitBtn1");
+    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+
+    click(Form16, "BitBtn1");
+    QCOMPARE(program.errors.take(), QStringList{"Заказ не выбран: введите номер заказа и нажмите «принять»"});
+    for (const char* n : {"2", "5"}) {
+        type(Form16, "Edit1", n);
+        click(Form16, "Button1");
+        click(Form16, "BitBtn1");
+    }
+    QCOMPARE(program.errors.take(), QStringList({"Заказ 2 уже завершен или удален", "Заказ 5 не забронирован"}));
+    QVERIFY(Form16->isVisible());
+    QCOMPARE(program.dir.read("zakaz"), zakaz);
+    QCOMPARE(program.dir.read("cena"), cena);
+    QCOMPARE(exchange.orders[1].number, 1);
+}
+
+void DealsTest::failedCompletionKeepsTheWindowOpen()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450"));
+    program.dir.writeLines("koef", {"0,5"});
+    QVERIFY(openFrom("BitBtn4", Form15));
+    click(Form15, "BitBtn1");
+    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    type(Form16, "Edit1", "1");
+    click(Form16, "Button1");
+    program.dir.remove("koef");
+    click(Form16, "BitBtn1");
+    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    QVERIFY(Form16->isVisible());
+    QCOMPARE(lookedUpOrder, 1);
+    QCOMPARE(exchange.orders[1].number, 1);
+
+    // Fixed, the same press completes the order once.
+    program.dir.writeLines("koef", {"0,5"});
+    click(Form16, "BitBtn1");
+    QVERIFY(program.errors.messages.isEmpty());
+    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QCOMPARE(fromCp1251(program.dir.read("cena")).split("\r\n").at(8), QString("315"));
+}
+
+// The operator's road: buy from the exchange, find the order in the list, complete it and watch the
+// world price move; then sell, and delete that order, which moves no price.
+void DealsTest::bookCompleteAndDeleteEndToEnd()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    setLine(program.dir, "cena", 5, "20");
+    program.dir.writeLines("koef", {"0,01"});
+
+    QVERIFY(openFrom("BitBtn2", Form5));
+    pick(Form5, "ComboBox1", 0);
+    pick(Form5, "ComboBox2", 4);
+    type(Form5, "Edit3", "5");
+    enter(Form5, "Edit4", "ПП-1");
+    click(Form5, "BitBtn1");
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+
+    QVERIFY(openFrom("BitBtn4", Form15));
+    QCOMPARE(gridRow(Form15->StringGrid1, 1).mid(2),
+             QStringList({"Альбия", "Покупка Технологии у биржи", "5", "100", "ПП-1"}));
+    click(Form15, "BitBtn1");
+    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    type(Form16, "Edit1", "1");
+    QTest::keyClick(Form16->Edit1, Qt::Key_Return);
+    QCOMPARE(Form16->StringGrid1->cell(3, 1), QString("Покупка Технологии у биржи"));
+    click(Form16, "BitBtn1");
+    QVERIFY(!Form16->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QCOMPARE(gridRow(Form15->StringGrid1, 1), QStringList(7, QString()));
+
+    QStringList zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
+    QCOMPARE(zakaz.size(), 8);
+    QCOMPARE(zakaz[0], QString("0"));
+    QCOMPARE(zakaz.mid(2, 5), QStringList({"Альбия", "Покупка Технологии у биржи", "5", "100", "ПП-1"}));
+    const QByteArray cena = program.dir.read("cena");
+    QCOMPARE(fromCp1251(cena).split("\r\n").at(4), QString("21"));
+    QCOMPARE(exchange.worldPrices[5], 21.0);
+
+    QVERIFY(openFrom("BitBtn3", Form6));
+    pick(Form6, "ComboBox2", 4);
+    QCOMPARE(Form6->RzLabel3->text(), QString("21"));
+    type(Form6, "Edit3", "5");
+    click(Form6, "BitBtn1");
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(openFrom("BitBtn4", Form15));
+    QCOMPARE(gridRow(Form15->StringGrid1, 1).mid(0, 1) + gridRow(Form15->StringGrid1, 1).mid(3, 3),
+             QStringList({"2", "Продажа Технологии бирже", "-5", "105"}));
+    click(Form15, "BitBtn2");
+    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    type(Form16, "Edit1", "2");
+    click(Form16, "Button1");
+    click(Form16, "Button3");
+    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QCOMPARE(Form15->StringGrid1->cell(0, 1), QString());
+    zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
+    QCOMPARE(zakaz.size(), 15);
+    QCOMPARE(zakaz[7], QString("0"));
+    QCOMPARE(program.dir.read("cena"), cena);
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+QTEST_MAIN(DealsTest)
+#include "tst_deals.moc"

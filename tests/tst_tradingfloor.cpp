@@ -1,0 +1,108 @@
+// The trading floor end to end, as the operator works it from the main window: bids posted on both
+// boards, seen there, withdrawn and taken up.
+#include "TestSupport.h"
+
+#include "Unit1.h"
+#include "Unit13.h"
+#include "Unit14.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+// The numbers and states on a board, row by row down to the first empty row.
+QStringList boardLines(TextGrid* grid)
+{
+    QStringList lines;
+    for (int row = 1; row < grid->rowCount() && !grid->cell(0, row).isEmpty(); ++row)
+        lines << grid->cell(0, row) + " " + grid->cell(2, row) + " " + grid->cell(4, row) + " " + grid->cell(5, row);
+    return lines;
+}
+
+} // namespace
+
+class TradingFloorTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void postWithdrawAndTakeUpOnBothBoards();
+};
+
+void TradingFloorTest::postWithdrawAndTakeUpOnBothBoards()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+
+    // The operator opens a window with a main-window button, works in it, and is back on the main
+    // window when it closes.
+    auto open = [](const char* button, QWidget* form) {
+        click(Form1, button);
+        return QTest::qWaitForWindowActive(form, 2000);
+    };
+    auto backOnMainWindow = [] { return QTest::qWaitForWindowActive(Form1, 2000); };
+    auto post = [&](const char* button, TForm* form, int state, const QString& quantity, const QString& unitPrice) {
+        if (!open(button, form))
+            return false;
+        pick(form, "ComboBox1", state);
+        pick(form, "ComboBox2", 0);
+        click(form, "RadioButton2");
+        type(form, "Edit6", unitPrice);
+        type(form, "Edit1", quantity);
+        click(form, "Button3");
+        click(form, "Button1");
+        return backOnMainWindow();
+    };
+    auto takeOff = [&](const char* button, TForm* form, const QString& number, const char* confirm) {
+        if (!open(button, form))
+            return false;
+        type(form, "Edit1", number);
+        click(form, "Button1");
+        click(form, confirm);
+        return backOnMainWindow();
+    };
+
+    QVERIFY(post("Button1", Form3, 0, "10", "2")); // bids to buy
+    QVERIFY(post("Button1", Form3, 1, "20", "2,5"));
+    QVERIFY(post("Button1", Form3, 2, "30", "3"));
+    QVERIFY(post("Button2", Form4, 2, "4", "100")); // bids to sell
+    QVERIFY(post("Button2", Form4, 1, "5", "100"));
+    QVERIFY(post("Button2", Form4, 0, "6,5", "100"));
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({"1 Альбия 10 20", "2 Борея 20 50", "3 Вельтания 30 90"}));
+    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({"1 Вельтания 4 400", "2 Борея 5 500", "3 Альбия 6 650"}));
+
+    // "Снять с торгов" beside each board withdraws from that board.
+    QVERIFY(takeOff("Button7", Form2, "1", "Button2"));
+    QVERIFY(takeOff("Button8", Form2, "2", "Button2"));
+    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({"2 Борея 5 500", "3 Альбия 6 650"}));
+    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({"1 Альбия 10 20", "3 Вельтания 30 90"}));
+
+    // "Купить" takes up a bid to sell, "Продать" a bid to buy.
+    QVERIFY(open("Button6", Form13));
+    type(Form13, "Edit1", "3");
+    click(Form13, "Button1");
+    pick(Form13, "ComboBox1", 1);
+    QCOMPARE(Form13->Edit3->text(), QString("Альбия"));
+    QCOMPARE(Form13->Edit7->text(), QString("Борея"));
+    click(Form13, "BitBtn1");
+    QVERIFY(backOnMainWindow());
+    QVERIFY(takeOff("Button5", Form14, "1", "BitBtn1"));
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({"2 Борея 5 500"}));
+    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({"3 Вельтания 30 90"}));
+
+    // Numbers taken off are not given out again.
+    QVERIFY(post("Button1", Form3, 0, "1", "1"));
+    QVERIFY(post("Button2", Form4, 0, "1", "1"));
+    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({"3 Вельтания 30 90", "4 Альбия 1 1"}));
+    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({"2 Борея 5 500", "4 Альбия 1 1"}));
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+QTEST_MAIN(TradingFloorTest)
+#include "tst_tradingfloor.moc"

@@ -1,0 +1,164 @@
+#include "BidAcceptance.h"
+
+#include "BidLookup.h"
+#include "Bids.h"
+#include "Controls.h"
+#include "Unit1.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace birzha {
+
+BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.caption), m_board(design.board)
+{
+    setObjectName(design.name);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1->setFrameShadow(QFrame::Raised);
+
+    const auto looks = [](Role role) -> Look {
+        switch (role) {
+        case Title:
+            return {Navy, true, 3};
+        case DisplayHeading:
+            return {Maroon, true, 1};
+        case Attention:
+            return {Red, true, 0};
+        case Note:
+            return {Navy, false, 0};
+        default:
+            return {};
+        }
+    };
+    for (int role = 0; role < RoleCount; ++role) {
+        const Caption& caption = design.labels[role];
+        QWidget* parent = role == Attention || role == Note ? Panel1 : static_cast<QWidget*>(this);
+        m_labels[role] = makeLabel(parent, caption.name, caption.text, looks(Role(role)));
+    }
+    m_labels[Note]->setWordWrap(true);
+
+    Edit1 = makeEdit(this, "Edit1");
+    Button1 = makeButton(this, "Button1", QStringLiteral("Принять номер заявки"));
+    ComboBox1 = makeCombo(this, "ComboBox1");
+    Edit2 = makeEdit(this, "Edit2");
+    Edit3 = makeEdit(this, "Edit3");
+    Edit7 = makeEdit(this, "Edit7");
+    Edit4 = makeEdit(this, "Edit4");
+    Edit5 = makeEdit(this, "Edit5");
+    Edit6 = makeEdit(this, "Edit6");
+    BitBtn1 = makeButton(this, "BitBtn1", design.confirm, {Green, true, 0});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отменить"), {Red, true, 0});
+
+    Edit1->setMaximumWidth(80);
+    Edit2->setMaximumWidth(50);
+    ComboBox1->setMinimumWidth(180);
+    for (QLineEdit* edit : {Edit3, Edit7, Edit4})
+        edit->setMinimumWidth(150);
+    for (QLineEdit* edit : {Edit5, Edit6})
+        edit->setMaximumWidth(90);
+
+    auto* lookup = new QGridLayout;
+    lookup->addWidget(m_labels[NumberHeading], 0, 0, 1, 2);
+    lookup->addWidget(Edit1, 1, 0);
+    lookup->addWidget(Button1, 1, 1);
+    lookup->addWidget(m_labels[CounterpartyHeading], 0, 3);
+    lookup->addWidget(ComboBox1, 1, 3);
+    lookup->setColumnStretch(2, 1);
+
+    // The bid row reads: number, the bid's state, the counterparty, resource, quantity, price.
+    auto* display = new QGridLayout;
+    const QList<QPair<Role, QLineEdit*>> columns{{NumberColumn, Edit2},       {StateColumn, Edit3},
+                                                 {CounterpartyColumn, Edit7}, {ResourceColumn, Edit4},
+                                                 {QuantityColumn, Edit5},     {PriceColumn, Edit6}};
+    for (int col = 0; col < columns.size(); ++col) {
+        display->addWidget(m_labels[columns[col].first], 0, col);
+        display->addWidget(columns[col].second, 1, col);
+    }
+
+    auto* note = new QHBoxLayout(Panel1);
+    note->addWidget(m_labels[Attention], 0, Qt::AlignTop);
+    note->addWidget(m_labels[Note], 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Panel1, 1);
+    buttons->addSpacing(12);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_labels[Title]);
+    layout->addSpacing(8);
+    layout->addLayout(lookup);
+    layout->addSpacing(12);
+    layout->addWidget(m_labels[DisplayHeading]);
+    layout->addLayout(display);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Enter looks the bid up; taking it up stays a deliberate click.
+    Button1->setDefault(true);
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, ComboBox1);
+    setTabOrder(ComboBox1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit7);
+    setTabOrder(Edit7, Edit4);
+    setTabOrder(Edit4, Edit5);
+    setTabOrder(Edit5, Edit6);
+    setTabOrder(Edit6, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    on(Button1, &QPushButton::clicked, &BidAcceptanceForm::Button1Click);
+    on(ComboBox1, &QComboBox::currentIndexChanged, &BidAcceptanceForm::ComboBox1Change);
+    on(ComboBox1, &QComboBox::editTextChanged, &BidAcceptanceForm::ComboBox1Change);
+    on(BitBtn1, &QPushButton::clicked, &BidAcceptanceForm::BitBtn1Click);
+    on(BitBtn2, &QPushButton::clicked, &BidAcceptanceForm::BitBtn2Click);
+}
+
+// Each opening starts afresh; the counterparty picker follows the state list as it is now.
+void BidAcceptanceForm::FormActivate()
+{
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
+        edit->clear();
+    lookedUpBid = 0;
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->clearEditText();
+    reloadStatePicker(ComboBox1);
+}
+
+void BidAcceptanceForm::Button1Click()
+{
+    lookedUpBid = lookUpBid(m_board, Edit1, {Edit2, Edit3, Edit4, Edit5, Edit6});
+}
+
+// The counterparty is only shown; only a picked state counts, typed text leaves the field empty.
+void BidAcceptanceForm::ComboBox1Change()
+{
+    Edit7->setText(selectedText(ComboBox1));
+}
+
+// Takes up the bid looked up last, whatever the number field holds now. Nothing else of the deal is
+// recorded here: it goes through the МКЦ and the bank.
+void BidAcceptanceForm::BitBtn1Click()
+{
+    takeBidOff(exchange, m_board, lookedUpBid);
+    closeForm();
+}
+
+void BidAcceptanceForm::BitBtn2Click()
+{
+    closeForm();
+}
+
+} // namespace birzha

@@ -1,0 +1,162 @@
+#include "BidEntry.h"
+
+#include "Bids.h"
+#include "Controls.h"
+#include "TimeText.h"
+#include "Unit1.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace birzha {
+
+BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board board) : TForm(caption), m_board(board)
+{
+    setObjectName(name);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Label4 = makeLabel(this, "Label4", QStringLiteral("Государство"));
+    ComboBox1 = makeCombo(this, "ComboBox1");
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Тип ресурса"));
+    ComboBox2 = makeCombo(this, "ComboBox2", resourceNames());
+    RadioButton1 = makeRadio(this, "RadioButton1", QStringLiteral("Цена за все"));
+    RadioButton2 = makeRadio(this, "RadioButton2", QStringLiteral("Цена за ед."));
+    Edit5 = makeEdit(this, "Edit5");
+    Edit6 = makeEdit(this, "Edit6");
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Количество"));
+    Edit1 = makeEdit(this, "Edit1");
+    Button3 = makeButton(this, "Button3", QStringLiteral("Принять количество и цену"));
+    Label5 = makeLabel(this, "Label5", QStringLiteral("Тип ресурса"));
+    Label6 = makeLabel(this, "Label6", QStringLiteral("Количество"));
+    Label7 = makeLabel(this, "Label7", QStringLiteral("Цена"));
+    Edit2 = makeEdit(this, "Edit2");
+    Edit3 = makeEdit(this, "Edit3");
+    Edit4 = makeEdit(this, "Edit4");
+    Button1 = makeButton(this, "Button1", QStringLiteral("Принять"));
+    Button2 = makeButton(this, "Button2", QStringLiteral("Отменить"));
+    RadioButton1->setChecked(true);
+    setPriceMode(true);
+
+    ComboBox1->setMinimumWidth(200);
+    ComboBox2->setMinimumWidth(200);
+    Edit2->setMinimumWidth(200);
+
+    auto* input = new QGridLayout;
+    input->addWidget(Label4, 0, 0);
+    input->addWidget(ComboBox1, 1, 0);
+    input->addWidget(Label3, 0, 1, 1, 2);
+    input->addWidget(ComboBox2, 1, 1, 1, 2);
+    // The radio buttons keep their own width, so that only their caption takes a click.
+    input->addWidget(RadioButton1, 2, 0, Qt::AlignLeft);
+    input->addWidget(Edit5, 3, 0);
+    input->addWidget(RadioButton2, 2, 1, Qt::AlignLeft);
+    input->addWidget(Edit6, 3, 1);
+    input->addWidget(Label2, 2, 2);
+    input->addWidget(Edit1, 3, 2);
+    input->addWidget(Button3, 4, 0, 1, 3);
+
+    auto* preview = new QGridLayout;
+    preview->addWidget(Label5, 0, 0);
+    preview->addWidget(Label6, 0, 1);
+    preview->addWidget(Label7, 0, 2);
+    preview->addWidget(Edit2, 1, 0);
+    preview->addWidget(Edit3, 1, 1);
+    preview->addWidget(Edit4, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(input);
+    layout->addSpacing(12);
+    layout->addLayout(preview);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Enter computes the preview; posting it stays a deliberate click, so that a quantity changed after
+    // the last computation is never posted with a stale preview by a stray keystroke.
+    Button3->setDefault(true);
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, RadioButton1);
+    setTabOrder(RadioButton1, Edit5);
+    setTabOrder(Edit5, RadioButton2);
+    setTabOrder(RadioButton2, Edit6);
+    setTabOrder(Edit6, Edit1);
+    setTabOrder(Edit1, Button3);
+    setTabOrder(Button3, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    setTabOrder(Edit4, Button1);
+    setTabOrder(Button1, Button2);
+
+    on(RadioButton1, &QRadioButton::clicked, &BidEntryForm::RadioButton1Click);
+    on(RadioButton2, &QRadioButton::clicked, &BidEntryForm::RadioButton2Click);
+    on(Button3, &QPushButton::clicked, &BidEntryForm::Button3Click);
+    on(Button1, &QPushButton::clicked, &BidEntryForm::Button1Click);
+    on(Button2, &QPushButton::clicked, &BidEntryForm::Button2Click);
+}
+
+void BidEntryForm::setPriceMode(bool wholeLot)
+{
+    Edit5->setEnabled(wholeLot);
+    Edit6->setEnabled(!wholeLot);
+}
+
+// Every activation starts a new bid: input left from before is dropped and the state picker follows
+// the state list as it is now.
+void BidEntryForm::FormActivate()
+{
+    RadioButton1->setChecked(true);
+    setPriceMode(true);
+    ComboBox2->setCurrentIndex(-1);
+    for (QLineEdit* edit : {Edit2, Edit1, Edit3, Edit4, Edit5, Edit6})
+        edit->clear();
+    reloadStatePicker(ComboBox1);
+}
+
+void BidEntryForm::RadioButton1Click()
+{
+    setPriceMode(true);
+}
+
+void BidEntryForm::RadioButton2Click()
+{
+    setPriceMode(false);
+}
+
+// Computes the price that was not typed and fills the preview. Everything is computed before any
+// field changes, so a failure leaves the window as it was.
+void BidEntryForm::Button3Click()
+{
+    if (RadioButton1->isChecked())
+        Edit6->setText(unitPriceText(Edit5->text(), Edit1->text()));
+    else if (RadioButton2->isChecked())
+        Edit5->setText(totalPriceText(Edit6->text(), Edit1->text()));
+    Edit2->setText(selectedText(ComboBox2));
+    Edit3->setText(Edit1->text());
+    Edit4->setText(Edit5->text());
+}
+
+// Posts the preview as it stands, hand edits included, as the next bid of this window's board.
+void BidEntryForm::Button1Click()
+{
+    exchange.appendBid(
+        m_board, bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(), Edit3->text(), Edit4->text()));
+    closeForm();
+}
+
+void BidEntryForm::Button2Click()
+{
+    closeForm();
+}
+
+} // namespace birzha

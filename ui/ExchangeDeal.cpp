@@ -1,0 +1,199 @@
+#include "ExchangeDeal.h"
+
+#include "Controls.h"
+#include "DataFiles.h"
+#include "NumberText.h"
+#include "OrderDesk.h"
+#include "TimeText.h"
+#include "Unit1.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace birzha {
+
+namespace {
+
+const Look Bold{{}, true, 0};
+const Look Value{Blue, true, 0};
+constexpr int ValueWidth = 90;
+
+QLabel* makeValue(QWidget* parent, const char* name)
+{
+    QLabel* label = makeLabel(parent, name, QString::fromLatin1(name), Value);
+    label->setMinimumWidth(ValueWidth);
+    return label;
+}
+
+} // namespace
+
+ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), m_kind(kind)
+{
+    setObjectName(QString::fromLatin1(kind.formName));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Label1 = makeLabel(this, "Label1", kind.heading, {Navy, true, 4});
+    Label2 = makeLabel(this, "Label2", kind.stateCaption, Bold);
+    ComboBox1 = makeCombo(this, "ComboBox1");
+    ComboBox1->setMinimumWidth(220);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Информация о ресурсе"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    applyLook(GroupBox1, Bold);
+    // The group box's bold title should not make every caption inside it bold.
+    QFont plain = GroupBox1->font();
+    plain.setBold(false);
+
+    Label3 = makeLabel(GroupBox1, "Label3", QStringLiteral("Тип ресурса"));
+    ComboBox2 = makeCombo(GroupBox1, "ComboBox2", resourceNames());
+    Label4 = makeLabel(GroupBox1, "Label4", QStringLiteral("Кол-во"));
+    Edit3 = makeEdit(GroupBox1, "Edit3");
+    Label6 = makeLabel(GroupBox1, "Label6", QStringLiteral("Квота"));
+    RzLabel1 = makeValue(GroupBox1, "RzLabel1");
+    Label5 = makeLabel(GroupBox1, "Label5", QStringLiteral("Цена"));
+    RzLabel2 = makeValue(GroupBox1, "RzLabel2");
+    m_priceCaption = makeLabel(GroupBox1, kind.priceCaptionName, QStringLiteral("мир.цена"));
+    RzLabel3 = makeValue(GroupBox1, "RzLabel3");
+    for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(ComboBox2), static_cast<QWidget*>(Label4),
+                       static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label5),
+                       static_cast<QWidget*>(m_priceCaption)})
+        w->setFont(plain);
+
+    m_paymentCaption = makeLabel(this, kind.paymentCaptionName, kind.paymentCaption);
+    Edit4 = makeEdit(this, "Edit4");
+    BitBtn1 = makeButton(this, "BitBtn1", kind.bookText, {Green, true, 0});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отмена"), {Red, true, 0});
+    // Enter books the order once the payment-order number is typed; a refused quantity disables it.
+    BitBtn1->setDefault(true);
+
+    auto* resource = new QGridLayout(GroupBox1);
+    resource->addWidget(Label3, 0, 0);
+    resource->addWidget(ComboBox2, 0, 1, 1, 3);
+    resource->addWidget(Label4, 1, 0);
+    resource->addWidget(Edit3, 1, 1);
+    resource->addWidget(Label6, 1, 2);
+    resource->addWidget(RzLabel1, 1, 3);
+    resource->addWidget(Label5, 2, 0);
+    resource->addWidget(RzLabel2, 2, 1);
+    resource->addWidget(m_priceCaption, 2, 2);
+    resource->addWidget(RzLabel3, 2, 3);
+
+    auto* state = new QHBoxLayout;
+    state->addWidget(Label2);
+    state->addWidget(ComboBox1, 1);
+    auto* payment = new QHBoxLayout;
+    payment->addWidget(m_paymentCaption);
+    payment->addWidget(Edit4, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1, 0, Qt::AlignHCenter);
+    layout->addLayout(state);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(payment);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    setTabOrder(Edit4, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    // The picker's text changes both when an item is picked and when a name is typed.
+    on(ComboBox2, &QComboBox::editTextChanged, &ExchangeDealForm::ComboBox2Change);
+    on(Edit3, &QLineEdit::textChanged, &ExchangeDealForm::Edit3Change);
+    on(BitBtn1, &QPushButton::clicked, &ExchangeDealForm::BitBtn1Click);
+    on(BitBtn2, &QPushButton::clicked, &ExchangeDealForm::BitBtn2Click);
+}
+
+int ExchangeDealForm::pickedResource() const
+{
+    const int index = ComboBox2->findText(ComboBox2->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return index >= 0 ? index + 1 : 0;
+}
+
+// The state picker follows the state list each time the window comes up. The list is replaced only
+// once the whole file has been read, so a file that cannot be read leaves the previous names.
+void ExchangeDealForm::FormActivate()
+{
+    fillStatePicker(ComboBox1, readStateList());
+}
+
+// A picked resource shows its quota and world price exactly as the files hold them. While the
+// picker's text is no catalogue name there is no line to show, and the two labels stay empty.
+void ExchangeDealForm::ComboBox2Change()
+{
+    Edit3->clear();
+    RzLabel2->clear();
+    const int k = pickedResource();
+    if (k == 0) {
+        RzLabel1->clear();
+        RzLabel3->clear();
+        return;
+    }
+    const QStringList prices = readValueTexts(QStringLiteral("Cena"));
+    const QStringList quotas = readValueTexts(QStringLiteral("Kvota"));
+    RzLabel1->setText(quotas.at(k - 1));
+    RzLabel3->setText(prices.at(k - 1));
+}
+
+// The sum follows every change of the quantity; a quantity above the quota is painted red and
+// cannot be booked. A quantity equal to the quota is accepted.
+void ExchangeDealForm::Edit3Change()
+{
+    BitBtn1->setEnabled(true);
+    setAlarm(Edit3, false);
+    if (Edit3->text().isEmpty())
+        return;
+    const double quantity = textToFloat(Edit3->text());
+    const double price = textToFloat(RzLabel3->text());
+    RzLabel2->setText(floatToText(quantity * price));
+    if (quantity > textToFloat(RzLabel1->text())) {
+        BitBtn1->setEnabled(false);
+        setAlarm(Edit3, true);
+    }
+}
+
+// Books the order shown: every text is converted and checked before the order file is written, so
+// a refused booking leaves the book, the numbering and the file as they were.
+void ExchangeDealForm::BitBtn1Click()
+{
+    const int k = pickedResource();
+    if (k == 0)
+        throw Error(QStringLiteral("Тип ресурса не выбран: выберите его из списка"));
+
+    zak order;
+    order.time = timeTextNow();
+    order.state = selectedText(ComboBox1);
+    order.operation = m_kind.sale ? saleOperation(k) : purchaseOperation(k);
+    order.quantity = textToInt(Edit3->text());
+    if (m_kind.sale) {
+        // The sale is held negated; the one quantity without a negative counterpart cannot be.
+        if (order.quantity == std::numeric_limits<std::int32_t>::min())
+            throw Error(QStringLiteral("Кол-во %1 слишком велико для продажи").arg(Edit3->text()));
+        order.quantity = -order.quantity;
+    }
+    order.price = textToFloat(RzLabel2->text());
+    order.paymentOrder = Edit4->text();
+
+    bookOrder(exchange, order, {Label2->text(), m_paymentCaption->text()});
+    closeForm();
+}
+
+void ExchangeDealForm::BitBtn2Click()
+{
+    closeForm();
+}
+
+} // namespace birzha

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Forms.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace birzha {
+
+// What tells buying from the exchange apart from selling to it.
+struct DealKind
+{
+    const char* formName;
+    QString caption;
+    bool sale;                      // the order carries the negated quantity and the sale operation text
+    QString heading;                // Label1
+    QString stateCaption;           // Label2
+    const char* priceCaptionName;   // the label beside the world price
+    const char* paymentCaptionName; // the label beside the payment-order field
+    QString paymentCaption;
+    QString bookText; // BitBtn1
+};
+
+// A state buys a resource from the exchange or sells one to it: the window shows the quota and the
+// world price of the picked resource, works out the sum as the quantity is typed, refuses a quantity
+// above the quota and books the order.
+class ExchangeDealForm : public TForm
+{
+    Q_OBJECT
+public:
+    explicit ExchangeDealForm(const DealKind& kind);
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QComboBox* ComboBox1;
+    QGroupBox* GroupBox1;
+    QLabel* Label3;
+    QComboBox* ComboBox2;
+    QLabel* Label4;
+    QLineEdit* Edit3;
+    QLabel* Label6;
+    QLabel* RzLabel1;
+    QLabel* Label5;
+    QLabel* RzLabel2;
+    QLabel* RzLabel3;
+    QLineEdit* Edit4;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+
+    // The catalogue index of the resource the picker shows, 0 while its text is no catalogue name.
+    int pickedResource() const;
+
+public slots:
+    void FormActivate() override;
+    void ComboBox2Change();
+    void Edit3Change();
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+protected:
+    QLabel* m_priceCaption;
+    QLabel* m_paymentCaption;
+
+private:
+    DealKind m_kind;
+};
+
+} // namespace birzha
