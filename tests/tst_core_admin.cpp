@@ -13,17 +13,6 @@ using namespace testsupport;
 
 namespace {
 
-// The message an action threw, or "" when it returned.
-template <class F> QString messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
-
 QStringList numbered(const QString& prefix, int count)
 {
     QStringList names;

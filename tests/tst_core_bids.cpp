@@ -1,23 +1,14 @@
 #include "Bids.h"
+#include "DataDir.h"
 #include "Error.h"
 #include "NumberText.h"
 
 #include <QTest>
 
 using namespace birzha;
+using testsupport::messageOf;
 
 namespace {
-
-// The message an action threw, or "" when it returned.
-template <class F> QString messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
 
 zayavka postedBid(const QString& state)
 {
@@ -196,3 +187,4 @@ void TestBids::takingOffActsOnTheLookedUpSlotOnly()
 
 QTEST_APPLESS_MAIN(TestBids)
 #include "tst_core_bids.moc"
+

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 using namespace birzha;
+using testsupport::messageOf;
 using testsupport::cp1251;
 using testsupport::DataDir;
 using testsupport::fileLines;
@@ -48,16 +49,6 @@ QStringList entries(const DataDir& dir)
 {
     return QDir(dir.path())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-template <class F> QString messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
 }
 
 // A limit on the size of the files this process writes; root cannot write past it either.
@@ -516,3 +507,4 @@ private slots:
 
 QTEST_APPLESS_MAIN(TestDataFiles)
 #include "tst_core_datafiles.moc"
+

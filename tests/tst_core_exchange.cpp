@@ -1,9 +1,11 @@
+#include "DataDir.h"
 #include "Exchange.h"
 
 #include <QTest>
 #include <memory>
 
 using namespace birzha;
+using testsupport::messageOf;
 
 namespace {
 
@@ -29,16 +31,6 @@ QList<int> listedBids(const Exchange& exchange, Board board)
     QList<int> numbers;
     exchange.forEachBid(board, [&](const zayavka& b) { numbers << b.number; });
     return numbers;
-}
-
-template <class F> QString messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
 }
 
 } // namespace
@@ -196,3 +188,4 @@ private slots:
 
 QTEST_APPLESS_MAIN(TestExchange)
 #include "tst_core_exchange.moc"
+

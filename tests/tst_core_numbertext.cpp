@@ -9,6 +9,7 @@
 #include <limits>
 
 using namespace birzha;
+using testsupport::messageOf;
 
 namespace {
 
@@ -26,17 +27,6 @@ QString swapSeparators(QString text)
 std::string_view view(const QByteArray& bytes)
 {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
-// The message a conversion threw, or "" when it returned.
-template <class F> QString messageOf(F&& convert)
-{
-    try {
-        convert();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
 }
 
 } // namespace
@@ -345,3 +335,4 @@ private slots:
 
 QTEST_APPLESS_MAIN(TestNumberText)
 #include "tst_core_numbertext.moc"
+

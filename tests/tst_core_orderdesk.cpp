@@ -119,16 +119,6 @@ void makeUnwritable(const DataDir& dir, const QString& name)
     QVERIFY(QFile::link(target, QDir(dir.path()).filePath(name)));
 }
 
-template <class F> QString messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestOrderDesk : public QObject
@@ -365,8 +355,7 @@ void TestOrderDesk::refusedCompletionChangesNothing_data()
                                        << "'0.01' is not a valid floating point value";
     QTest::newRow("price beyond a number")
         << 1 << "huge koef"
-        << "Значение для «Технологии» нельзя сохранить в файле: значение не является "
-           "конечным числом";
+        << "Значение для «Технологии» нельзя сохранить в файле: число INF вне допустимого диапазона";
     QTest::newRow("zakaz cannot be written") << 1 << "zakaz folder"
                                              << "I/O error 21";
     QTest::newRow("cena cannot be written") << 1 << "cena unwritable"

@@ -95,7 +95,7 @@ void fillStatePicker(QComboBox* picker, const QStringList& names)
 {
     const QString typed = picker->currentText();
     picker->clear();
-    picker->addItems(names);
+    picker->addItems(names.mid(0, MaxStates)); // a picker holds the first 101 states of the list
     picker->setCurrentIndex(-1);
     picker->setEditText(typed);
 }
@@ -105,7 +105,7 @@ void reloadStatePicker(QComboBox* picker)
     const QStringList names = readStateList();
     picker->setCurrentIndex(-1);
     picker->clearEditText();
-    fillStatePicker(picker, names.mid(0, MaxStates));
+    fillStatePicker(picker, names);
 }
 
 QString selectedText(const QComboBox* picker)

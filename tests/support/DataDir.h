@@ -1,11 +1,24 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport {
+
+// The message an action threw, or "" when it returned.
+template <class F> QString messageOf(F&& action)
+{
+    try {
+        action();
+    } catch (const birzha::Error& e) {
+        return e.message();
+    }
+    return {};
+}
 
 // Windows-1251 bytes of a text.
 QByteArray cp1251(const QString& text);

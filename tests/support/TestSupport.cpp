@@ -3,8 +3,6 @@
 #include "NumberText.h"
 
 #include <QApplication>
-#include <QInputMethodEvent>
-#include <algorithm>
 
 namespace testsupport {
 
@@ -59,17 +57,16 @@ void type(QWidget* form, const char* edit, const QString& text)
 {
     auto* e = control<QLineEdit>(form, edit);
     e->selectAll();
-    const bool latin = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
     if (text.isEmpty()) {
         QTest::keyClick(e, Qt::Key_Delete);
-    } else if (latin) {
-        QTest::keyClicks(e, text);
-    } else {
-        // QTest has keys for Latin text only; other text arrives as an input method's commit, as it
-        // does from a Russian keyboard layout.
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QApplication::sendEvent(e, &commit);
+        return;
+    }
+    // QTest::keyClicks maps Latin-1 only; any other character goes as a key event carrying its text.
+    for (QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(e, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
 }
 

@@ -47,7 +47,7 @@ template <class T> T* control(QWidget* form, const char* name)
 
 // Acting as the operator does.
 void click(QWidget* form, const char* button);
-void type(QWidget* form, const char* edit, const QString& text); // replaces the edit's text; any alphabet
+void type(QWidget* form, const char* edit, const QString& text); // replaces the edit's text
 void pick(QWidget* form, const char* combo, int index);          // selects item index (-1: none)
 // Activates the window through the platform and waits until it is active.
 bool activate(QWidget* form);
