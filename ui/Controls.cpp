@@ -20,10 +20,11 @@ void applyLook(QWidget* widget, const Look& look)
         widget->setFont(font);
     }
     if (look.color.isValid()) {
+        // Only the enabled look takes the colour: a disabled control must still look disabled.
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, look.color);
-        palette.setColor(QPalette::ButtonText, look.color);
-        palette.setColor(QPalette::Text, look.color);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                palette.setColor(group, role, look.color);
         widget->setPalette(palette);
     }
 }
