@@ -110,8 +110,7 @@ ResourceEditorForm::ResourceEditorForm(const QString& caption, TableKind kind)
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("принять"), {Green, true, 0});
     BitBtn1->setDefault(true);
     m_buttons->insertWidget(1, BitBtn1);
-    setTabOrder(edit(ResourceCount), BitBtn1);
-    setTabOrder(BitBtn1, Button1);
+    setTabChain({edit(ResourceCount), BitBtn1, Button1});
 
     on(BitBtn1, &QPushButton::clicked, &ResourceEditorForm::BitBtn1Click);
 }

@@ -113,11 +113,7 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
     layout->addLayout(edits);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(RzEdit1, RzBitBtn1);
-    setTabOrder(RzBitBtn1, RzComboBox1);
-    setTabOrder(RzComboBox1, RzBitBtn2);
-    setTabOrder(RzBitBtn2, RzBitBtn3);
-    setTabOrder(RzBitBtn3, RzListBox1);
+    setTabChain({RzEdit1, RzBitBtn1, RzComboBox1, RzBitBtn2, RzBitBtn3, RzListBox1});
     RzEdit1->setFocus();
 
     on(RzBitBtn1, &QPushButton::clicked, &TForm17::RzBitBtn1Click);
