@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,8 +173,9 @@ void writeTemporary(Replacement& r)
         error = errno;
     if (!error && !writeAll(file.get(), r.bytes))
         error = errno;
-    // A file system that cannot sync (EINVAL) still holds the data once the file is closed.
-    if (!error && ::fsync(file.get()) != 0 && errno != EINVAL)
+    // A file system that cannot sync (EINVAL) still holds the data once the file is closed. The data
+    // and the size are what the rename needs on the disk; the timestamps need no extra journal write.
+    if (!error && ::fdatasync(file.get()) != 0 && errno != EINVAL)
         error = errno;
     if (file.close() != 0 && !error)
         error = errno;
@@ -229,13 +231,14 @@ void appendLine(QByteArray& out, QByteArrayView value)
 // Number text as a file holds it. A value whose text could not be read back (infinity, or the
 // largest doubles, which round up past the range at fifteen digits) is refused, since one such
 // line would make the whole file unreadable.
-QByteArray numberBytes(double value, const QString& what)
+// `what` names the value in a refusal; it is built only when there is one.
+template <class What> QByteArray numberBytes(double value, What&& what)
 {
     const QString text = floatToText(value);
     if (!isStorable(text))
         throw Error(QStringLiteral("%1 нельзя сохранить в файле: разделителя дробной части «%2» нет в кодировке "
                                    "Windows-1251")
-                        .arg(what, decimalSeparator()));
+                        .arg(what(), decimalSeparator()));
     bool readable = std::isfinite(value);
     if (readable && std::fabs(value) > 1e308) {
         try {
@@ -245,20 +248,20 @@ QByteArray numberBytes(double value, const QString& what)
         }
     }
     if (!readable)
-        throw Error(QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона").arg(what, text));
+        throw Error(QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона").arg(what(), text));
     return toCp1251(text);
 }
 
-std::string_view bytesOf(const QByteArray& bytes)
+std::string_view bytesOf(QByteArrayView bytes)
 {
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+    return {bytes.data(), static_cast<std::size_t>(bytes.size())};
 }
 
 void loadTable(ResourceTable& table, const QString& name)
 {
     LineReader reader(name);
     for (int k = 1; k <= ResourceCount; ++k)
-        table[k] = bytesToFloat(bytesOf(reader.readLine()));
+        table[k] = bytesToFloat(bytesOf(reader.readView()));
 }
 
 } // namespace
@@ -285,24 +288,35 @@ LineReader::LineReader(const QString& name) : m_data(readAll(dataFilePath(name))
         m_data.truncate(end);
 }
 
-QByteArray LineReader::readLine()
+QByteArrayView LineReader::readView()
 {
     if (atEnd())
         return {};
-    qsizetype end = m_data.indexOf('\n', m_pos);
-    const qsizetype next = end < 0 ? m_data.size() : end + 1;
-    if (end < 0)
-        end = m_data.size();
-    QByteArray line = m_data.sliced(m_pos, end - m_pos);
-    m_pos = next;
-    if (line.contains('\r'))
-        line.replace("\r", "");
-    return line;
+    const char* begin = m_data.constData() + m_pos;
+    const qsizetype left = m_data.size() - m_pos;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(left)));
+    qsizetype length = lf ? lf - begin : left;
+    m_pos += lf ? length + 1 : length;
+    // The usual CR before the LF is cut off without a copy; only a line with another CR is rebuilt.
+    if (length > 0 && begin[length - 1] == '\r')
+        --length;
+    if (!std::memchr(begin, '\r', static_cast<std::size_t>(length)))
+        return {begin, length};
+    m_scratch.clear();
+    for (qsizetype i = 0; i < length; ++i)
+        if (begin[i] != '\r')
+            m_scratch += begin[i];
+    return m_scratch;
+}
+
+QByteArray LineReader::readLine()
+{
+    return readView().toByteArray();
 }
 
 QString LineReader::readText()
 {
-    return fromCp1251(readLine());
+    return fromCp1251(readView());
 }
 
 void replaceFile(const QString& name, const QByteArray& bytes)
@@ -369,6 +383,10 @@ QByteArray ordersBytes(const Exchange& exchange)
     const int count = exchange.nextOrder - 1;
     for (int n = 1; n <= count; ++n) {
         const zak& order = exchange.orders[n];
+        // The messages are built only for an order that has a text to refuse.
+        if (isStorable(order.time) && isStorable(order.state) && isStorable(order.operation) &&
+            isStorable(order.paymentOrder))
+            continue;
         const QString suffix = QStringLiteral(" (заказ %1)").arg(n);
         requireStorable(order.time, QStringLiteral("Время") + suffix);
         requireStorable(order.state, QStringLiteral("Государство") + suffix);
@@ -384,7 +402,7 @@ QByteArray ordersBytes(const Exchange& exchange)
         appendLine(out, toCp1251(order.state));
         appendLine(out, toCp1251(order.operation));
         appendLine(out, QByteArray::number(order.quantity));
-        appendLine(out, numberBytes(order.price, QStringLiteral("Сумму заказа %1").arg(n)));
+        appendLine(out, numberBytes(order.price, [n] { return QStringLiteral("Сумму заказа %1").arg(n); }));
         appendLine(out, toCp1251(order.paymentOrder));
     }
     return out;
@@ -394,7 +412,7 @@ QByteArray tableBytes(const ResourceTable& table)
 {
     QByteArray out;
     for (int k = 1; k <= ResourceCount; ++k)
-        appendLine(out, numberBytes(table[k], QStringLiteral("Значение для «%1»").arg(resourceName(k))));
+        appendLine(out, numberBytes(table[k], [k] { return QStringLiteral("Значение для «%1»").arg(resourceName(k)); }));
     return out;
 }
 
@@ -460,12 +478,12 @@ void loadOrders(Exchange& exchange)
             throw Error(
                 QStringLiteral("В файле «zakaz» больше %1 заказов: книга заказов вмещает не более %1").arg(OrderSlots));
         zak& slot = exchange.orders[i];
-        slot.number = bytesToInt(bytesOf(reader.readLine()));
+        slot.number = bytesToInt(bytesOf(reader.readView()));
         slot.time = reader.readText();
         slot.state = reader.readText();
         slot.operation = reader.readText();
-        slot.quantity = bytesToInt(bytesOf(reader.readLine()));
-        slot.price = bytesToFloat(bytesOf(reader.readLine()));
+        slot.quantity = bytesToInt(bytesOf(reader.readView()));
+        slot.price = bytesToFloat(bytesOf(reader.readView()));
         slot.paymentOrder = reader.readText();
         ++i;
     }

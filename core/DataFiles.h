@@ -33,10 +33,14 @@ public:
     bool atEnd() const { return m_pos >= m_data.size(); }
     QByteArray readLine();   // raw Windows-1251 bytes of the next line ("" past the end)
     QString readText();      // the next line decoded
+    // The next line without a copy: a view into the reader, valid until the next read. The readers
+    // convert number lines straight from it.
+    QByteArrayView readView();
 
 private:
     QByteArray m_data;
     qsizetype m_pos = 0;
+    QByteArray m_scratch; // a line that had a CR to drop inside it
 };
 
 // Replaces a data file atomically with the given bytes (temporary file in the same folder, then

@@ -258,6 +258,10 @@ QString floatToText(double value)
         digits.pop_back();
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
+    // The few largest doubles round to 1.79769313486232E308, which lies beyond the double range and
+    // would make the file unreadable; they are written as the largest 15-digit value below instead.
+    if (exponent == 308 && digits == "179769313486232")
+        digits = "179769313486231";
 
     const QChar sep = decimalSeparator();
     QString text;

@@ -18,4 +18,18 @@ birzha_require_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Runs a cmake configure or build. When BIRZHA_BUILD_LOCK names a file, the step holds that lock, so
+# that several checkouts on one machine never build at the same time.
+birzha_cmake() {
+    if [ -n "${BIRZHA_BUILD_LOCK:-}" ]; then
+        flock "$BIRZHA_BUILD_LOCK" cmake "$@"
+    else
+        cmake "$@"
+    fi
+}
+
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
+# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes.
+BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev)
+# The benchmarks: Google Benchmark, callgrind for instruction counts, GNU time for peak memory.
+BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind time)

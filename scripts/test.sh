@@ -1,12 +1,35 @@
 #!/usr/bin/env bash
-# Builds the console and runs the whole test suite headless; exits non-zero on any failure.
+# Builds the console and runs the whole test suite headless, then the quality gates:
+#   1. the suite in a normal Debug build;
+#   2. the suite again built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), where any
+#      report stops the program and fails its test;
+#   3. every fuzz target for a few seconds (scripts/fuzz.sh).
+# Exits non-zero on any failure. Build folders live under build/ (ignored by git).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/deps.sh"
-birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}"
+birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_CHECK_PACKAGES[@]}"
 
 export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+echo "== test suite (Debug)"
 build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+birzha_cmake --build "$build" -- -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
+
+echo "== test suite (AddressSanitizer + UndefinedBehaviorSanitizer)"
+build="$root/build/asan"
+birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+    -DBIRZHA_SANITIZE=ON >/dev/null
+birzha_cmake --build "$build" -- -j"$jobs"
+(
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+    export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+)
+
+echo "== fuzz targets (short run)"
+bash "$root/scripts/fuzz.sh" "${BIRZHA_FUZZ_SECONDS:-5}"

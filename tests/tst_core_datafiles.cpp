@@ -451,9 +451,11 @@ private slots:
         QCOMPARE(messageOf([&] { saveWorldPrices(*exchange); }),
                  QStringLiteral("Значение для «Сырье и энергия» нельзя сохранить в файле: число INF вне допустимого "
                                 "диапазона"));
-        exchange->worldPrices[4] = std::numeric_limits<double>::max(); // its 15 digits round past the range
-        QVERIFY(messageOf([&] { saveWorldPrices(*exchange); }).contains(QStringLiteral("1,79769313486232E308")));
         QCOMPARE(dir.read("cena"), QByteArray("old"));
+        // The largest double is written rounded down to 15 digits, so that it reads back.
+        exchange->worldPrices[4] = std::numeric_limits<double>::max();
+        QCOMPARE(messageOf([&] { saveWorldPrices(*exchange); }), QString());
+        QVERIFY(dir.read("cena").contains("\r\n1,79769313486231E308\r\n"));
     }
 
     void failedWriteKeepsOldFile()

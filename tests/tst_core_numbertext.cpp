@@ -72,6 +72,8 @@ private slots:
         addBoth("zero", "0", 0.0);
         addBoth("negative zero", "0", -0.0);
         addBoth("near the largest double", "1,7976931348623E308", 1.7976931348623e308);
+        addBoth("largest double rounds down", "1,79769313486231E308", std::numeric_limits<double>::max());
+        addBoth("lowest double rounds up", "-1,79769313486231E308", std::numeric_limits<double>::lowest());
         addBoth("smallest denormal", "4,94065645841247E-324", std::numeric_limits<double>::denorm_min());
         addBoth("huge exponent", "1E100", 1e100);
     }

@@ -1,0 +1,190 @@
+// Benchmarks of the core readers and writers and of the main window's activation, each beside the
+// floor it is judged against. scripts/bench.sh runs them and prints the table.
+//
+//   ReadSplit/1000     reading the order file of 1000 orders and splitting it into lines (floor;
+//                      the lines are views into the data, as a reader that copies nothing finds them)
+//   LoadOrders/1000    loadOrders of that file
+//   QSaveFile/1000     writing the bytes of 1000 orders with one QSaveFile (floor)
+//   SaveOrders/1000    saveOrders of 1000 orders
+//   Activation/N       the main window's activation handler with N orders on file and 200 bids on
+//                      each board (reading three files and refilling both boards; painting excluded)
+
+#include "DataFiles.h"
+#include "Forms.h"
+#include "NumberText.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace birzha;
+
+namespace {
+
+// The order book of a busy game: n orders of every kind with realistic texts and prices.
+Exchange makeOrders(int n)
+{
+    static const QStringList states{QStringLiteral("Россия"), QStringLiteral("Франция"), QStringLiteral("Германия"),
+                                    QStringLiteral("Япония"), QStringLiteral("Бразилия")};
+    Exchange book;
+    book.nextOrder = 1;
+    for (int i = 0; i < n; ++i) {
+        const int resource = i % ResourceCount + 1;
+        const bool sale = i % 3 == 0;
+        zak order;
+        order.time = QStringLiteral("%1:%2:%3")
+                         .arg(9 + i % 10)
+                         .arg(i % 60, 2, 10, QLatin1Char('0'))
+                         .arg(i * 7 % 60, 2, 10, QLatin1Char('0'));
+        order.state = states[i % states.size()];
+        order.operation = sale ? saleOperation(resource) : purchaseOperation(resource);
+        order.quantity = sale ? -(1 + i % 97) : 1 + i % 97;
+        order.price = (1 + i % 97) * (10.0 + resource * 1.25) * 1.0001;
+        order.paymentOrder = QStringLiteral("П-%1").arg(1000 + i);
+        book.appendOrder(order);
+    }
+    for (int k = 1; k <= ResourceCount; ++k) {
+        book.worldPrices[k] = 10.0 * k + 0.5;
+        book.quotas[k] = 100.0 * k;
+    }
+    return book;
+}
+
+// A temporary folder, made the current directory, holding the data files for n orders.
+class Folder
+{
+public:
+    explicit Folder(int orders)
+    {
+        if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()))
+            std::abort();
+        const Exchange book = makeOrders(orders);
+        m_orderBytes = ordersBytes(book);
+        write(ZakazFile, m_orderBytes);
+        write(CenaFile, tableBytes(book.worldPrices));
+        write(KvotaFile, tableBytes(book.quotas));
+    }
+    ~Folder() { QDir::setCurrent(QDir::tempPath()); }
+    const QByteArray& orderBytes() const { return m_orderBytes; }
+
+private:
+    static void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            std::abort();
+    }
+    QTemporaryDir m_dir;
+    QByteArray m_orderBytes;
+};
+
+void ReadSplit(benchmark::State& state)
+{
+    Folder folder(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QFile file(ZakazFile);
+        if (!file.open(QIODevice::ReadOnly))
+            std::abort();
+        const QByteArray data = file.readAll();
+        // Lines as views into the data: the least any reader must do to find them.
+        std::vector<QByteArrayView> lines;
+        lines.reserve(8 * 1024);
+        for (qsizetype start = 0; start < data.size();) {
+            qsizetype end = data.indexOf('\n', start);
+            if (end < 0)
+                end = data.size();
+            lines.emplace_back(data.constData() + start, end - start);
+            start = end + 1;
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+}
+
+void LoadOrders(benchmark::State& state)
+{
+    Folder folder(static_cast<int>(state.range(0)));
+    Exchange book;
+    for (auto _ : state) {
+        loadOrders(book);
+        benchmark::DoNotOptimize(book.nextOrder);
+    }
+    if (book.nextOrder != state.range(0) + 1)
+        state.SkipWithError("the order file did not read whole");
+}
+
+void QSaveFileFloor(benchmark::State& state)
+{
+    Folder folder(static_cast<int>(state.range(0)));
+    const QByteArray bytes = folder.orderBytes();
+    for (auto _ : state) {
+        QSaveFile file(ZakazFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            std::abort();
+    }
+}
+
+void SaveOrders(benchmark::State& state)
+{
+    Folder folder(static_cast<int>(state.range(0)));
+    const Exchange book = makeOrders(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        saveOrders(book);
+    QFile file(ZakazFile);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll() != folder.orderBytes())
+        state.SkipWithError("saveOrders wrote other bytes than the floor");
+}
+
+void Activation(benchmark::State& state)
+{
+    Folder folder(static_cast<int>(state.range(0)));
+    createForms();
+    for (const Board board : {Board::Sell, Board::Buy}) {
+        for (int i = 0; i < BidSlots; ++i) {
+            zayavka bid;
+            bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
+            bid.state = QStringLiteral("Государство %1").arg(i % 7);
+            bid.resource = resourceName(i % ResourceCount + 1);
+            bid.quantity = 1 + i;
+            bid.price = 12.5 * (1 + i);
+            exchange.appendBid(board, bid);
+        }
+    }
+    Form1->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        Form1->FormActivate();
+        state.PauseTiming();
+        QCoreApplication::processEvents(); // repaint outside the measured handler
+        state.ResumeTiming();
+    }
+    if (exchange.nextOrder != state.range(0) + 1 || Form1->StringGrid1->cell(0, BidSlots) != QStringLiteral("200"))
+        state.SkipWithError("activation did not read the orders or fill the boards");
+    destroyForms();
+}
+
+} // namespace
+
+BENCHMARK(ReadSplit)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadOrders)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QSaveFileFloor)->Name("QSaveFile")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveOrders)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Activation)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    setDecimalSeparator(u',');
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
