@@ -19,7 +19,7 @@ if [ -z "$(find "$folder" -maxdepth 1 -type f \( -iname spisok -o -iname cena -o
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display to show the console on; run it under Xvfb instead: xvfb-run -a bash scripts/run.sh ${1:-}" >&2
+    echo "No display to show the console on; run it under Xvfb instead: xvfb-run -a bash scripts/run.sh${1:+ $1}" >&2
     exit 1
 fi
 cd "$folder"

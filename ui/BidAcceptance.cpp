@@ -108,16 +108,7 @@ BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.captio
 
     // Enter looks the bid up; taking it up stays a deliberate click.
     Button1->setDefault(true);
-    setTabOrder(Edit1, Button1);
-    setTabOrder(Button1, ComboBox1);
-    setTabOrder(ComboBox1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Edit7);
-    setTabOrder(Edit7, Edit4);
-    setTabOrder(Edit4, Edit5);
-    setTabOrder(Edit5, Edit6);
-    setTabOrder(Edit6, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+    setTabChain({Edit1, Button1, ComboBox1, Edit2, Edit3, Edit7, Edit4, Edit5, Edit6, BitBtn1, BitBtn2});
 
     on(Button1, &QPushButton::clicked, &BidAcceptanceForm::Button1Click);
     on(ComboBox1, &QComboBox::currentIndexChanged, &BidAcceptanceForm::ComboBox1Change);

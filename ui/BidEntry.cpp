@@ -85,18 +85,8 @@ BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board bo
     // Enter computes the preview; posting it stays a deliberate click, so that a quantity changed after
     // the last computation is never posted with a stale preview by a stray keystroke.
     Button3->setDefault(true);
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, RadioButton1);
-    setTabOrder(RadioButton1, Edit5);
-    setTabOrder(Edit5, RadioButton2);
-    setTabOrder(RadioButton2, Edit6);
-    setTabOrder(Edit6, Edit1);
-    setTabOrder(Edit1, Button3);
-    setTabOrder(Button3, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, Button1);
-    setTabOrder(Button1, Button2);
+    setTabChain({ComboBox1, ComboBox2, RadioButton1, Edit5, RadioButton2, Edit6, Edit1, Button3, Edit2, Edit3, Edit4,
+                 Button1, Button2});
 
     on(RadioButton1, &QRadioButton::clicked, &BidEntryForm::RadioButton1Click);
     on(RadioButton2, &QRadioButton::clicked, &BidEntryForm::RadioButton2Click);

@@ -80,6 +80,16 @@ QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text)
     return radio;
 }
 
+void setTabChain(std::initializer_list<QWidget*> chain)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* widget : chain) {
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
 void setAlarm(QLineEdit* edit, bool alarm)
 {
     QPalette palette = edit->palette();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 class QWidget;
 class QLabel;
@@ -38,6 +39,9 @@ QLineEdit* makeEdit(QWidget* parent, const char* name);
 // only a picked item counts as a choice; the typed text stays.
 QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items = {});
 QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text);
+
+// Sets the tab order of a window's controls, first to last.
+void setTabChain(std::initializer_list<QWidget*> chain);
 
 // Paints an edit red (a value the operator must change) or back to white.
 void setAlarm(QLineEdit* edit, bool alarm);

@@ -104,11 +104,7 @@ ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), 
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(ComboBox1, ComboBox2);
-    setTabOrder(ComboBox2, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+    setTabChain({ComboBox1, ComboBox2, Edit3, Edit4, BitBtn1, BitBtn2});
 
     // The picker's text changes both when an item is picked and when a name is typed.
     on(ComboBox2, &QComboBox::editTextChanged, &ExchangeDealForm::ComboBox2Change);

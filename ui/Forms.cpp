@@ -106,9 +106,13 @@ void TForm::closeForm()
     }
     if (!isVisible())
         return;
+    // A window closed in the background (the state list closes the bid windows it refreshed) leaves
+    // the active window where it is.
+    const QWidget* active = QApplication::activeWindow();
+    const bool wasActive = !active || active == this;
     hide();
     // Not every platform activates another window when one hides: hand activation back explicitly.
-    if (TForm* back = returnWindow(); back && back != this && back->isVisible()) {
+    if (TForm* back = returnWindow(); wasActive && back && back != this && back->isVisible()) {
         back->raise();
         back->activateWindow();
     }

@@ -2,7 +2,7 @@
 
 TForm10* Form10 = nullptr;
 
-TForm10::TForm10() : TForm(QStringLiteral("Квоты на ресурс"))
+TForm10::TForm10() : ResourceEditorForm(QStringLiteral("Квоты на ресурс"), birzha::TableKind::Quotas)
 {
     setObjectName(QStringLiteral("Form10"));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Forms.h"
+#include "ResourceValues.h"
 
-class TForm10 : public TForm
+// The quota editor: "принять" rewrites the quota file with the eleven quotas.
+class TForm10 : public birzha::ResourceEditorForm
 {
     Q_OBJECT
 public:

@@ -5,4 +5,5 @@ TForm11* Form11 = nullptr;
 TForm11::TForm11() : TForm(QStringLiteral("Настройка"))
 {
     setObjectName(QStringLiteral("Form11"));
+    resize(400, 300);
 }

@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 
+// The settings window: empty so far, and no control opens it.
 class TForm11 : public TForm
 {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 TForm12* Form12 = nullptr;
 
-TForm12::TForm12() : TForm(QStringLiteral("Изменить цены"))
+TForm12::TForm12() : ResourceEditorForm(QStringLiteral("Изменить цены"), birzha::TableKind::WorldPrices)
 {
     setObjectName(QStringLiteral("Form12"));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Forms.h"
+#include "ResourceValues.h"
 
-class TForm12 : public TForm
+// The price editor: "принять" rewrites "cena" with the eleven world prices.
+class TForm12 : public birzha::ResourceEditorForm
 {
     Q_OBJECT
 public:

@@ -53,9 +53,7 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(buttons);
 
-    setTabOrder(StringGrid1, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, Button1);
+    setTabChain({StringGrid1, BitBtn1, BitBtn2, Button1});
 
     on(BitBtn1, &QPushButton::clicked, &TForm15::BitBtn1Click);
     on(BitBtn2, &QPushButton::clicked, &TForm15::BitBtn2Click);

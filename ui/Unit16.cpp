@@ -97,10 +97,7 @@ TForm16::TForm16() : TForm(QString())
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setTabOrder(Edit1, Button1);
-    setTabOrder(Button1, BitBtn1);
-    setTabOrder(BitBtn1, Button3);
-    setTabOrder(Button3, Button2);
+    setTabChain({Edit1, Button1, BitBtn1, Button3, Button2});
 
     on(Button1, &QPushButton::clicked, &TForm16::Button1Click);
     on(BitBtn1, &QPushButton::clicked, &TForm16::BitBtn1Click);

@@ -1,8 +1,187 @@
 #include "Unit17.h"
 
+#include "Controls.h"
+#include "DataFiles.h"
+#include "StateList.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace birzha;
+
+std::array<QString, MaxStates> stateNames;
+int stateCount = 0;
+std::array<QString, MaxStates> keptNames;
+int keptCount = 0;
+
 TForm17* Form17 = nullptr;
+
+namespace {
+
+constexpr int GlyphSize = 16;
+
+// The glyphs of "Добавить" (a green tick) and "Удалить" (a red cross).
+QIcon glyph(bool tick)
+{
+    QPixmap pixmap(GlyphSize, GlyphSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tick ? Green : Red, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (tick) {
+        painter.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
+    } else {
+        painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+        painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+    }
+    return QIcon(pixmap);
+}
+
+QStringList shownNames()
+{
+    QStringList names;
+    for (int i = 0; i < stateCount; ++i)
+        names << stateNames[static_cast<std::size_t>(i)];
+    return names;
+}
+
+QStringList pickerItems(const QComboBox* picker)
+{
+    QStringList items;
+    for (int i = 0; i < picker->count(); ++i)
+        items << picker->itemText(i);
+    return items;
+}
+
+} // namespace
 
 TForm17::TForm17() : TForm(QStringLiteral("Настройка списка государств"))
 {
     setObjectName(QStringLiteral("Form17"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    const Look bold{{}, true, 0};
+    RzLabel3 = makeLabel(this, "RzLabel3", QStringLiteral("Список государств"), bold);
+    RzListBox1 = new QListWidget(this);
+    RzListBox1->setObjectName(QStringLiteral("RzListBox1"));
+    RzListBox1->setMinimumSize(220, 260);
+    RzLabel1 = makeLabel(this, "RzLabel1", QStringLiteral("Добавление нового государства"), bold);
+    RzEdit1 = makeEdit(this, "RzEdit1");
+    RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Добавить"));
+    RzBitBtn1->setIcon(glyph(true));
+    RzLabel2 = makeLabel(this, "RzLabel2", QStringLiteral("Удаление государства"), bold);
+    RzComboBox1 = makeCombo(this, "RzComboBox1");
+    RzComboBox1->setMinimumWidth(220);
+    RzBitBtn2 = makeButton(this, "RzBitBtn2", QStringLiteral("Удалить"));
+    RzBitBtn2->setIcon(glyph(false));
+    RzBitBtn3 = makeButton(this, "RzBitBtn3", QStringLiteral("Закрыть"), bold);
+    for (QPushButton* button : {RzBitBtn1, RzBitBtn2})
+        button->setMinimumWidth(110);
+
+    auto* list = new QVBoxLayout;
+    list->addWidget(RzLabel3);
+    list->addWidget(RzListBox1, 1);
+
+    auto* edits = new QGridLayout;
+    edits->addWidget(RzLabel1, 0, 0, 1, 2);
+    edits->addWidget(RzEdit1, 1, 0);
+    edits->addWidget(RzBitBtn1, 1, 1);
+    edits->setRowMinimumHeight(2, 16);
+    edits->addWidget(RzLabel2, 3, 0, 1, 2);
+    edits->addWidget(RzComboBox1, 4, 0);
+    edits->addWidget(RzBitBtn2, 4, 1);
+    edits->setRowStretch(5, 1);
+    auto* close = new QHBoxLayout;
+    close->addStretch(1);
+    close->addWidget(RzBitBtn3);
+    edits->addLayout(close, 6, 0, 1, 2);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(list);
+    layout->addSpacing(12);
+    layout->addLayout(edits);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabChain({RzEdit1, RzBitBtn1, RzComboBox1, RzBitBtn2, RzBitBtn3, RzListBox1});
+    RzEdit1->setFocus();
+
+    on(RzBitBtn1, &QPushButton::clicked, &TForm17::RzBitBtn1Click);
+    // Enter adds from the name field only: a default button would also answer Enter in the removal picker.
+    on(RzEdit1, &QLineEdit::returnPressed, &TForm17::RzBitBtn1Click);
+    on(RzBitBtn2, &QPushButton::clicked, &TForm17::RzBitBtn2Click);
+    on(RzBitBtn3, &QPushButton::clicked, &TForm17::RzBitBtn3Click);
+}
+
+// Every activation rereads "spisok" and makes the state pickers of the bid-entry and exchange windows
+// follow it; those windows are closed, since their fields were reset.
+void TForm17::FormActivate()
+{
+    m_fileLines = -1;
+    stateNames.fill(QString());
+    const StateListHead list = readStateListHead();
+    for (int i = 0; i < list.names.size(); ++i)
+        stateNames[static_cast<std::size_t>(i)] = list.names[i];
+    stateCount = static_cast<int>(list.names.size());
+    m_fileLines = list.lines;
+
+    fillStatePicker(RzComboBox1, list.names);
+    RzListBox1->clear();
+    RzListBox1->addItems(list.names);
+    if (list.overlong())
+        reportError(overlongStateListMessage(list.lines));
+
+    for (TForm* form : std::initializer_list<TForm*>{Form3, Form4, Form5, Form6}) {
+        form->FormActivate();
+        form->closeForm();
+    }
+}
+
+// The name goes at the end of a fresh reading of "spisok", exactly as typed; the field keeps it.
+void TForm17::RzBitBtn1Click()
+{
+    const QStringList names = statesWithAdded(readStateListHead(), RzEdit1->text());
+    writeStateList(names);
+    FormActivate();
+}
+
+// The picked entry goes by its position, and every empty entry with it. The names are those the
+// window shows; when the last activation could not read the file, a fresh reading stands in for them,
+// provided it is still the list on show.
+void TForm17::RzBitBtn2Click()
+{
+    const int k = RzComboBox1->currentIndex();
+    StateListHead list;
+    if (m_fileLines < 0 && k >= 0) {
+        list = readStateListHead();
+        if (list.names != pickerItems(RzComboBox1))
+            throw Error(QStringLiteral("Файл «spisok» изменился после показа списка: удаление отменено, закройте "
+                                       "и откройте окно заново"));
+    } else if (m_fileLines >= 0) {
+        list.names = shownNames();
+        list.lines = m_fileLines;
+    }
+    const QStringList kept = statesKept(list, k);
+    writeStateList(kept);
+
+    keptNames.fill(QString());
+    for (int i = 0; i < kept.size(); ++i)
+        keptNames[static_cast<std::size_t>(i)] = kept[i];
+    keptCount = static_cast<int>(kept.size());
+    FormActivate();
+}
+
+void TForm17::RzBitBtn3Click()
+{
+    closeForm();
 }

@@ -86,14 +86,7 @@ TForm2::TForm2() : TForm(QStringLiteral("Снять с торгов"))
 
     // Enter looks the bid up; withdrawing stays a deliberate click.
     Button1->setDefault(true);
-    setTabOrder(Edit1, Button1);
-    setTabOrder(Button1, Edit2);
-    setTabOrder(Edit2, Edit6);
-    setTabOrder(Edit6, Edit3);
-    setTabOrder(Edit3, Edit5);
-    setTabOrder(Edit5, Edit4);
-    setTabOrder(Edit4, Button2);
-    setTabOrder(Button2, Button3);
+    setTabChain({Edit1, Button1, Edit2, Edit6, Edit3, Edit5, Edit4, Button2, Button3});
 
     on(Button1, &QPushButton::clicked, &TForm2::Button1Click);
     on(Button2, &QPushButton::clicked, &TForm2::Button2Click);

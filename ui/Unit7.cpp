@@ -1,8 +1,11 @@
 #include "Unit7.h"
 
+#include <QPushButton>
+
 TForm7* Form7 = nullptr;
 
-TForm7::TForm7() : TForm(QStringLiteral("Мировые цены"))
+TForm7::TForm7() : ResourceValuesForm(QStringLiteral("Мировые цены"), birzha::TableKind::WorldPrices, true)
 {
     setObjectName(QStringLiteral("Form7"));
+    Button1->setDefault(true);
 }

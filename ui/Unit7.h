@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Forms.h"
+#include "ResourceValues.h"
 
-class TForm7 : public TForm
+// The world prices, as "cena" holds them; nothing typed here is saved.
+class TForm7 : public birzha::ResourceValuesForm
 {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 
 TForm8* Form8 = nullptr;
 
-TForm8::TForm8() : TForm(QStringLiteral("Сводная таблица по покупкам"))
+TForm8::TForm8() : SummaryTableForm(QStringLiteral("Сводная таблица по покупкам"), Frame::FixedDialog)
 {
     setObjectName(QStringLiteral("Form8"));
 }

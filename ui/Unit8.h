@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Forms.h"
+#include "SummaryTable.h"
 
-class TForm8 : public TForm
+class TForm8 : public birzha::SummaryTableForm
 {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 
 TForm9* Form9 = nullptr;
 
-TForm9::TForm9() : TForm(QStringLiteral("Сводная таблица по операциям"))
+TForm9::TForm9() : SummaryTableForm(QStringLiteral("Сводная таблица по операциям"), Frame::Sizeable)
 {
     setObjectName(QStringLiteral("Form9"));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Forms.h"
+#include "SummaryTable.h"
 
-class TForm9 : public TForm
+// The same summary table in an ordinary sizeable window; nothing opens it yet.
+class TForm9 : public birzha::SummaryTableForm
 {
     Q_OBJECT
 public:

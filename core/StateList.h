@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Exchange.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace birzha {
+
+// The state list as the windows hold it: the first MaxStates names of "spisok", and how many lines
+// the file had, so that a longer file is noticed and never rewritten from its first part.
+struct StateListHead
+{
+    QStringList names;
+    qsizetype lines = 0;
+    bool overlong() const { return lines > MaxStates; }
+};
+
+// Reads "spisok" (one name a line, an empty line an empty name) and keeps its first MaxStates names.
+StateListHead readStateListHead();
+
+// What the operator is told when "spisok" holds more names than the list takes.
+QString overlongStateListMessage(qsizetype lines);
+
+// The names after adding one at the end, exactly as typed: blanks, duplicates and the empty name
+// included. Refuses a name the file cannot hold, a full list and an overlong file.
+QStringList statesWithAdded(const StateListHead& list, const QString& name);
+
+// The names a removal keeps: every entry but the one at position k (counted from 0), and no empty
+// entry. Refuses a position outside the list (-1: nothing picked) and an overlong file.
+QStringList statesKept(const StateListHead& list, int k);
+
+} // namespace birzha

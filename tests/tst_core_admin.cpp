@@ -1,0 +1,224 @@
+#include "DataDir.h"
+#include "DataFiles.h"
+#include "Error.h"
+#include "NumberText.h"
+#include "ResourceTables.h"
+#include "StateList.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+QStringList numbered(const QString& prefix, int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << prefix + QString::number(i);
+    return names;
+}
+
+ResourceTable tableOf(double first, double step)
+{
+    ResourceTable table;
+    for (int k = 1; k <= ResourceCount; ++k)
+        table[k] = first + step * (k - 1);
+    return table;
+}
+
+} // namespace
+
+class CoreAdminTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { setDecimalSeparator(QLatin1Char(',')); }
+    void replacingATableWritesTheFileThenTheMemory_data();
+    void replacingATableWritesTheFileThenTheMemory();
+    void aFailedTableWriteChangesNothing_data();
+    void aFailedTableWriteChangesNothing();
+    void stateListKeepsTheFirst101Names_data();
+    void stateListKeepsTheFirst101Names();
+    void addingAppendsTheNameAsTyped_data();
+    void addingAppendsTheNameAsTyped();
+    void addingRefuses_data();
+    void addingRefuses();
+    void removalDropsThePickedAndEveryEmptyEntry_data();
+    void removalDropsThePickedAndEveryEmptyEntry();
+    void removalRefuses_data();
+    void removalRefuses();
+};
+
+void CoreAdminTest::replacingATableWritesTheFileThenTheMemory_data()
+{
+    QTest::addColumn<TableKind>("kind");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("world prices") << TableKind::WorldPrices << "cena";
+    QTest::newRow("quotas") << TableKind::Quotas << "kvota";
+}
+
+void CoreAdminTest::replacingATableWritesTheFileThenTheMemory()
+{
+    QFETCH(TableKind, kind);
+    QFETCH(QString, file);
+    DataDir dir;
+    dir.writeLines(file, numbered("", 12)); // an extra 12th line goes with the rewrite
+    Exchange exchange;
+    replaceResourceTable(exchange, kind, tableOf(-1.5, 0.5));
+
+    QCOMPARE(dir.read(file), fileLines({"-1,5", "-1", "-0,5", "0", "0,5", "1", "1,5", "2", "2,5", "3", "3,5"}));
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{file}); // "Kvota" is the same file
+    QCOMPARE(resourceTable(exchange, kind)[1], -1.5);
+    QCOMPARE(resourceTable(exchange, kind)[11], 3.5);
+    const ResourceTable& other = kind == TableKind::WorldPrices ? exchange.quotas : exchange.worldPrices;
+    QCOMPARE(other[1], 0.0);
+
+    loadResourceTable(exchange, kind); // what was written reads back
+    QCOMPARE(resourceTable(exchange, kind)[4], 0.0);
+    QCOMPARE(resourceTable(exchange, kind)[11], 3.5);
+}
+
+void CoreAdminTest::aFailedTableWriteChangesNothing_data()
+{
+    replacingATableWritesTheFileThenTheMemory_data();
+}
+
+void CoreAdminTest::aFailedTableWriteChangesNothing()
+{
+    QFETCH(TableKind, kind);
+    QFETCH(QString, file);
+    DataDir dir;
+    QVERIFY(QDir().mkdir(file)); // a folder in the file's place cannot be replaced, not even by root
+    Exchange exchange;
+    resourceTable(exchange, kind) = tableOf(7, 1);
+
+    QCOMPARE(messageOf([&] { replaceResourceTable(exchange, kind, tableOf(100, 1)); }), QString("I/O error 21"));
+    QCOMPARE(resourceTable(exchange, kind)[1], 7.0);
+    QCOMPARE(resourceTable(exchange, kind)[11], 17.0);
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{file});
+
+    // A value the file cannot hold is refused before anything is written, too.
+    QVERIFY(QDir().rmdir(file));
+    ResourceTable infinite = tableOf(1, 1);
+    infinite[5] = std::numeric_limits<double>::infinity();
+    QVERIFY(!messageOf([&] { replaceResourceTable(exchange, kind, infinite); }).isEmpty());
+    QCOMPARE(resourceTable(exchange, kind)[1], 7.0);
+    QVERIFY(!dir.exists(file));
+}
+
+void CoreAdminTest::stateListKeepsTheFirst101Names_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("overlong");
+    QTest::newRow("empty") << 0 << false;
+    QTest::newRow("101") << 101 << false;
+    QTest::newRow("102") << 102 << true;
+    QTest::newRow("250") << 250 << true;
+}
+
+void CoreAdminTest::stateListKeepsTheFirst101Names()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, overlong);
+    DataDir dir;
+    dir.writeLines("spisok", numbered("Государство ", lines));
+    const StateListHead list = readStateListHead();
+    QCOMPARE(list.lines, lines);
+    QCOMPARE(list.overlong(), overlong);
+    QCOMPARE(list.names, numbered("Государство ", std::min(lines, MaxStates)));
+    if (overlong)
+        QVERIFY(overlongStateListMessage(list.lines).contains(QString::number(lines)));
+}
+
+void CoreAdminTest::addingAppendsTheNameAsTyped_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("to three") << QStringList{"А", "Б", "В"} << "Г";
+    QTest::newRow("blanks kept") << QStringList{"А"} << "  Новая земля ";
+    QTest::newRow("duplicate") << QStringList{"А", "Б"} << "А";
+    QTest::newRow("empty name") << QStringList{"А"} << "";
+    QTest::newRow("to an empty list") << QStringList{} << "А";
+    QTest::newRow("the 101st") << numbered("Г", 100) << "Последнее";
+}
+
+void CoreAdminTest::addingAppendsTheNameAsTyped()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, name);
+    const StateListHead list{names, names.size()};
+    QCOMPARE(statesWithAdded(list, name), names + QStringList{name});
+}
+
+void CoreAdminTest::addingRefuses_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    const QString field = "Поле «Название государства»";
+    QTest::newRow("line break") << QStringList{"А"} << 1 << "Новая\nземля" << field;
+    QTest::newRow("character 26") << QStringList{"А"} << 1 << QString("Н") + QChar(26) << field;
+    QTest::newRow("outside Windows-1251") << QStringList{"А"} << 1 << "Ελλάδα" << field;
+    QTest::newRow("full list") << numbered("Г", 101) << 101 << "Ещё одно"
+                               << "В списке уже 101 государство";
+    QTest::newRow("overlong file") << numbered("Г", 101) << 140 << "Ещё одно"
+                                   << "больше 101 названия";
+}
+
+void CoreAdminTest::addingRefuses()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, lines);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    const QString got = messageOf([&] { statesWithAdded({names, lines}, name); });
+    QVERIFY2(got.contains(message), qPrintable(got));
+}
+
+void CoreAdminTest::removalDropsThePickedAndEveryEmptyEntry_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("middle") << QStringList{"А", "Б", "В"} << 1 << QStringList{"А", "В"};
+    QTest::newRow("the only name") << QStringList{"А"} << 0 << QStringList{};
+    QTest::newRow("second of two alike") << QStringList{"А", "Б", "А", "В"} << 2 << QStringList{"А", "Б", "В"};
+    QTest::newRow("blank lines go too") << QStringList{"", "А", "", "Б", ""} << 1 << QStringList{"Б"};
+    QTest::newRow("a blank entry picked") << QStringList{"А", "", "Б"} << 1 << QStringList{"А", "Б"};
+    QTest::newRow("blanks kept inside names") << QStringList{" А ", "Б"} << 1 << QStringList{" А "};
+    QTest::newRow("the 101st") << numbered("Г", 101) << 100 << numbered("Г", 100);
+}
+
+void CoreAdminTest::removalDropsThePickedAndEveryEmptyEntry()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, k);
+    QFETCH(QStringList, kept);
+    QCOMPARE(statesKept({names, names.size()}, k), kept);
+}
+
+void CoreAdminTest::removalRefuses_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing picked") << 3 << -1 << "Не выбрано государство для удаления";
+    QTest::newRow("past the end") << 3 << 3 << "Не выбрано государство для удаления";
+    QTest::newRow("overlong file") << 102 << 0 << "больше 101 названия";
+}
+
+void CoreAdminTest::removalRefuses()
+{
+    QFETCH(int, lines);
+    QFETCH(int, k);
+    QFETCH(QString, message);
+    const QString got = messageOf([&] { statesKept({numbered("Г", std::min(lines, MaxStates)), lines}, k); });
+    QVERIFY2(got.contains(message), qPrintable(got));
+}
+
+QTEST_GUILESS_MAIN(CoreAdminTest)
+#include "tst_core_admin.moc"

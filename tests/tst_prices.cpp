@@ -1,0 +1,419 @@
+#include "TestSupport.h"
+
+#include "Controls.h"
+#include "NumberText.h"
+#include "ResourceValues.h"
+#include "Unit1.h"
+#include "Unit10.h"
+#include "Unit12.h"
+#include "Unit7.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+TForm* form(int n)
+{
+    switch (n) {
+    case 7:
+        return Form7;
+    case 10:
+        return Form10;
+    case 12:
+        return Form12;
+    }
+    qFatal("no table window %d", n);
+}
+
+QByteArray captionOf(int window)
+{
+    return window == 7 ? "Мировые цены" : window == 10 ? "Квоты на ресурс" : "Изменить цены";
+}
+
+QByteArray editName(int i)
+{
+    return "Edit" + QByteArray::number(i);
+}
+
+QStringList editTexts(TForm* form)
+{
+    QStringList texts;
+    for (int i = 1; i <= ResourceCount; ++i)
+        texts << control<QLineEdit>(form, editName(i).constData())->text();
+    return texts;
+}
+
+void typeAll(TForm* form, const QStringList& texts)
+{
+    for (int i = 1; i <= ResourceCount; ++i)
+        type(form, editName(i).constData(), texts[i - 1]);
+}
+
+// The next control that Tab reaches.
+QWidget* nextTabStop(QWidget* widget)
+{
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+QStringList numbers(int first, int step, int count = ResourceCount)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts << QString::number(first + step * i);
+    return texts;
+}
+
+ResourceTable& tableOf(int window)
+{
+    return window == 10 ? exchange.quotas : exchange.worldPrices;
+}
+
+QString fileOf(int window)
+{
+    return window == 10 ? "kvota" : "cena";
+}
+
+void fill(ResourceTable& table, double value)
+{
+    for (int k = 1; k <= ResourceCount; ++k)
+        table[k] = value;
+}
+
+} // namespace
+
+class PricesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void theThreeWindowsShareOneLayout_data();
+    void theThreeWindowsShareOneLayout();
+    void rowIShowsLineI_data();
+    void rowIShowsLineI();
+    void aFileThatCannotBeReadKeepsEarlierEntries_data();
+    void aFileThatCannotBeReadKeepsEarlierEntries();
+    void acceptRewritesExactlyElevenLines_data();
+    void acceptRewritesExactlyElevenLines();
+    void acceptedValuesShowWhenReopened_data();
+    void acceptedValuesShowWhenReopened();
+    void acceptCreatesAMissingQuotaFile();
+    void acceptRefusesAnEditThatIsNotANumber_data();
+    void acceptRefusesAnEditThatIsNotANumber();
+    void aFailedWriteChangesNothing_data();
+    void aFailedWriteChangesNothing();
+    void viewWindowChangesNothing();
+    void leavingAnEditorLosesWhatWasTyped();
+};
+
+void PricesTest::theThreeWindowsShareOneLayout_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("editor");
+    QTest::newRow("Мировые цены") << 7 << false;
+    QTest::newRow("Изменить цены") << 12 << true;
+    QTest::newRow("Квоты на ресурс") << 10 << true;
+}
+
+void PricesTest::theThreeWindowsShareOneLayout()
+{
+    QFETCH(int, window);
+    QFETCH(bool, editor);
+    Program program;
+    TForm* f = form(window);
+    QVERIFY(qobject_cast<ResourceValuesForm*>(f));
+    for (int i = 1; i <= ResourceCount; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        auto* label = control<QLabel>(f, ("Label" + n).constData());
+        auto* bevel = control<QFrame>(f, ("Bevel" + n).constData());
+        QCOMPARE(label->text(), resourceName(i));
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->palette().color(QPalette::WindowText), Navy);
+        QCOMPARE(label->parentWidget(), bevel); // the frame is around the label
+        QCOMPARE(bevel->frameShape(), QFrame::Panel);
+        QCOMPARE(bevel->frameShadow(), QFrame::Sunken);
+        auto* edit = control<QLineEdit>(f, editName(i).constData());
+        QCOMPARE(edit->text(), editor ? QString() : QString::fromLatin1(editName(i)));
+        QVERIFY(!edit->isReadOnly());
+        if (i > 1)
+            QCOMPARE(nextTabStop(control<QLineEdit>(f, editName(i - 1).constData())), edit);
+    }
+    auto* close = control<QPushButton>(f, "Button1");
+    QCOMPARE(close->text(), QString("закрыть"));
+    QVERIFY(close->font().bold());
+    auto* accept = f->findChild<QPushButton*>("BitBtn1");
+    QCOMPARE(accept != nullptr, editor);
+    if (editor) {
+        QCOMPARE(accept->text(), QString("принять"));
+        QVERIFY(accept->font().bold());
+        QCOMPARE(accept->palette().color(QPalette::ButtonText), Green);
+        QVERIFY(accept->isDefault()); // Enter accepts
+        QCOMPARE(nextTabStop(control<QLineEdit>(f, "Edit11")), accept);
+        QCOMPARE(nextTabStop(accept), close);
+    }
+    QCOMPARE(f->findChildren<QPushButton*>().size(), editor ? 2 : 1);
+    QCOMPARE(f->layout()->sizeConstraint(), QLayout::SetFixedSize);
+}
+
+void PricesTest::rowIShowsLineI_data()
+{
+    theThreeWindowsShareOneLayout_data();
+}
+
+void PricesTest::rowIShowsLineI()
+{
+    QFETCH(int, window);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines(fileOf(window), {"1,25", "2", "0,001", "-4", "0", "6e2", "77", "88", "9,5", "1E20", "11"});
+    QVERIFY(activate(form(window)));
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(editTexts(form(window)),
+             QStringList({"1,25", "2", "0,001", "-4", "0", "600", "77", "88", "9,5", "1E20", "11"}));
+    QCOMPARE(control<QLineEdit>(form(window), "Edit7")->text(), QString("77")); // "Образование"
+    QCOMPARE(tableOf(window)[7], 77.0);
+    QCOMPARE(tableOf(window)[8], 88.0);
+}
+
+void PricesTest::aFileThatCannotBeReadKeepsEarlierEntries_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QStringList>("lines"); // empty: no file
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("entriesRead");
+    const QStringList ten = numbers(1, 1, 10);
+    QStringList bad = numbers(1, 1);
+    bad[3] = "4 штуки";
+    for (int window : {7, 12, 10}) {
+        const QByteArray name = captionOf(window);
+        QTest::newRow(name + ": 10 lines") << window << ten << "'' is not a valid floating point value" << 10;
+        QTest::newRow(name + ": line 4") << window << bad << "'4 штуки' is not a valid floating point value" << 3;
+        QTest::newRow(name + ": no file") << window << QStringList() << "File not found" << 0;
+    }
+}
+
+void PricesTest::aFileThatCannotBeReadKeepsEarlierEntries()
+{
+    QFETCH(int, window);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    QFETCH(int, entriesRead);
+    Program program;
+    program.dir.writeSampleFiles();
+    if (lines.isEmpty())
+        program.dir.remove(fileOf(window));
+    else
+        program.dir.writeLines(fileOf(window), lines);
+    fill(tableOf(window), 500);
+    const QStringList before = editTexts(form(window));
+
+    QVERIFY(activate(form(window)));
+    QCOMPARE(program.errors.take(), QStringList{message});
+    for (int k = 1; k <= ResourceCount; ++k)
+        QCOMPARE(tableOf(window)[k], k <= entriesRead ? double(k) : 500.0);
+    QCOMPARE(editTexts(form(window)), before); // not refreshed
+    QVERIFY(form(window)->isVisible());
+}
+
+void PricesTest::acceptRewritesExactlyElevenLines_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("written");
+    const QStringList twelve = numbers(5, 5, 12);
+    QTest::newRow("prices, 12 lines") << 12 << QChar(',') << twelve << twelve.first(11);
+    QTest::newRow("quotas, 12 lines") << 10 << QChar(',') << twelve << twelve.first(11);
+    const QStringList typed{"1.50", "0.10", "1e3", "007", " 2.25 ", "-0.5", "+3", "4.0", "9", "10", "11"};
+    const QStringList normal{"1.5", "0.1", "1000", "7", "2.25", "-0.5", "3", "4", "9", "10", "11"};
+    QTest::newRow("prices, '.' separator") << 12 << QChar('.') << typed << normal;
+    QTest::newRow("quotas, '.' separator") << 10 << QChar('.') << typed << normal;
+}
+
+// "принять" with nothing changed writes every value back as number text, and only eleven of them.
+void PricesTest::acceptRewritesExactlyElevenLines()
+{
+    QFETCH(int, window);
+    QFETCH(QChar, separator);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, written);
+    Program program(separator);
+    program.dir.writeSampleFiles();
+    program.dir.writeLines(fileOf(window), lines);
+    QVERIFY(activate(form(window)));
+    click(form(window), "BitBtn1");
+    QCOMPARE(program.errors.messages, QStringList());
+    QVERIFY(!form(window)->isVisible());
+    QCOMPARE(program.dir.read(fileOf(window)), fileLines(written));
+}
+
+void PricesTest::acceptedValuesShowWhenReopened_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("mainButton");
+    QTest::newRow("quota editor") << 10 << "Button11";
+    QTest::newRow("price editor") << 12 << "Button10";
+}
+
+void PricesTest::acceptedValuesShowWhenReopened()
+{
+    QFETCH(int, window);
+    QFETCH(QString, mainButton);
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    click(Form1, qPrintable(mainButton));
+    QVERIFY(QTest::qWaitForWindowActive(form(window), 2000));
+    QCOMPARE(editTexts(form(window)), window == 10 ? numbers(100, 100) : numbers(10, 10));
+
+    // Zero and negative values are taken as typed; Enter in an edit accepts.
+    const QStringList typed{"0", "-7,5", "3", "4", "5", "6", "7", "8", "9", "10", "12,25"};
+    typeAll(form(window), typed);
+    QTest::keyClick(control<QLineEdit>(form(window), "Edit11"), Qt::Key_Return);
+    QCOMPARE(program.errors.messages, QStringList());
+    QVERIFY(!form(window)->isVisible());
+    QCOMPARE(program.dir.read(fileOf(window)), fileLines(typed));
+    QCOMPARE(QDir().entryList(QDir::Files).size(), 5); // rewritten in place, no second spelling
+    QCOMPARE(tableOf(window)[2], -7.5);
+
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    fill(tableOf(window), 1); // the main window rereads the file on its return
+    activate(Form7);
+    QVERIFY(activate(Form1));
+    QCOMPARE(tableOf(window)[11], 12.25);
+
+    click(Form1, qPrintable(mainButton));
+    QVERIFY(QTest::qWaitForWindowActive(form(window), 2000));
+    QCOMPARE(editTexts(form(window)), typed);
+}
+
+// The quota file may be missing until the first "принять" creates it; every reader finds it then.
+void PricesTest::acceptCreatesAMissingQuotaFile()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.remove("kvota");
+    QVERIFY(activate(Form10));
+    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    typeAll(Form10, numbers(3, 3));
+    click(Form10, "BitBtn1");
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(program.dir.read("Kvota"), fileLines(numbers(3, 3)));
+    QVERIFY(activate(Form1));
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(exchange.quotas[11], 33.0);
+}
+
+void PricesTest::acceptRefusesAnEditThatIsNotANumber_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    for (int window : {12, 10}) {
+        const QByteArray name = captionOf(window);
+        QTest::newRow(name + ": row 1 a word") << window << 1 << "много";
+        QTest::newRow(name + ": row 6 the other separator") << window << 6 << "1.5";
+        QTest::newRow(name + ": row 11 empty") << window << 11 << "";
+    }
+}
+
+// Every edit is converted before anything changes: the table in memory and the file stay as they were,
+// and the window stays open with the operator's text, the faulty edit in focus.
+void PricesTest::acceptRefusesAnEditThatIsNotANumber()
+{
+    QFETCH(int, window);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    Program program;
+    program.dir.writeSampleFiles();
+    const QByteArray file = program.dir.read(fileOf(window));
+    QVERIFY(activate(form(window)));
+    QStringList typed = numbers(1, 1);
+    typed[row - 1] = text;
+    typeAll(form(window), typed);
+    click(form(window), "BitBtn1");
+
+    QCOMPARE(program.errors.take(), QStringList{QString("'%1' is not a valid floating point value").arg(text)});
+    QCOMPARE(program.dir.read(fileOf(window)), file);
+    QCOMPARE(tableOf(window)[1], window == 10 ? 100.0 : 10.0);
+    QVERIFY(form(window)->isVisible());
+    QCOMPARE(editTexts(form(window)), typed);
+    QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(form(window), editName(row).constData()));
+}
+
+void PricesTest::aFailedWriteChangesNothing_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::newRow("price editor") << 12;
+    QTest::newRow("quota editor") << 10;
+}
+
+void PricesTest::aFailedWriteChangesNothing()
+{
+    QFETCH(int, window);
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(form(window)));
+    // A folder in the file's place: no one, root included, can replace it by a file.
+    program.dir.remove(fileOf(window));
+    QVERIFY(QDir().mkdir(fileOf(window)));
+    typeAll(form(window), numbers(2, 2));
+    click(form(window), "BitBtn1");
+
+    QCOMPARE(program.errors.take(), QStringList{"I/O error 21"});
+    QCOMPARE(tableOf(window)[1], window == 10 ? 100.0 : 10.0);
+    QCOMPARE(tableOf(window)[11], window == 10 ? 1100.0 : 110.0);
+    QVERIFY(form(window)->isVisible());
+    QCOMPARE(editTexts(form(window)), numbers(2, 2));
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5); // no leftovers
+}
+
+// Typing into the view window and closing it, by its button or by Enter, saves nothing.
+void PricesTest::viewWindowChangesNothing()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    const QByteArray file = program.dir.read("cena");
+    for (bool byEnter : {false, true}) {
+        QVERIFY(activate(Form7));
+        typeAll(Form7, numbers(999, 1));
+        if (byEnter)
+            QTest::keyClick(control<QLineEdit>(Form7, "Edit3"), Qt::Key_Return);
+        else
+            click(Form7, "Button1");
+        QVERIFY(!Form7->isVisible());
+        QCOMPARE(program.dir.read("cena"), file);
+        QCOMPARE(exchange.worldPrices[1], 10.0);
+        QVERIFY(activate(Form1));
+    }
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(exchange.worldPrices[11], 110.0);
+}
+
+void PricesTest::leavingAnEditorLosesWhatWasTyped()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form12));
+    type(Form12, "Edit1", "12345");
+    program.dir.writeLines("cena", numbers(20, 1)); // changed meanwhile: the return shows the file
+    QVERIFY(activate(Form1));
+    QVERIFY(activate(Form12));
+    QCOMPARE(editTexts(Form12), numbers(20, 1));
+    click(Form12, "Button1");
+    QVERIFY(!Form12->isVisible());
+    QCOMPARE(program.dir.read("cena"), fileLines(numbers(20, 1)));
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+QTEST_MAIN(PricesTest)
+#include "tst_prices.moc"

@@ -1,0 +1,403 @@
+#include "TestSupport.h"
+
+#include "Unit1.h"
+#include "Unit17.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include "Unit6.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+const QStringList Three{"Альбия", "Борея", "Вельтания"};
+
+QStringList listItems()
+{
+    QStringList items;
+    for (int i = 0; i < Form17->RzListBox1->count(); ++i)
+        items << Form17->RzListBox1->item(i)->text();
+    return items;
+}
+
+QStringList pickerItems()
+{
+    QStringList items;
+    for (int i = 0; i < Form17->RzComboBox1->count(); ++i)
+        items << Form17->RzComboBox1->itemText(i);
+    return items;
+}
+
+QStringList heldNames()
+{
+    QStringList names;
+    for (int i = 0; i < stateCount; ++i)
+        names << stateNames[static_cast<std::size_t>(i)];
+    return names;
+}
+
+QStringList numbered(const QString& prefix, int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << prefix + QString::number(i);
+    return names;
+}
+
+QWidget* nextTabStop(QWidget* widget)
+{
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+// Opens the state list from the main window, as the operator does.
+bool openStateList()
+{
+    if (!activate(Form1))
+        return false;
+    click(Form1, "RzBitBtn1");
+    return QTest::qWaitForWindowActive(Form17, 2000);
+}
+
+// Leaves the state list for the main window and comes back: the state list activates again.
+bool reopenStateList()
+{
+    return activate(Form1) && activate(Form17);
+}
+
+} // namespace
+
+class StateListTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void windowHasItsControls();
+    void activationShowsTheFileInOrder();
+    void addingAppendsTheNameAsTyped_data();
+    void addingAppendsTheNameAsTyped();
+    void removingDropsThePickedEntryAndEveryBlank_data();
+    void removingDropsThePickedEntryAndEveryBlank();
+    void refusalsWriteNothing_data();
+    void refusalsWriteNothing();
+    void anOverlongFileIsShownInPartAndNeverRewritten();
+    void aFailedRemovalWriteChangesNothing();
+    void removalAfterAFailedActivation_data();
+    void removalAfterAFailedActivation();
+    void activationClosesTheBidAndExchangeWindows();
+};
+
+void StateListTest::windowHasItsControls()
+{
+    Program program;
+    const QList<QPair<const char*, QString>> labels{{"RzLabel3", "Список государств"},
+                                                    {"RzLabel1", "Добавление нового государства"},
+                                                    {"RzLabel2", "Удаление государства"}};
+    for (const auto& [name, caption] : labels) {
+        QCOMPARE(control<QLabel>(Form17, name)->text(), caption);
+        QVERIFY(control<QLabel>(Form17, name)->font().bold());
+    }
+    QCOMPARE(control<QPushButton>(Form17, "RzBitBtn1")->text(), QString("Добавить"));
+    QCOMPARE(control<QPushButton>(Form17, "RzBitBtn2")->text(), QString("Удалить"));
+    QCOMPARE(control<QPushButton>(Form17, "RzBitBtn3")->text(), QString("Закрыть"));
+    QVERIFY(control<QPushButton>(Form17, "RzBitBtn3")->font().bold());
+    QVERIFY(!control<QPushButton>(Form17, "RzBitBtn1")->icon().isNull());
+    QVERIFY(!control<QPushButton>(Form17, "RzBitBtn2")->icon().isNull());
+    QVERIFY(control<QComboBox>(Form17, "RzComboBox1")->isEditable());
+    QCOMPARE(control<QLineEdit>(Form17, "RzEdit1")->text(), QString());
+    QVERIFY(Form17->findChild<QListWidget*>("RzListBox1"));
+    QCOMPARE(Form17->layout()->sizeConstraint(), QLayout::SetFixedSize);
+    QCOMPARE(nextTabStop(Form17->RzEdit1), Form17->RzBitBtn1);
+    QCOMPARE(nextTabStop(Form17->RzBitBtn1), Form17->RzComboBox1);
+    QCOMPARE(nextTabStop(Form17->RzBitBtn2), Form17->RzBitBtn3);
+    // Removing is never the default: Enter in the removal picker must not remove anything.
+    QVERIFY(!Form17->RzBitBtn1->isDefault() && !Form17->RzBitBtn2->isDefault());
+
+    program.dir.writeSampleFiles();
+    QVERIFY(openStateList());
+    click(Form17, "RzBitBtn3");
+    QVERIFY(!Form17->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+}
+
+void StateListTest::activationShowsTheFileInOrder()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    const QStringList names{"Альбия", "", "Борея", "Альбия", " Вельтания "};
+    program.dir.writeLines("spisok", names);
+    Form17->RzComboBox1->setEditText("typed before");
+    QVERIFY(openStateList());
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(listItems(), names);
+    QCOMPARE(pickerItems(), names);
+    QCOMPARE(Form17->RzComboBox1->currentIndex(), -1);                     // nothing picked ...
+    QCOMPARE(Form17->RzComboBox1->currentText(), QString("typed before")); // ... the text stays
+    QCOMPARE(stateCount, 5);
+    QCOMPARE(heldNames(), names);
+
+    program.dir.writeLines("spisok", {"Борея"});
+    QVERIFY(reopenStateList());
+    QCOMPARE(listItems(), QStringList{"Борея"});
+    QCOMPARE(heldNames(), QStringList{"Борея"});
+    QCOMPARE(stateNames[1], QString()); // entries after the count are empty
+    QCOMPARE(stateNames[4], QString());
+}
+
+void StateListTest::addingAppendsTheNameAsTyped_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("to three") << Three << "Гардария" << false;
+    QTest::newRow("blanks kept") << Three << "  Новая земля " << false;
+    QTest::newRow("a duplicate is a second entry") << Three << "Борея" << false;
+    QTest::newRow("an empty name") << Three << "" << false;
+    QTest::newRow("to an empty file") << QStringList() << "Альбия" << false;
+    QTest::newRow("the 101st") << numbered("Г", 100) << "Последнее" << false;
+    QTest::newRow("Enter in the name field") << Three << "Гардария" << true;
+}
+
+void StateListTest::addingAppendsTheNameAsTyped()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, name);
+    QFETCH(bool, byEnter);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("spisok", names);
+    QVERIFY(openStateList());
+    type(Form17, "RzEdit1", name);
+    if (byEnter)
+        QTest::keyClick(Form17->RzEdit1, Qt::Key_Return);
+    else
+        click(Form17, "RzBitBtn1");
+
+    const QStringList expected = names + QStringList{name};
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(program.dir.read("spisok"), fileLines(expected));
+    QCOMPARE(listItems(), expected);
+    QCOMPARE(pickerItems(), expected);
+    QCOMPARE(heldNames(), expected);
+    QCOMPARE(Form17->RzEdit1->text(), name);
+    QVERIFY(Form17->isVisible());
+}
+
+void StateListTest::removingDropsThePickedEntryAndEveryBlank_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("the middle one") << Three << 1 << QStringList{"Альбия", "Вельтания"};
+    QTest::newRow("the first of two alike")
+        << QStringList{"Борея", "Альбия", "Борея", "Дакия"} << 0 << QStringList{"Альбия", "Борея", "Дакия"};
+    QTest::newRow("the second of two alike")
+        << QStringList{"Борея", "Альбия", "Борея", "Дакия"} << 2 << QStringList{"Борея", "Альбия", "Дакия"};
+    QTest::newRow("the only name") << QStringList{"Альбия"} << 0 << QStringList();
+    QTest::newRow("blank lines vanish") << QStringList{"", "Альбия", "", "Борея", ""} << 3 << QStringList{"Альбия"};
+    QTest::newRow("a blank picked") << QStringList{"Альбия", "", "Борея"} << 1 << QStringList{"Альбия", "Борея"};
+}
+
+void StateListTest::removingDropsThePickedEntryAndEveryBlank()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, picked);
+    QFETCH(QStringList, kept);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("spisok", names);
+    QVERIFY(openStateList());
+    pick(Form17, "RzComboBox1", picked);
+    click(Form17, "RzBitBtn2");
+
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(program.dir.read("spisok"), fileLines(kept)); // the only name gone: an empty file
+    QCOMPARE(listItems(), kept);
+    QCOMPARE(pickerItems(), kept);
+    QCOMPARE(heldNames(), kept);
+    QCOMPARE(keptCount, kept.size());
+    QCOMPARE(keptNames[static_cast<std::size_t>(kept.size())], QString());
+    QCOMPARE(Form17->RzComboBox1->currentIndex(), -1);
+    QCOMPARE(Form17->RzComboBox1->currentText(), names[picked]); // the removed name still shows
+}
+
+void StateListTest::refusalsWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("removeFile");
+    QTest::addColumn<QString>("typed"); // adding when not null
+    QTest::addColumn<int>("picked");    // removing otherwise
+    QTest::addColumn<QString>("message");
+    const QString field = "Поле «Название государства»";
+    QTest::newRow("removing, nothing picked")
+        << Three << false << QString() << -1 << "Не выбрано государство для удаления";
+    QTest::newRow("adding to 101 names") << numbered("Г", 101) << false << "Лишнее" << 0
+                                         << "В списке уже 101 государство: больше добавить нельзя";
+    QTest::newRow("adding, a line break") << Three << false << "Новая\nземля" << 0 << field;
+    QTest::newRow("adding, character 26") << Three << false << QString("Дакия") + QChar(26) << 0 << field;
+    QTest::newRow("adding, not in Windows-1251") << Three << false << "Ελλάδα" << 0 << field;
+    QTest::newRow("adding, no file") << Three << true << "Дакия" << 0 << "File not found";
+}
+
+void StateListTest::refusalsWriteNothing()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, removeFile);
+    QFETCH(QString, typed);
+    QFETCH(int, picked);
+    QFETCH(QString, message);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("spisok", names);
+    QVERIFY(openStateList());
+    if (removeFile)
+        program.dir.remove("spisok");
+    const QByteArray file = program.dir.read("spisok");
+    if (typed.isNull()) {
+        pick(Form17, "RzComboBox1", picked);
+        click(Form17, "RzBitBtn2");
+    } else {
+        Form17->RzEdit1->setText(typed); // a paste can bring what keys cannot
+        QCOMPARE(Form17->RzEdit1->text(), typed);
+        click(Form17, "RzBitBtn1");
+    }
+
+    const QStringList messages = program.errors.take();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(message), qPrintable(messages[0]));
+    QCOMPARE(program.dir.exists("spisok"), !removeFile);
+    QCOMPARE(program.dir.read("spisok"), file);
+    QCOMPARE(listItems(), names);
+    QCOMPARE(heldNames(), names);
+    QVERIFY(Form17->isVisible());
+}
+
+// Only the first 101 names of a longer file are shown, and the operator is told; adding and removing
+// are refused, since rewriting the file from its first part would drop the rest.
+void StateListTest::anOverlongFileIsShownInPartAndNeverRewritten()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("spisok", numbered("Г", 130));
+    const QByteArray file = program.dir.read("spisok");
+    QVERIFY(openStateList());
+    QStringList messages = program.errors.take();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages[0], QString("В файле «spisok» больше 101 названия (строк: 130): показаны первые 101"));
+    QCOMPARE(listItems(), numbered("Г", 101));
+    QCOMPARE(pickerItems(), numbered("Г", 101));
+    QCOMPARE(stateCount, 101);
+
+    type(Form17, "RzEdit1", "Дакия");
+    click(Form17, "RzBitBtn1");
+    pick(Form17, "RzComboBox1", 5);
+    click(Form17, "RzBitBtn2");
+    messages = program.errors.take();
+    QCOMPARE(messages.size(), 2);
+    for (const QString& message : messages)
+        QVERIFY2(message.startsWith("В файле «spisok» больше 101 названия (строк: 130): пока файл не сокращен"),
+                 qPrintable(message));
+    QCOMPARE(program.dir.read("spisok"), file);
+}
+
+void StateListTest::aFailedRemovalWriteChangesNothing()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(openStateList());
+    // A folder in the file's place: no one, root included, can replace it by a file.
+    program.dir.remove("spisok");
+    QVERIFY(QDir().mkdir("spisok"));
+    pick(Form17, "RzComboBox1", 1);
+    click(Form17, "RzBitBtn2");
+    QCOMPARE(program.errors.take(), QStringList{"I/O error 21"});
+    QCOMPARE(heldNames(), Three);
+    QCOMPARE(listItems(), Three);
+    QCOMPARE(Form17->RzComboBox1->currentIndex(), 1);
+}
+
+void StateListTest::removalAfterAFailedActivation_data()
+{
+    QTest::addColumn<QStringList>("restored"); // empty: the file stays missing
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("file still missing") << QStringList() << "File not found" << QStringList();
+    QTest::newRow("file back as shown") << Three << QString() << QStringList{"Альбия", "Вельтания"};
+    QTest::newRow("file back, changed") << QStringList{"Альбия", "Дакия", "Борея", "Вельтания"}
+                                        << "Файл «spisok» изменился после показа списка" << QStringList();
+}
+
+// An activation that cannot read "spisok" leaves the earlier list on show but no names in memory:
+// removal then works on a fresh reading that must still be the list on show, and never writes the
+// file from what memory holds.
+void StateListTest::removalAfterAFailedActivation()
+{
+    QFETCH(QStringList, restored);
+    QFETCH(QString, message);
+    QFETCH(QStringList, written);
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(openStateList());
+    program.dir.remove("spisok");
+    QVERIFY(reopenStateList());
+    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    QCOMPARE(listItems(), Three);
+    QCOMPARE(pickerItems(), Three);
+    QCOMPARE(heldNames(), QStringList({"", "", ""})); // emptied, the count as it was
+
+    if (!restored.isEmpty())
+        program.dir.writeLines("spisok", restored);
+    pick(Form17, "RzComboBox1", 1);
+    click(Form17, "RzBitBtn2");
+    const QStringList messages = program.errors.take();
+    if (message.isEmpty()) {
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(program.dir.read("spisok"), fileLines(written));
+        QCOMPARE(listItems(), written);
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(message), qPrintable(messages[0]));
+        QCOMPARE(program.dir.exists("spisok"), !restored.isEmpty());
+        if (!restored.isEmpty())
+            QCOMPARE(program.dir.read("spisok"), fileLines(restored));
+        QCOMPARE(listItems(), Three);
+    }
+}
+
+// The bid-entry and exchange windows are refreshed and closed at every activation of the state list,
+// and the state list stays the active window.
+void StateListTest::activationClosesTheBidAndExchangeWindows()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    click(Form1, "Button1"); // "Заявка на покупку"
+    QVERIFY(QTest::qWaitForWindowActive(Form3, 2000));
+    Form6->show();
+    QVERIFY(activate(Form17));
+    QVERIFY(!Form3->isVisible());
+    QVERIFY(!Form6->isVisible());
+    settle();
+    QCOMPARE(QApplication::activeWindow(), Form17);
+    QCOMPARE(TForm::lastActive(), Form17);
+
+    // Adding runs the activation again, from the state list's own button: it stays active.
+    type(Form17, "RzEdit1", "Дакия");
+    click(Form17, "RzBitBtn1");
+    settle();
+    QCOMPARE(QApplication::activeWindow(), Form17);
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+QTEST_MAIN(StateListTest)
+#include "tst_statelist.moc"

@@ -1,0 +1,136 @@
+#include "ResourceValues.h"
+
+#include "Controls.h"
+#include "NumberText.h"
+#include "Unit1.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace birzha {
+
+namespace {
+
+constexpr int EditWidth = 140;
+
+const char* indexed(QByteArray& storage, const char* prefix, int i)
+{
+    storage = QByteArray(prefix) + QByteArray::number(i);
+    return storage.constData();
+}
+
+} // namespace
+
+ResourceValuesForm::ResourceValuesForm(const QString& caption, TableKind kind, bool designTexts)
+    : TForm(caption), m_kind(kind)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+
+    QByteArray name;
+    QWidget* previous = nullptr;
+    for (int i = 1; i <= ResourceCount; ++i) {
+        Row& r = m_rows[static_cast<std::size_t>(i - 1)];
+        r.bevel = new QFrame(this);
+        r.bevel->setObjectName(QString::fromLatin1(indexed(name, "Bevel", i)));
+        r.bevel->setFrameShape(QFrame::Panel);
+        r.bevel->setFrameShadow(QFrame::Sunken);
+        r.label = makeLabel(r.bevel, indexed(name, "Label", i), resourceName(i), {Navy, true, 0});
+        auto* inside = new QHBoxLayout(r.bevel);
+        inside->setContentsMargins(6, 3, 6, 3);
+        inside->addWidget(r.label);
+        r.edit = makeEdit(this, indexed(name, "Edit", i));
+        r.edit->setMinimumWidth(EditWidth);
+        if (designTexts)
+            r.edit->setText(QString::fromLatin1(indexed(name, "Edit", i)));
+        grid->addWidget(r.bevel, i - 1, 0);
+        grid->addWidget(r.edit, i - 1, 1);
+        if (previous)
+            setTabOrder(previous, r.edit);
+        previous = r.edit;
+    }
+
+    Button1 = makeButton(this, "Button1", QStringLiteral("закрыть"), {{}, true, 0});
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch(1);
+    m_buttons->addWidget(Button1);
+    grid->addLayout(m_buttons, ResourceCount, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    setTabOrder(previous, Button1);
+
+    on(Button1, &QPushButton::clicked, &ResourceValuesForm::Button1Click);
+}
+
+const ResourceValuesForm::Row& ResourceValuesForm::row(int i) const
+{
+    if (i < 1 || i > ResourceCount)
+        throw Error(QStringLiteral("Строка %1 вне таблицы 1–%2").arg(i).arg(ResourceCount));
+    return m_rows[static_cast<std::size_t>(i - 1)];
+}
+
+QLabel* ResourceValuesForm::label(int i) const
+{
+    return row(i).label;
+}
+
+QFrame* ResourceValuesForm::bevel(int i) const
+{
+    return row(i).bevel;
+}
+
+QLineEdit* ResourceValuesForm::edit(int i) const
+{
+    return row(i).edit;
+}
+
+// The table is reread from its file at every activation, so typed but unaccepted values are lost. A
+// line that fails stops here: the entries before it are read, the edits keep what they showed.
+void ResourceValuesForm::FormActivate()
+{
+    loadResourceTable(exchange, m_kind);
+    const ResourceTable& table = resourceTable(exchange, m_kind);
+    for (int i = 1; i <= ResourceCount; ++i)
+        edit(i)->setText(floatToText(table[i]));
+}
+
+void ResourceValuesForm::Button1Click()
+{
+    closeForm();
+}
+
+ResourceEditorForm::ResourceEditorForm(const QString& caption, TableKind kind)
+    : ResourceValuesForm(caption, kind, false)
+{
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("принять"), {Green, true, 0});
+    BitBtn1->setDefault(true);
+    m_buttons->insertWidget(1, BitBtn1);
+    setTabChain({edit(ResourceCount), BitBtn1, Button1});
+
+    on(BitBtn1, &QPushButton::clicked, &ResourceEditorForm::BitBtn1Click);
+}
+
+// All eleven values are converted before anything changes; the file is then replaced whole and the
+// table in memory follows only when the write succeeded.
+void ResourceEditorForm::BitBtn1Click()
+{
+    ResourceTable values;
+    for (int i = 1; i <= ResourceCount; ++i) {
+        try {
+            values[i] = textToFloat(edit(i)->text());
+        } catch (const Error&) {
+            edit(i)->setFocus();
+            edit(i)->selectAll();
+            throw;
+        }
+    }
+    replaceResourceTable(exchange, kind(), values);
+    closeForm();
+}
+
+} // namespace birzha

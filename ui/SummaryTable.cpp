@@ -1,0 +1,59 @@
+#include "SummaryTable.h"
+
+#include "Controls.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace birzha {
+
+namespace {
+
+constexpr int Columns = 6;
+constexpr int Rows = 500; // the title row and 499 data rows
+constexpr int VisibleRows = 16;
+
+} // namespace
+
+SummaryTableForm::SummaryTableForm(const QString& caption, Frame frame) : TForm(caption)
+{
+    StringGrid1 = new TextGrid(Columns, Rows, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setColWidths({70, 150, 150, 190, 65, 80});
+    StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
+    StringGrid1->setMinimumWidth(730);
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Закрыть"), {Red, true, 0});
+    BitBtn1->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(StringGrid1, 1);
+    layout->addLayout(buttons);
+
+    if (frame == Frame::FixedDialog) {
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    } else {
+        setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        setSizeGripEnabled(true);
+    }
+
+    on(BitBtn1, &QPushButton::clicked, &SummaryTableForm::BitBtn1Click);
+}
+
+void SummaryTableForm::FormActivate()
+{
+    StringGrid1->setTitles({QStringLiteral("Время"), QStringLiteral("Гос-во продавец"),
+                            QStringLiteral("Гос-во покупатель"), QStringLiteral("Тип ресурса"),
+                            QStringLiteral("Кол-во"), QStringLiteral("Цена")});
+}
+
+void SummaryTableForm::BitBtn1Click()
+{
+    closeForm();
+}
+
+} // namespace birzha

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Forms.h"
+#include "TextGrid.h"
+
+class QPushButton;
+
+namespace birzha {
+
+// The summary table of deals: six column titles over 499 rows that nothing fills yet, and "Закрыть".
+class SummaryTableForm : public TForm
+{
+    Q_OBJECT
+public:
+    enum class Frame { FixedDialog, Sizeable };
+    SummaryTableForm(const QString& caption, Frame frame);
+
+    TextGrid* StringGrid1;
+    QPushButton* BitBtn1;
+
+public slots:
+    void FormActivate() override;
+    void BitBtn1Click();
+};
+
+} // namespace birzha
