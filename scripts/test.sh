@@ -37,4 +37,5 @@ bash "$root/scripts/fuzz.sh" "${BIRZHA_FUZZ_SECONDS:-5}"
 # Every step above stops the script on its first failure, so reaching here means all passed.
 suites=$(ctest --test-dir "$root/build/test" -N | sed -n 's/^Total Tests: *//p')
 targets=$(ls "$root"/fuzz/fuzz_*.cpp | wc -l)
-echo "test programs (plain and sanitized) and fuzz targets: $((2 * suites + targets)) passed, 0 failed"
+# Test programs, plain and sanitized, and fuzz targets.
+echo "checks: $((2 * suites + targets)) passed, 0 failed"
