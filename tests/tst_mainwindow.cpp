@@ -68,6 +68,7 @@ class MainWindowTest : public QObject
     Q_OBJECT
 private slots:
     void createsSeventeenHiddenWindowsInOrder();
+    void hiddenWindowsAreMadeAtTheirFirstUse();
     void boardsHaveTitlesWidthsAndARowForEveryBid();
     void activationListsBidsInUsePackedInSlotOrder();
     void activationRereadsOrdersPricesAndQuotas();
@@ -117,6 +118,29 @@ void MainWindowTest::createsSeventeenHiddenWindowsInOrder()
     QCOMPARE(exchange.nextSellBid, 1);
     QCOMPARE(exchange.nextOrder, 1);
     QCOMPARE(exchange.withdrawSide, 0);
+}
+
+// Start-up builds the main window only; a hidden window is made when something first uses it.
+void MainWindowTest::hiddenWindowsAreMadeAtTheirFirstUse()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(Form1);
+    QVERIFY(!Form3.created());
+    QVERIFY(!Form15.created());
+    QVERIFY(!Form16.created());
+    QVERIFY(activate(Form1));
+    QVERIFY(!Form3.created());
+
+    click(Form1, "Button1");
+    QVERIFY(Form3.created());
+    QVERIFY(QTest::qWaitForWindowActive(Form3.created(), 2000));
+    QVERIFY(!Form4.created());
+
+    // The order window returns to the booked-orders list, made with it if need be.
+    TForm* back = Form16->returnWindow();
+    QVERIFY(Form15.created());
+    QCOMPARE(back, static_cast<TForm*>(Form15.created()));
 }
 
 void MainWindowTest::boardsHaveTitlesWidthsAndARowForEveryBid()

@@ -388,14 +388,14 @@ void StateListTest::activationClosesTheBidAndExchangeWindows()
     QVERIFY(!Form3->isVisible());
     QVERIFY(!Form6->isVisible());
     settle();
-    QCOMPARE(QApplication::activeWindow(), Form17);
-    QCOMPARE(TForm::lastActive(), Form17);
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form17));
+    QCOMPARE(TForm::lastActive(), static_cast<TForm*>(Form17));
 
     // Adding runs the activation again, from the state list's own button: it stays active.
     type(Form17, "RzEdit1", "Дакия");
     click(Form17, "RzBitBtn1");
     settle();
-    QCOMPARE(QApplication::activeWindow(), Form17);
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form17));
     QCOMPARE(program.errors.messages, QStringList());
 }
 

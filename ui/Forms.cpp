@@ -144,54 +144,29 @@ void createForms()
 {
     destroyForms();
     exchange = Exchange{};
-    // Creation order is the order of the window table; TForm1's constructor runs its FormCreate.
+    // TForm1's constructor runs its FormCreate; the hidden windows are made when first used.
     Form1 = new TForm1;
-    Form2 = new TForm2;
-    Form3 = new TForm3;
-    Form4 = new TForm4;
-    Form5 = new TForm5;
-    Form6 = new TForm6;
-    Form7 = new TForm7;
-    Form8 = new TForm8;
-    Form9 = new TForm9;
-    Form10 = new TForm10;
-    Form11 = new TForm11;
-    Form12 = new TForm12;
-    Form13 = new TForm13;
-    Form14 = new TForm14;
-    Form15 = new TForm15;
-    Form16 = new TForm16;
-    Form17 = new TForm17;
-    Form16->setReturnWindow(Form15);
 }
-
-namespace {
-template <class T> void destroy(T*& form)
-{
-    delete form;
-    form = nullptr;
-}
-} // namespace
 
 void destroyForms()
 {
-    destroy(Form17);
-    destroy(Form16);
-    destroy(Form15);
-    destroy(Form14);
-    destroy(Form13);
-    destroy(Form12);
-    destroy(Form11);
-    destroy(Form10);
-    destroy(Form9);
-    destroy(Form8);
-    destroy(Form7);
-    destroy(Form6);
-    destroy(Form5);
-    destroy(Form4);
-    destroy(Form3);
-    destroy(Form2);
-    destroy(Form1);
+    Form17.destroy();
+    Form16.destroy();
+    Form15.destroy();
+    Form14.destroy();
+    Form13.destroy();
+    Form12.destroy();
+    Form11.destroy();
+    Form10.destroy();
+    Form9.destroy();
+    Form8.destroy();
+    Form7.destroy();
+    Form6.destroy();
+    Form5.destroy();
+    Form4.destroy();
+    Form3.destroy();
+    Form2.destroy();
+    delete std::exchange(Form1, nullptr);
     TForm::resetActivation();
 }
 

@@ -82,8 +82,30 @@ private:
     bool m_isMain = false;
 };
 
-// Creates the seventeen windows hidden, in order, with a fresh exchange state; destroyForms undoes
-// it, so that each test starts like a fresh program.
+// A secondary window of the console, created at its first use: a window that is hidden can just as
+// well not exist yet, so start-up builds only the main window. Any use (showing it, calling its
+// handlers, reading its controls) creates it first.
+template <class T> class LazyForm
+{
+public:
+    T* get()
+    {
+        if (!m_form)
+            m_form = new T;
+        return m_form;
+    }
+    T* operator->() { return get(); }
+    operator T*() { return get(); }
+    // The window if it exists already, without creating it.
+    T* created() const { return m_form; }
+    void destroy() { delete std::exchange(m_form, nullptr); }
+
+private:
+    T* m_form = nullptr;
+};
+
+// Starts the program's windows: the main window, and the others hidden (each made at its first use),
+// with a fresh exchange state. destroyForms undoes it, so that each test starts like a fresh program.
 void createForms();
 void destroyForms();
 

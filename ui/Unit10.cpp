@@ -1,6 +1,6 @@
 #include "Unit10.h"
 
-TForm10* Form10 = nullptr;
+birzha::LazyForm<TForm10> Form10;
 
 TForm10::TForm10() : ResourceEditorForm(QStringLiteral("Квоты на ресурс"), birzha::TableKind::Quotas)
 {

@@ -10,4 +10,4 @@ public:
     TForm10();
 };
 
-extern TForm10* Form10;
+extern birzha::LazyForm<TForm10> Form10;

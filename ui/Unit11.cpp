@@ -1,6 +1,6 @@
 #include "Unit11.h"
 
-TForm11* Form11 = nullptr;
+birzha::LazyForm<TForm11> Form11;
 
 TForm11::TForm11() : TForm(QStringLiteral("Настройка"))
 {

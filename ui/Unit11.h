@@ -10,4 +10,4 @@ public:
     TForm11();
 };
 
-extern TForm11* Form11;
+extern birzha::LazyForm<TForm11> Form11;

@@ -1,6 +1,6 @@
 #include "Unit12.h"
 
-TForm12* Form12 = nullptr;
+birzha::LazyForm<TForm12> Form12;
 
 TForm12::TForm12() : ResourceEditorForm(QStringLiteral("Изменить цены"), birzha::TableKind::WorldPrices)
 {

@@ -10,4 +10,4 @@ public:
     TForm12();
 };
 
-extern TForm12* Form12;
+extern birzha::LazyForm<TForm12> Form12;

@@ -2,7 +2,7 @@
 
 using namespace birzha;
 
-TForm13* Form13 = nullptr;
+birzha::LazyForm<TForm13> Form13;
 
 namespace {
 

@@ -23,4 +23,4 @@ public:
     QLabel* Label10;
 };
 
-extern TForm13* Form13;
+extern birzha::LazyForm<TForm13> Form13;

@@ -2,7 +2,7 @@
 
 using namespace birzha;
 
-TForm14* Form14 = nullptr;
+birzha::LazyForm<TForm14> Form14;
 
 namespace {
 

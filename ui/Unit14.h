@@ -23,4 +23,4 @@ public:
     QLabel* Label10;
 };
 
-extern TForm14* Form14;
+extern birzha::LazyForm<TForm14> Form14;

@@ -12,7 +12,7 @@
 
 using namespace birzha;
 
-TForm15* Form15 = nullptr;
+birzha::LazyForm<TForm15> Form15;
 
 namespace {
 

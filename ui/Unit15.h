@@ -25,4 +25,4 @@ public slots:
     void Button1Click();
 };
 
-extern TForm15* Form15;
+extern birzha::LazyForm<TForm15> Form15;

@@ -15,7 +15,7 @@
 
 using namespace birzha;
 
-TForm16* Form16 = nullptr;
+birzha::LazyForm<TForm16> Form16;
 std::int32_t lookedUpOrder = 0;
 
 namespace {
@@ -43,6 +43,7 @@ TForm16::TForm16() : TForm(QString())
     setObjectName(QStringLiteral("Form16"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     lookedUpOrder = 0;
+    setReturnWindow(Form15);
 
     Label3 = makeLabel(this, "Label3", QStringLiteral("Завершение заказа"), {Green, true, 6});
     Label4 = makeLabel(this, "Label4", QStringLiteral("Удаление заказа"), {Red, true, 6});

@@ -43,4 +43,4 @@ private:
     void finish();
 };
 
-extern TForm16* Form16;
+extern birzha::LazyForm<TForm16> Form16;

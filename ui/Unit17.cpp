@@ -25,7 +25,7 @@ int stateCount = 0;
 std::array<QString, MaxStates> keptNames;
 int keptCount = 0;
 
-TForm17* Form17 = nullptr;
+birzha::LazyForm<TForm17> Form17;
 
 namespace {
 

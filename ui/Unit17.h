@@ -48,4 +48,4 @@ private:
     qsizetype m_fileLines = -1;
 };
 
-extern TForm17* Form17;
+extern birzha::LazyForm<TForm17> Form17;

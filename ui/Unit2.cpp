@@ -14,7 +14,7 @@
 
 using namespace birzha;
 
-TForm2* Form2 = nullptr;
+birzha::LazyForm<TForm2> Form2;
 
 TForm2::TForm2() : TForm(QStringLiteral("Снять с торгов"))
 {

@@ -44,4 +44,4 @@ public slots:
     void Button3Click();
 };
 
-extern TForm2* Form2;
+extern birzha::LazyForm<TForm2> Form2;

@@ -1,5 +1,5 @@
 #include "Unit3.h"
 
-TForm3* Form3 = nullptr;
+birzha::LazyForm<TForm3> Form3;
 
 TForm3::TForm3() : BidEntryForm(QStringLiteral("Заявка на покупку"), QStringLiteral("Form3"), birzha::Board::Buy) {}

@@ -10,4 +10,4 @@ public:
     TForm3();
 };
 
-extern TForm3* Form3;
+extern birzha::LazyForm<TForm3> Form3;

@@ -10,4 +10,4 @@ public:
     TForm4();
 };
 
-extern TForm4* Form4;
+extern birzha::LazyForm<TForm4> Form4;

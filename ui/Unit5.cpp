@@ -6,7 +6,7 @@
 
 using namespace birzha;
 
-TForm5* Form5 = nullptr;
+birzha::LazyForm<TForm5> Form5;
 
 namespace {
 

@@ -16,4 +16,4 @@ public slots:
     void FormCreate();
 };
 
-extern TForm5* Form5;
+extern birzha::LazyForm<TForm5> Form5;

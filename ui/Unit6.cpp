@@ -2,7 +2,7 @@
 
 using namespace birzha;
 
-TForm6* Form6 = nullptr;
+birzha::LazyForm<TForm6> Form6;
 
 namespace {
 

@@ -13,4 +13,4 @@ public:
     QLabel* Label8; // "мир.цена"
 };
 
-extern TForm6* Form6;
+extern birzha::LazyForm<TForm6> Form6;

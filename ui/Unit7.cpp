@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-TForm7* Form7 = nullptr;
+birzha::LazyForm<TForm7> Form7;
 
 TForm7::TForm7() : ResourceValuesForm(QStringLiteral("Мировые цены"), birzha::TableKind::WorldPrices, true)
 {

@@ -10,4 +10,4 @@ public:
     TForm7();
 };
 
-extern TForm7* Form7;
+extern birzha::LazyForm<TForm7> Form7;

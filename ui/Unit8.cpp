@@ -1,6 +1,6 @@
 #include "Unit8.h"
 
-TForm8* Form8 = nullptr;
+birzha::LazyForm<TForm8> Form8;
 
 TForm8::TForm8() : SummaryTableForm(QStringLiteral("Сводная таблица по покупкам"), Frame::FixedDialog)
 {

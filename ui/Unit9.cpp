@@ -1,6 +1,6 @@
 #include "Unit9.h"
 
-TForm9* Form9 = nullptr;
+birzha::LazyForm<TForm9> Form9;
 
 TForm9::TForm9() : SummaryTableForm(QStringLiteral("Сводная таблица по операциям"), Frame::Sizeable)
 {

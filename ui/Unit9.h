@@ -10,4 +10,4 @@ public:
     TForm9();
 };
 
-extern TForm9* Form9;
+extern birzha::LazyForm<TForm9> Form9;
