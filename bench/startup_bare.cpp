@@ -11,9 +11,5 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Qt"));
-    QuitOnActivation quit(&window);
-    window.show();
-    window.raise();
-    window.activateWindow();
-    return QApplication::exec();
+    return showUntilActive(window);
 }

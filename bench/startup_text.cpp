@@ -12,9 +12,5 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QLabel window(QStringLiteral("Продажа"));
     window.setWindowTitle(QStringLiteral("Qt"));
-    QuitOnActivation quit(&window);
-    window.show();
-    window.raise();
-    window.activateWindow();
-    return QApplication::exec();
+    return showUntilActive(window);
 }
