@@ -1,6 +1,7 @@
-#include "Forms.h"
-#include "NumberText.h"
-#include "Unit1.h"
+#include "ui/FormRegistry.h"
+#include "ui/Forms.h"
+#include "core/NumberText.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -9,10 +9,11 @@
 //   Activation/N       the main window's activation handler with N orders on file and 200 bids on
 //                      each board (reading three files and refilling both boards; painting excluded)
 
-#include "DataFiles.h"
-#include "Forms.h"
-#include "NumberText.h"
-#include "Unit1.h"
+#include "core/DataFiles.h"
+#include "ui/FormRegistry.h"
+#include "ui/Forms.h"
+#include "core/NumberText.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The floor of the start-up benchmark: a bare Qt Widgets program that shows one empty window,
 // waits until it is activated, and ends.
 
-#include "QuitOnActivation.h"
+#include "bench/QuitOnActivation.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -2,10 +2,11 @@
 // created hidden, the main window made visible and activated once, which reads the data files and
 // fills the boards), then the program ends instead of waiting for the operator.
 
-#include "Forms.h"
-#include "NumberText.h"
-#include "QuitOnActivation.h"
-#include "Unit1.h"
+#include "ui/FormRegistry.h"
+#include "ui/Forms.h"
+#include "core/NumberText.h"
+#include "bench/QuitOnActivation.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QLocale>

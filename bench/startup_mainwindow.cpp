@@ -2,10 +2,10 @@
 // the other sixteen windows not created. The difference to startup_console is what the hidden
 // windows cost at start-up, and so what building their contents on first use could save.
 
-#include "Forms.h"
-#include "NumberText.h"
-#include "QuitOnActivation.h"
-#include "Unit1.h"
+#include "ui/Forms.h"
+#include "core/NumberText.h"
+#include "bench/QuitOnActivation.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QLocale>

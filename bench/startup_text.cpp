@@ -2,7 +2,7 @@
 // text. The empty window of the floor never loads a font; any window with text pays the font
 // set-up once, and this shows how much of the console's start-up that is.
 
-#include "QuitOnActivation.h"
+#include "bench/QuitOnActivation.h"
 
 #include <QApplication>
 #include <QLabel>

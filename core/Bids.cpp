@@ -1,6 +1,6 @@
-#include "Bids.h"
+#include "core/Bids.h"
 
-#include "NumberText.h"
+#include "core/NumberText.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "DataFiles.h"
+#include "core/DataFiles.h"
 
-#include "Encoding.h"
-#include "NumberText.h"
+#include "core/Encoding.h"
+#include "core/NumberText.h"
 
 #include <QDir>
 #include <QFile>

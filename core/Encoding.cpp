@@ -1,6 +1,6 @@
-#include "Encoding.h"
+#include "core/Encoding.h"
 
-#include "Error.h"
+#include "core/Error.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,4 +1,4 @@
-#include "Exchange.h"
+#include "core/Exchange.h"
 
 namespace birzha {
 

@@ -1,7 +1,7 @@
-#include "NumberText.h"
+#include "core/NumberText.h"
 
-#include "Encoding.h"
-#include "Error.h"
+#include "core/Encoding.h"
+#include "core/Error.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "OrderDesk.h"
+#include "core/OrderDesk.h"
 
-#include "DataFiles.h"
-#include "Encoding.h"
+#include "core/DataFiles.h"
+#include "core/Encoding.h"
 
 namespace birzha {
 

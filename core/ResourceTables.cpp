@@ -1,6 +1,6 @@
-#include "ResourceTables.h"
+#include "core/ResourceTables.h"
 
-#include "DataFiles.h"
+#include "core/DataFiles.h"
 
 namespace birzha {
 

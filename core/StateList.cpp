@@ -1,7 +1,7 @@
-#include "StateList.h"
+#include "core/StateList.h"
 
-#include "DataFiles.h"
-#include "Encoding.h"
+#include "core/DataFiles.h"
+#include "core/Encoding.h"
 
 namespace birzha {
 

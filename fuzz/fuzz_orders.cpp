@@ -5,10 +5,10 @@
 // nextOrder alone and the slots after the failing field untouched, and that a file read
 // successfully is written back and read again to the same book, byte for byte on the second write.
 
-#include "DataFiles.h"
-#include "Encoding.h"
-#include "FuzzSupport.h"
-#include "NumberText.h"
+#include "core/DataFiles.h"
+#include "core/Encoding.h"
+#include "fuzz/FuzzSupport.h"
+#include "core/NumberText.h"
 
 #include <optional>
 

@@ -7,9 +7,9 @@
 // significant digits (rounded by the C library, not by the core), and writing that again gives
 // the same text.
 
-#include "Encoding.h"
-#include "FuzzSupport.h"
-#include "NumberText.h"
+#include "core/Encoding.h"
+#include "fuzz/FuzzSupport.h"
+#include "core/NumberText.h"
 
 #include <cmath>
 #include <cstring>

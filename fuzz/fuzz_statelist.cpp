@@ -3,9 +3,9 @@
 // Checked against an independent split into lines: one name per line in file order, never an error
 // for a file that exists; a list whose names can all be stored is written and read back unchanged.
 
-#include "DataFiles.h"
-#include "Encoding.h"
-#include "FuzzSupport.h"
+#include "core/DataFiles.h"
+#include "core/Encoding.h"
+#include "fuzz/FuzzSupport.h"
 
 using namespace birzha;
 

@@ -7,10 +7,10 @@
 // the coefficient is the first line; a table read successfully is written and read back to the
 // values rounded to 15 digits, and a second write gives the same bytes.
 
-#include "DataFiles.h"
-#include "Encoding.h"
-#include "FuzzSupport.h"
-#include "NumberText.h"
+#include "core/DataFiles.h"
+#include "core/Encoding.h"
+#include "fuzz/FuzzSupport.h"
+#include "core/NumberText.h"
 
 #include <optional>
 

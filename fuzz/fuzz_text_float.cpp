@@ -8,9 +8,9 @@
 // one too small to hold reads as zero. Both paths agree to the bit, failures carry the exact message,
 // and rounding down gives the floor or refuses a floor outside the 32-bit range.
 
-#include "Encoding.h"
-#include "FuzzSupport.h"
-#include "NumberText.h"
+#include "core/Encoding.h"
+#include "fuzz/FuzzSupport.h"
+#include "core/NumberText.h"
 
 #include <cerrno>
 #include <cmath>

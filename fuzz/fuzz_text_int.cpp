@@ -6,9 +6,9 @@
 // decimal digits in the 32-bit range or "$", "x", "X", "0x", "0X" and one to eight hexadecimal
 // digits as a two's-complement pattern, nothing after. Failures carry the exact message.
 
-#include "Encoding.h"
-#include "FuzzSupport.h"
-#include "NumberText.h"
+#include "core/Encoding.h"
+#include "fuzz/FuzzSupport.h"
+#include "core/NumberText.h"
 
 #include <cstring>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "TimeText.h"
-#include "Unit1.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "core/TimeText.h"
+#include "ui/Unit1.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -1,13 +1,13 @@
 // Taking bids off the boards: withdrawal ("Снять с торгов", either board) and acceptance ("Купить" from
 // the sale board, "Продать" to the purchase board). The three windows look a bid up by number and act
 // on the number looked up; the shared cases run through all four ways in.
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "Controls.h"
-#include "Unit1.h"
-#include "Unit13.h"
-#include "Unit14.h"
-#include "Unit2.h"
+#include "ui/Controls.h"
+#include "ui/Unit1.h"
+#include "ui/Unit13.h"
+#include "ui/Unit14.h"
+#include "ui/Unit2.h"
 
 #include <QFrame>
 #include <QLabel>

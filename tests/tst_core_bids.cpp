@@ -1,7 +1,7 @@
-#include "Bids.h"
-#include "DataDir.h"
-#include "Error.h"
-#include "NumberText.h"
+#include "core/Bids.h"
+#include "tests/support/DataDir.h"
+#include "core/Error.h"
+#include "core/NumberText.h"
 
 #include <QTest>
 

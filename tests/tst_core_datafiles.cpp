@@ -1,7 +1,7 @@
-#include "DataDir.h"
-#include "DataFiles.h"
-#include "Encoding.h"
-#include "NumberText.h"
+#include "tests/support/DataDir.h"
+#include "core/DataFiles.h"
+#include "core/Encoding.h"
+#include "core/NumberText.h"
 
 #include <QDir>
 #include <QElapsedTimer>

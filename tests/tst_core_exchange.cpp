@@ -1,5 +1,5 @@
-#include "DataDir.h"
-#include "Exchange.h"
+#include "tests/support/DataDir.h"
+#include "core/Exchange.h"
 
 #include <QTest>
 #include <memory>

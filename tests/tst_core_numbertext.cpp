@@ -1,7 +1,7 @@
-#include "DataDir.h"
-#include "Error.h"
-#include "NumberText.h"
-#include "TimeText.h"
+#include "tests/support/DataDir.h"
+#include "core/Error.h"
+#include "core/NumberText.h"
+#include "core/TimeText.h"
 
 #include <QDateTime>
 #include <QTest>

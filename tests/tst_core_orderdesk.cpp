@@ -1,8 +1,8 @@
-#include "DataDir.h"
-#include "DataFiles.h"
-#include "Error.h"
-#include "NumberText.h"
-#include "OrderDesk.h"
+#include "tests/support/DataDir.h"
+#include "core/DataFiles.h"
+#include "core/Error.h"
+#include "core/NumberText.h"
+#include "core/OrderDesk.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "Controls.h"
-#include "DataFiles.h"
-#include "Encoding.h"
-#include "ExchangeDeal.h"
-#include "NumberText.h"
-#include "Unit1.h"
-#include "Unit15.h"
-#include "Unit16.h"
-#include "Unit5.h"
-#include "Unit6.h"
+#include "ui/Controls.h"
+#include "core/DataFiles.h"
+#include "core/Encoding.h"
+#include "ui/ExchangeDeal.h"
+#include "core/NumberText.h"
+#include "ui/Unit1.h"
+#include "ui/Unit15.h"
+#include "ui/Unit16.h"
+#include "ui/Unit5.h"
+#include "ui/Unit6.h"
 
 #include <QDir>
 #include <QGroupBox>

@@ -1,12 +1,12 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "Controls.h"
-#include "NumberText.h"
-#include "ResourceValues.h"
-#include "Unit1.h"
-#include "Unit10.h"
-#include "Unit12.h"
-#include "Unit7.h"
+#include "ui/Controls.h"
+#include "core/NumberText.h"
+#include "ui/ResourceValues.h"
+#include "ui/Unit1.h"
+#include "ui/Unit10.h"
+#include "ui/Unit12.h"
+#include "ui/Unit7.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "Unit1.h"
-#include "Unit17.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
+#include "ui/Unit1.h"
+#include "ui/Unit17.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/Unit5.h"
+#include "ui/Unit6.h"
 
 #include <QComboBox>
 

@@ -1,11 +1,11 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "Controls.h"
-#include "SummaryTable.h"
-#include "Unit1.h"
-#include "Unit11.h"
-#include "Unit8.h"
-#include "Unit9.h"
+#include "ui/Controls.h"
+#include "ui/SummaryTable.h"
+#include "ui/Unit1.h"
+#include "ui/Unit11.h"
+#include "ui/Unit8.h"
+#include "ui/Unit9.h"
 
 #include <QLayout>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 // The trading floor end to end, as the operator works it from the main window: bids posted on both
 // boards, seen there, withdrawn and taken up.
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "Unit1.h"
-#include "Unit13.h"
-#include "Unit14.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
+#include "ui/Unit1.h"
+#include "ui/Unit13.h"
+#include "ui/Unit14.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
 
 using namespace birzha;
 using namespace testsupport;

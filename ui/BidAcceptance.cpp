@@ -1,9 +1,9 @@
-#include "BidAcceptance.h"
+#include "ui/BidAcceptance.h"
 
-#include "BidLookup.h"
-#include "Bids.h"
-#include "Controls.h"
-#include "Unit1.h"
+#include "ui/BidLookup.h"
+#include "core/Bids.h"
+#include "ui/Controls.h"
+#include "ui/Unit1.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exchange.h"
-#include "Forms.h"
+#include "core/Exchange.h"
+#include "ui/Forms.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "BidEntry.h"
+#include "ui/BidEntry.h"
 
-#include "Bids.h"
-#include "Controls.h"
-#include "TimeText.h"
-#include "Unit1.h"
+#include "core/Bids.h"
+#include "ui/Controls.h"
+#include "core/TimeText.h"
+#include "ui/Unit1.h"
 
 #include <QComboBox>
 #include <QGridLayout>

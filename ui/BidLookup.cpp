@@ -1,8 +1,8 @@
-#include "BidLookup.h"
+#include "ui/BidLookup.h"
 
-#include "Bids.h"
-#include "NumberText.h"
-#include "Unit1.h"
+#include "core/Bids.h"
+#include "core/NumberText.h"
+#include "ui/Unit1.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "ui/Controls.h"
 
-#include "DataFiles.h"
+#include "core/DataFiles.h"
 
 #include <QComboBox>
 #include <QLabel>

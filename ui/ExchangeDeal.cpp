@@ -1,11 +1,11 @@
-#include "ExchangeDeal.h"
+#include "ui/ExchangeDeal.h"
 
-#include "Controls.h"
-#include "DataFiles.h"
-#include "NumberText.h"
-#include "OrderDesk.h"
-#include "TimeText.h"
-#include "Unit1.h"
+#include "ui/Controls.h"
+#include "core/DataFiles.h"
+#include "core/NumberText.h"
+#include "core/OrderDesk.h"
+#include "core/TimeText.h"
+#include "ui/Unit1.h"
 
 #include <QComboBox>
 #include <QGridLayout>

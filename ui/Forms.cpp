@@ -1,22 +1,6 @@
-#include "Forms.h"
+#include "ui/Forms.h"
 
-#include "Unit1.h"
-#include "Unit10.h"
-#include "Unit11.h"
-#include "Unit12.h"
-#include "Unit13.h"
-#include "Unit14.h"
-#include "Unit15.h"
-#include "Unit16.h"
-#include "Unit17.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
-#include "Unit7.h"
-#include "Unit8.h"
-#include "Unit9.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -138,36 +122,6 @@ void TForm::reject()
     // Escape closes a secondary window; the main window ends the program only by "Выход" or its close box.
     if (!m_isMain)
         closeForm();
-}
-
-void createForms()
-{
-    destroyForms();
-    exchange = Exchange{};
-    // TForm1's constructor runs its FormCreate; the hidden windows are made when first used.
-    Form1 = new TForm1;
-}
-
-void destroyForms()
-{
-    Form17.destroy();
-    Form16.destroy();
-    Form15.destroy();
-    Form14.destroy();
-    Form13.destroy();
-    Form12.destroy();
-    Form11.destroy();
-    Form10.destroy();
-    Form9.destroy();
-    Form8.destroy();
-    Form7.destroy();
-    Form6.destroy();
-    Form5.destroy();
-    Form4.destroy();
-    Form3.destroy();
-    Form2.destroy();
-    delete std::exchange(Form1, nullptr);
-    TForm::resetActivation();
 }
 
 } // namespace birzha

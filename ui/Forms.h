@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Error.h"
+#include "core/Error.h"
 
 #include <QDialog>
 #include <functional>
@@ -103,11 +103,6 @@ public:
 private:
     T* m_form = nullptr;
 };
-
-// Starts the program's windows: the main window, and the others hidden (each made at its first use),
-// with a fresh exchange state. destroyForms undoes it, so that each test starts like a fresh program.
-void createForms();
-void destroyForms();
 
 } // namespace birzha
 

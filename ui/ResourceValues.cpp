@@ -1,8 +1,8 @@
-#include "ResourceValues.h"
+#include "ui/ResourceValues.h"
 
-#include "Controls.h"
-#include "NumberText.h"
-#include "Unit1.h"
+#include "ui/Controls.h"
+#include "core/NumberText.h"
+#include "ui/Unit1.h"
 
 #include <QFrame>
 #include <QGridLayout>

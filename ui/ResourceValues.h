@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Forms.h"
-#include "ResourceTables.h"
+#include "ui/Forms.h"
+#include "core/ResourceTables.h"
 
 #include <array>
 

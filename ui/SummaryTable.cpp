@@ -1,6 +1,6 @@
-#include "SummaryTable.h"
+#include "ui/SummaryTable.h"
 
-#include "Controls.h"
+#include "ui/Controls.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

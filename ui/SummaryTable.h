@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Forms.h"
-#include "TextGrid.h"
+#include "ui/Forms.h"
+#include "ui/TextGrid.h"
 
 class QPushButton;
 

@@ -1,6 +1,6 @@
-#include "TextGrid.h"
+#include "ui/TextGrid.h"
 
-#include "Error.h"
+#include "core/Error.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

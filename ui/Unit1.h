@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Exchange.h"
-#include "Forms.h"
-#include "TextGrid.h"
+#include "core/Exchange.h"
+#include "ui/Forms.h"
+#include "ui/TextGrid.h"
 
 class QLabel;
 class QPushButton;

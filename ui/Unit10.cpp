@@ -1,4 +1,4 @@
-#include "Unit10.h"
+#include "ui/Unit10.h"
 
 birzha::LazyForm<TForm10> Form10;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResourceValues.h"
+#include "ui/ResourceValues.h"
 
 // The quota editor: "принять" rewrites the quota file with the eleven quotas.
 class TForm10 : public birzha::ResourceEditorForm

@@ -1,4 +1,4 @@
-#include "Unit12.h"
+#include "ui/Unit12.h"
 
 birzha::LazyForm<TForm12> Form12;
 

@@ -1,4 +1,4 @@
-#include "Unit13.h"
+#include "ui/Unit13.h"
 
 using namespace birzha;
 

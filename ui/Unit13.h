@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BidAcceptance.h"
+#include "ui/BidAcceptance.h"
 
 // A state buys from a seller: takes a bid off the sale board.
 class TForm13 : public birzha::BidAcceptanceForm

@@ -1,4 +1,4 @@
-#include "Unit14.h"
+#include "ui/Unit14.h"
 
 using namespace birzha;
 

@@ -1,10 +1,10 @@
-#include "Unit15.h"
+#include "ui/Unit15.h"
 
-#include "Controls.h"
-#include "DataFiles.h"
-#include "NumberText.h"
-#include "Unit1.h"
-#include "Unit16.h"
+#include "ui/Controls.h"
+#include "core/DataFiles.h"
+#include "core/NumberText.h"
+#include "ui/Unit1.h"
+#include "ui/Unit16.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

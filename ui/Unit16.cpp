@@ -1,10 +1,10 @@
-#include "Unit16.h"
+#include "ui/Unit16.h"
 
-#include "Controls.h"
-#include "NumberText.h"
-#include "OrderDesk.h"
-#include "Unit1.h"
-#include "Unit15.h"
+#include "ui/Controls.h"
+#include "core/NumberText.h"
+#include "core/OrderDesk.h"
+#include "ui/Unit1.h"
+#include "ui/Unit15.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "Unit17.h"
+#include "ui/Unit17.h"
 
-#include "Controls.h"
-#include "DataFiles.h"
-#include "StateList.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
-#include "Unit6.h"
+#include "ui/Controls.h"
+#include "core/DataFiles.h"
+#include "core/StateList.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/Unit5.h"
+#include "ui/Unit6.h"
 
 #include <QComboBox>
 #include <QGridLayout>

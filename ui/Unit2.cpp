@@ -1,9 +1,9 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "BidLookup.h"
-#include "Bids.h"
-#include "Controls.h"
-#include "Unit1.h"
+#include "ui/BidLookup.h"
+#include "core/Bids.h"
+#include "ui/Controls.h"
+#include "ui/Unit1.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

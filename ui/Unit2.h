@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Forms.h"
+#include "ui/Forms.h"
 
 #include <cstdint>
 

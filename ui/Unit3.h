@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BidEntry.h"
+#include "ui/BidEntry.h"
 
 // A new bid to buy: posts to the purchase board.
 class TForm3 : public birzha::BidEntryForm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BidEntry.h"
+#include "ui/BidEntry.h"
 
 // A new bid to sell: posts to the sale board.
 class TForm4 : public birzha::BidEntryForm

@@ -1,4 +1,4 @@
-#include "Unit5.h"
+#include "ui/Unit5.h"
 
 #include <QComboBox>
 #include <QLabel>

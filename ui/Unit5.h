@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExchangeDeal.h"
+#include "ui/ExchangeDeal.h"
 
 // Buying a resource from the exchange.
 class TForm5 : public birzha::ExchangeDealForm

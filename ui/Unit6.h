@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExchangeDeal.h"
+#include "ui/ExchangeDeal.h"
 
 // Selling a resource to the exchange.
 class TForm6 : public birzha::ExchangeDealForm

@@ -1,4 +1,4 @@
-#include "Unit7.h"
+#include "ui/Unit7.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "Unit8.h"
+#include "ui/Unit8.h"
 
 birzha::LazyForm<TForm8> Form8;
 

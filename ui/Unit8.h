@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SummaryTable.h"
+#include "ui/SummaryTable.h"
 
 class TForm8 : public birzha::SummaryTableForm
 {

@@ -1,4 +1,4 @@
-#include "DataDir.h"
+#include "tests/support/DataDir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
-#include "NumberText.h"
+#include "core/NumberText.h"
 
 #include <QApplication>
 

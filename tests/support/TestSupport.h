@@ -1,7 +1,8 @@
 #pragma once
 
-#include "DataDir.h"
-#include "Forms.h"
+#include "tests/support/DataDir.h"
+#include "ui/FormRegistry.h"
+#include "ui/Forms.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

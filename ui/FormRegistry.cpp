@@ -1,0 +1,53 @@
+#include "ui/FormRegistry.h"
+
+#include "ui/Unit1.h"
+#include "ui/Unit10.h"
+#include "ui/Unit11.h"
+#include "ui/Unit12.h"
+#include "ui/Unit13.h"
+#include "ui/Unit14.h"
+#include "ui/Unit15.h"
+#include "ui/Unit16.h"
+#include "ui/Unit17.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/Unit5.h"
+#include "ui/Unit6.h"
+#include "ui/Unit7.h"
+#include "ui/Unit8.h"
+#include "ui/Unit9.h"
+
+namespace birzha {
+
+void createForms()
+{
+    destroyForms();
+    exchange = Exchange{};
+    // TForm1's constructor runs its FormCreate; the hidden windows are made when first used.
+    Form1 = new TForm1;
+}
+
+void destroyForms()
+{
+    Form17.destroy();
+    Form16.destroy();
+    Form15.destroy();
+    Form14.destroy();
+    Form13.destroy();
+    Form12.destroy();
+    Form11.destroy();
+    Form10.destroy();
+    Form9.destroy();
+    Form8.destroy();
+    Form7.destroy();
+    Form6.destroy();
+    Form5.destroy();
+    Form4.destroy();
+    Form3.destroy();
+    Form2.destroy();
+    delete std::exchange(Form1, nullptr);
+    TForm::resetActivation();
+}
+
+} // namespace birzha
