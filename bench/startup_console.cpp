@@ -1,26 +1,21 @@
-// The console's start-up for the start-up benchmark: the same steps as app/main.cpp (all windows
-// created hidden, the main window made visible and activated once, which reads the data files and
-// fills the boards), then the program ends instead of waiting for the operator.
+// The console's start-up for the start-up benchmark: the program's own start-up routine (the main
+// window made visible and activated once, which reads the data files and fills the boards), then the
+// program ends instead of waiting for the operator.
 
-#include "ui/FormRegistry.h"
-#include "ui/Forms.h"
-#include "core/NumberText.h"
 #include "bench/QuitOnActivation.h"
+#include "ui/Startup.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
-#include <QLocale>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("БИРЖА"));
-    birzha::setDecimalSeparator(QLocale::system().decimalPoint().at(0));
-
-    birzha::createForms();
+    birzha::prepareApplication();
+    // The watch is set on the main window before the event loop runs, so its first activation is seen.
+    birzha::startConsole();
     QuitOnActivation quit(Form1);
-    Form1->makeVisible();
     const int code = QApplication::exec();
-    birzha::destroyForms();
+    birzha::finishConsole();
     return code;
 }

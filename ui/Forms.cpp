@@ -18,10 +18,11 @@ ErrorSink& errorSink()
     return sink;
 }
 
-void showErrorBox(const QString& message)
+void showErrorBox(const QString& message, const QString& detail)
 {
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("БИРЖА"), message, QMessageBox::Ok, parent);
+    box.setInformativeText(detail);
     box.exec();
 }
 
@@ -32,12 +33,12 @@ ErrorSink setErrorSink(ErrorSink sink)
     return std::exchange(errorSink(), std::move(sink));
 }
 
-void reportError(const QString& message)
+void reportError(const QString& message, const QString& detail)
 {
     if (errorSink())
         errorSink()(message);
     else
-        showErrorBox(message);
+        showErrorBox(message, detail);
 }
 
 TForm::TForm(const QString& caption)

@@ -14,7 +14,8 @@ namespace birzha {
 // tests record the messages instead.
 using ErrorSink = std::function<void(const QString& message)>;
 ErrorSink setErrorSink(ErrorSink sink); // returns the previous sink; an empty sink restores the default
-void reportError(const QString& message);
+// The detail, when given, is shown beneath the message in the box; the sink records the message alone.
+void reportError(const QString& message, const QString& detail = {});
 
 // The one error guard: every handler runs inside it. An error stops the handler where it was
 // raised and its message goes to the error sink; nothing escapes into the event loop.
@@ -23,7 +24,7 @@ template <class F> void guarded(F&& handler) noexcept
     try {
         std::forward<F>(handler)();
     } catch (const Error& e) {
-        reportError(e.message());
+        reportError(e.message(), e.detail());
     } catch (const std::exception& e) {
         reportError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
