@@ -6,13 +6,16 @@
 //   LoadOrders/1000    loadOrders of that file
 //   QSaveFile/1000     writing the bytes of 1000 orders with one QSaveFile (floor)
 //   SaveOrders/1000    saveOrders of 1000 orders
+//   JournalSplit/100000  reading a journal of 100 000 events and splitting it into CSV fields (floor)
+//   ReadJournal/100000   readJournal of that file: every event converted
 //   Activation/N       the main window's activation handler with N orders on file and 200 bids on
 //                      each board (reading three files and refilling both boards; painting excluded)
 
 #include "core/DataFiles.h"
+#include "core/Journal.h"
+#include "core/NumberText.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
-#include "core/NumberText.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -142,6 +145,69 @@ void SaveOrders(benchmark::State& state)
         state.SkipWithError("saveOrders wrote other bytes than the floor");
 }
 
+// A temporary folder, made the current directory, holding a journal of n events of a busy game.
+class JournalFolder
+{
+public:
+    explicit JournalFolder(int n)
+    {
+        if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()))
+            std::abort();
+        static const QStringList states{QStringLiteral("Россия"), QStringLiteral("Франция, Юг"),
+                                        QStringLiteral("Германия")};
+        std::vector<JournalEvent> events;
+        events.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const int resource = i % ResourceCount + 1;
+            if (i % 5 == 4) {
+                events.push_back(valueEvent(EventKind::PriceChanged, resource, 10.0 + i * 0.01, 10.01 + i * 0.01));
+                continue;
+            }
+            zayavka bid;
+            bid.number = i % BidSlots + 1;
+            bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
+            bid.state = states[i % states.size()];
+            bid.resource = resourceName(resource);
+            bid.quantity = 1 + i % 97;
+            bid.price = 12.5 * (1 + i % 97) * 1.0001;
+            events.push_back(bidEvent(i % 2 ? EventKind::BidPosted : EventKind::BidTaken,
+                                      i % 3 ? Board::Sell : Board::Buy, bid, states[(i + 1) % states.size()]));
+        }
+        QFile file(JournalFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(journalHeader() + journalLines(events)) < 0)
+            std::abort();
+    }
+    ~JournalFolder() { QDir::setCurrent(QDir::tempPath()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void JournalSplit(benchmark::State& state)
+{
+    JournalFolder folder(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QFile file(JournalFile);
+        if (!file.open(QIODevice::ReadOnly))
+            std::abort();
+        const QByteArray data = file.readAll();
+        benchmark::DoNotOptimize(splitCsv(data));
+    }
+}
+
+void ReadJournal(benchmark::State& state)
+{
+    JournalFolder folder(static_cast<int>(state.range(0)));
+    std::size_t events = 0;
+    for (auto _ : state) {
+        const JournalReading reading = readJournal();
+        events = reading.events.size();
+        benchmark::DoNotOptimize(events);
+    }
+    if (events != static_cast<std::size_t>(state.range(0)))
+        state.SkipWithError("the journal did not read whole");
+}
+
 void Activation(benchmark::State& state)
 {
     Folder folder(static_cast<int>(state.range(0)));
@@ -176,6 +242,8 @@ BENCHMARK(ReadSplit)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadOrders)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QSaveFileFloor)->Name("QSaveFile")->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveOrders)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(JournalSplit)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadJournal)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Activation)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)

@@ -140,6 +140,9 @@ def main():
     floor, value = medians["ReadSplit/1000"], medians["LoadOrders/1000"]
     rows.append(("loadOrders, 1000 orders", us(value), f"read + split into lines {us(floor)}",
                  f"{value / floor:.1f}×", "≤ 10× (stretch 6×)", verdict(value / floor, 10, 6)))
+    floor, value = medians["JournalSplit/100000"], medians["ReadJournal/100000"]
+    rows.append(("readJournal, 100 000 events", us(value), f"read + split into CSV fields {us(floor)}",
+                 f"{value / floor:.1f}×", "well under 1 s", "pass" if value < 1e6 else "FAIL"))
     floor, value = medians["QSaveFile/1000"], medians["SaveOrders/1000"]
     rows.append(("saveOrders, 1000 orders", us(value), f"one QSaveFile of the same bytes {us(floor)}",
                  f"{value / floor:.2f}×", "none set", "reported"))

@@ -1,5 +1,6 @@
 #include "core/Bids.h"
 
+#include "core/Journal.h"
 #include "core/NumberText.h"
 
 #include <cmath>
@@ -56,6 +57,36 @@ void takeBidOff(Exchange& exchange, Board board, std::int32_t lookedUpBid)
     if (lookedUpBid == 0)
         throw Error(QStringLiteral("Номер заявки не принят: введите его и нажмите «Принять номер заявки»"));
     exchange.clearBid(board, lookedUpBid);
+}
+
+std::int32_t postBid(Exchange& exchange, Board board, const zayavka& bid)
+{
+    const std::int32_t n = exchange.appendBid(board, bid);
+    journal(bidEvent(EventKind::BidPosted, board, exchange.bids(board).at(n)));
+    return n;
+}
+
+namespace {
+
+// An empty slot that was looked up stays empty and leaves nothing in the journal.
+void takeOff(Exchange& exchange, Board board, std::int32_t lookedUpBid, EventKind kind, const QString& taker)
+{
+    const zayavka bid = lookedUpBid != 0 ? exchange.bids(board).at(lookedUpBid) : zayavka{};
+    takeBidOff(exchange, board, lookedUpBid);
+    if (bid.number != 0)
+        journal(bidEvent(kind, board, bid, taker));
+}
+
+} // namespace
+
+void withdrawBid(Exchange& exchange, Board board, std::int32_t lookedUpBid)
+{
+    takeOff(exchange, board, lookedUpBid, EventKind::BidWithdrawn, {});
+}
+
+void takeUpBid(Exchange& exchange, Board board, std::int32_t lookedUpBid, const QString& taker)
+{
+    takeOff(exchange, board, lookedUpBid, EventKind::BidTaken, taker);
 }
 
 } // namespace birzha

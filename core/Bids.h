@@ -28,4 +28,11 @@ std::int32_t bidNumberFromText(QStringView text);
 // slot stays empty.
 void takeBidOff(Exchange& exchange, Board board, std::int32_t lookedUpBid);
 
+// The operator's actions on a board, each recorded in the operations journal once it is done:
+// posting a bid into the board's next slot (returns its number), withdrawing the bid looked up last,
+// and another state (taker, as picked) taking it up.
+std::int32_t postBid(Exchange& exchange, Board board, const zayavka& bid);
+void withdrawBid(Exchange& exchange, Board board, std::int32_t lookedUpBid);
+void takeUpBid(Exchange& exchange, Board board, std::int32_t lookedUpBid, const QString& taker);
+
 } // namespace birzha

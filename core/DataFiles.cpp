@@ -20,6 +20,8 @@ namespace {
 
 constexpr char EndOfData = 26;
 
+} // namespace
+
 // The messages an operator knows from the desktop: the common failures by name, anything
 // else by the operating system's error code.
 QString ioMessage(int error)
@@ -43,6 +45,8 @@ QString ioMessage(int error)
         return QStringLiteral("I/O error %1").arg(error);
     }
 }
+
+namespace {
 
 [[noreturn]] void throwIo(int error)
 {

@@ -43,6 +43,9 @@ private:
     QByteArray m_scratch; // a line that had a CR to drop inside it
 };
 
+// The message an operator sees for an operating-system error code ("Disk full", "I/O error 5", ...).
+QString ioMessage(int error);
+
 // Replaces a data file atomically with the given bytes (temporary file in the same folder, then
 // rename). A write that fails leaves the old file whole and throws the I/O message.
 void replaceFile(const QString& name, const QByteArray& bytes);

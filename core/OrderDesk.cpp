@@ -2,6 +2,7 @@
 
 #include "core/DataFiles.h"
 #include "core/Encoding.h"
+#include "core/Journal.h"
 
 namespace birzha {
 
@@ -17,8 +18,30 @@ std::int32_t bookOrder(Exchange& exchange, const zak& order, const BookingFields
     const std::int32_t n = next.appendOrder(order);
     replaceFile(ZakazFile, ordersBytes(next));
     exchange.appendOrder(order);
+    journal(orderEvent(EventKind::OrderBooked, exchange.orders.at(n)));
     return n;
 }
+
+namespace {
+
+// A settled order keeps its number in the journal, though the book marks it 0.
+JournalEvent numbered(JournalEvent event, std::int64_t n)
+{
+    event.number = static_cast<std::int32_t>(n);
+    return event;
+}
+
+JournalEvent completionEvent(const zak& order, std::int64_t n, const Completion& completion)
+{
+    JournalEvent event = numbered(orderEvent(EventKind::OrderCompleted, order), n);
+    if (completion.resource != 0) {
+        event.oldValue = completion.oldPrice;
+        event.newValue = completion.newPrice;
+    }
+    return event;
+}
+
+} // namespace
 
 double movedPrice(double price, std::int32_t quantity, double coefficient)
 {
@@ -60,6 +83,7 @@ Completion completeOrder(Exchange& exchange, std::int64_t n)
 
     exchange.markOrderRemoved(n);
     exchange.worldPrices = next.worldPrices;
+    journal(completionEvent(exchange.orders.at(n), n, result));
     return result;
 }
 
@@ -70,6 +94,7 @@ void deleteOrder(Exchange& exchange, std::int64_t n)
     next.markOrderRemoved(n);
     replaceFile(ZakazFile, ordersBytes(next));
     exchange.markOrderRemoved(n);
+    journal(numbered(orderEvent(EventKind::OrderDeleted, exchange.orders.at(n)), n));
 }
 
 } // namespace birzha

@@ -1,8 +1,24 @@
 #include "core/ResourceTables.h"
 
 #include "core/DataFiles.h"
+#include "core/Journal.h"
 
 namespace birzha {
+
+namespace {
+
+// One event for each value that changed; a table accepted unchanged leaves nothing.
+std::vector<JournalEvent> tableChanges(TableKind kind, const ResourceTable& before, const ResourceTable& after)
+{
+    std::vector<JournalEvent> events;
+    const EventKind event = kind == TableKind::WorldPrices ? EventKind::PriceChanged : EventKind::QuotaChanged;
+    for (int k = 1; k <= ResourceCount; ++k)
+        if (before[k] != after[k])
+            events.push_back(valueEvent(event, k, before[k], after[k]));
+    return events;
+}
+
+} // namespace
 
 ResourceTable& resourceTable(Exchange& exchange, TableKind kind)
 {
@@ -33,6 +49,7 @@ void replaceResourceTable(Exchange& exchange, TableKind kind, const ResourceTabl
         table = previous;
         throw;
     }
+    journal(tableChanges(kind, previous, values));
 }
 
 } // namespace birzha

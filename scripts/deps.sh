@@ -28,8 +28,10 @@ birzha_cmake() {
     fi
 }
 
-BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
-# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes.
-BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev)
+# The journal window's chart: Qt Charts, whose CMake package needs the OpenGL module's files as well.
+BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core)
+# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
+# recovery suite answers the real program's start-up question on an X server of its own.
+BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool)
 # The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table.
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)

@@ -1,7 +1,7 @@
 #include "ui/BidAcceptance.h"
 
-#include "ui/BidLookup.h"
 #include "core/Bids.h"
+#include "ui/BidLookup.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
 
@@ -143,7 +143,7 @@ void BidAcceptanceForm::ComboBox1Change()
 // recorded here: it goes through the МКЦ and the bank.
 void BidAcceptanceForm::BitBtn1Click()
 {
-    takeBidOff(exchange, m_board, lookedUpBid);
+    takeUpBid(exchange, m_board, lookedUpBid, selectedText(ComboBox1));
     closeForm();
 }
 

@@ -139,8 +139,8 @@ void BidEntryForm::Button3Click()
 // Posts the preview as it stands, hand edits included, as the next bid of this window's board.
 void BidEntryForm::Button1Click()
 {
-    exchange.appendBid(
-        m_board, bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(), Edit3->text(), Edit4->text()));
+    postBid(exchange, m_board,
+            bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(), Edit3->text(), Edit4->text()));
     closeForm();
 }
 

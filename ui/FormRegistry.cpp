@@ -1,5 +1,8 @@
 #include "ui/FormRegistry.h"
 
+#include "core/Journal.h"
+#include "ui/Forms.h"
+#include "ui/JournalWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit10.h"
 #include "ui/Unit11.h"
@@ -24,12 +27,15 @@ void createForms()
 {
     destroyForms();
     exchange = Exchange{};
+    // A journal line that cannot be written is said once; the action itself has completed.
+    setJournalFailureSink([](const QString& message, const QString& detail) { reportError(message, detail); });
     // TForm1's constructor runs its FormCreate; the hidden windows are made when first used.
     Form1 = new TForm1;
 }
 
 void destroyForms()
 {
+    FormJournal.destroy();
     Form17.destroy();
     Form16.destroy();
     Form15.destroy();

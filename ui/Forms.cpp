@@ -1,5 +1,6 @@
 #include "ui/Forms.h"
 
+#include "core/Journal.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -26,7 +27,29 @@ void showErrorBox(const QString& message, const QString& detail)
     box.exec();
 }
 
+QuestionSink& questionSink()
+{
+    static QuestionSink sink;
+    return sink;
+}
+
 } // namespace
+
+QuestionSink setQuestionSink(QuestionSink sink)
+{
+    return std::exchange(questionSink(), std::move(sink));
+}
+
+bool askYesNo(const QString& question)
+{
+    if (questionSink())
+        return questionSink()(question);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("БИРЖА"), question, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
 
 ErrorSink setErrorSink(ErrorSink sink)
 {
@@ -85,6 +108,7 @@ void TForm::bringToFront()
 void TForm::closeForm()
 {
     if (m_isMain) {
+        journal(consoleEvent(EventKind::Ended));
         hide();
         QCoreApplication::quit();
         return;

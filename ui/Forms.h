@@ -17,6 +17,12 @@ ErrorSink setErrorSink(ErrorSink sink); // returns the previous sink; an empty s
 // The detail, when given, is shown beneath the message in the box; the sink records the message alone.
 void reportError(const QString& message, const QString& detail = {});
 
+// Where yes-or-no questions go. The default asks in a message box titled with the program's title,
+// Yes the default button; tests answer instead.
+using QuestionSink = std::function<bool(const QString& question)>;
+QuestionSink setQuestionSink(QuestionSink sink); // returns the previous sink; an empty sink restores the default
+bool askYesNo(const QString& question);
+
 // The one error guard: every handler runs inside it. An error stops the handler where it was
 // raised and its message goes to the error sink; nothing escapes into the event loop.
 template <class F> void guarded(F&& handler) noexcept

@@ -10,6 +10,12 @@ void prepareApplication();
 // Creates the windows (the main window; the others at their first use) and makes the main window
 // visible; the event loop then activates it.
 void startConsole();
+// Offers back the bids of a run that did not end normally, then records this run's start in the
+// operations journal. Runs once, after startConsole.
+void offerBoardsBack();
+// The question asked when the last run ended without "Выход" and left bids on the boards.
+inline constexpr char16_t RestoreBoardsQuestion[] =
+    u"Программа была завершена аварийно. Восстановить заявки на досках?";
 // Destroys the windows after the event loop has ended.
 void finishConsole();
 

@@ -1,8 +1,9 @@
 #include "ui/Unit1.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
+#include "ui/JournalWindow.h"
 #include "ui/Unit10.h"
 #include "ui/Unit12.h"
 #include "ui/Unit13.h"
@@ -70,6 +71,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     Button11 = makeButton(this, "Button11", QStringLiteral("Квоты на количество ресурса"), Bold);
     RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Настройка"), {Green, true, 0});
     Button13 = makeButton(this, "Button13", QStringLiteral("Выход"), Bold);
+    Button14 = makeButton(this, "Button14", QStringLiteral("Журнал операций"), Bold);
 
     for (TextGrid* grid : {StringGrid1, StringGrid2}) {
         grid->setFixedHeight(grid->heightForRows(VisibleBoardRows));
@@ -96,6 +98,9 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     auto* column = new QVBoxLayout;
     for (QPushButton* button : {Button4, BitBtn4, BitBtn2, BitBtn3, BitBtn1, Button10, Button11, RzBitBtn1})
         column->addWidget(button);
+    // The journal takes the free space below the others, which stay where they were.
+    column->addSpacing(16);
+    column->addWidget(Button14);
     column->addStretch(1);
     column->addWidget(Button13);
 
@@ -120,6 +125,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     on(Button11, &QPushButton::clicked, &TForm1::Button11Click);
     on(RzBitBtn1, &QPushButton::clicked, &TForm1::RzBitBtn1Click);
     on(Button13, &QPushButton::clicked, &TForm1::Button13Click);
+    on(Button14, &QPushButton::clicked, &TForm1::Button14Click);
 
     guarded([this] { FormCreate(); });
 }
@@ -143,7 +149,11 @@ void TForm1::FormActivate()
     loadOrders(exchange);
     loadWorldPrices(exchange);
     loadQuotas(exchange);
+    redrawBoards();
+}
 
+void TForm1::redrawBoards()
+{
     TextGrid::Batch sale(StringGrid1);
     TextGrid::Batch purchase(StringGrid2);
     StringGrid1->clearData();
@@ -242,4 +252,9 @@ void TForm1::RzBitBtn1Click()
 void TForm1::Button13Click()
 {
     closeForm();
+}
+
+void TForm1::Button14Click()
+{
+    FormJournal->makeVisible();
 }

@@ -36,6 +36,10 @@ public:
     QPushButton* Button11;
     QPushButton* RzBitBtn1;
     QPushButton* Button13;
+    QPushButton* Button14;
+
+    // Redraws both boards from the bid books.
+    void redrawBoards();
 
 public slots:
     void FormCreate();
@@ -55,6 +59,7 @@ public slots:
     void Button11Click();
     void RzBitBtn1Click();
     void Button13Click();
+    void Button14Click();
 
 private:
     void fillBoard(birzha::TextGrid* grid, birzha::Board board);

@@ -1,8 +1,9 @@
 #include "ui/Unit17.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
+#include "core/Journal.h"
 #include "core/StateList.h"
+#include "ui/Controls.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
@@ -152,6 +153,7 @@ void TForm17::RzBitBtn1Click()
 {
     const QStringList names = statesWithAdded(readStateListHead(), RzEdit1->text());
     writeStateList(names);
+    journal(stateEvent(EventKind::StateAdded, names.last()));
     FormActivate();
 }
 
@@ -173,6 +175,7 @@ void TForm17::RzBitBtn2Click()
     }
     const QStringList kept = statesKept(list, k);
     writeStateList(kept);
+    journal(stateEvent(EventKind::StateRemoved, list.names[k]));
 
     keptNames.fill(QString());
     for (int i = 0; i < kept.size(); ++i)

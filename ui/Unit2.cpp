@@ -1,7 +1,7 @@
 #include "ui/Unit2.h"
 
-#include "ui/BidLookup.h"
 #include "core/Bids.h"
+#include "ui/BidLookup.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
 
@@ -112,7 +112,7 @@ void TForm2::Button1Click()
 // Withdraws the bid looked up last, whatever the number field holds now.
 void TForm2::Button2Click()
 {
-    takeBidOff(exchange, exchange.withdrawBoard(), lookedUpBid);
+    withdrawBid(exchange, exchange.withdrawBoard(), lookedUpBid);
     closeForm();
 }
 

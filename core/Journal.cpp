@@ -1,0 +1,694 @@
+#include "core/Journal.h"
+
+#include "core/DataFiles.h"
+
+#include <QFile>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace birzha {
+
+namespace {
+
+constexpr std::array<const char16_t*, EventKindCount> KindNames{
+    u"Запуск",
+    u"Завершение",
+    u"Заявка выставлена",
+    u"Заявка снята",
+    u"Заявка принята",
+    u"Заказ забронирован",
+    u"Заказ завершен",
+    u"Заказ удален",
+    u"Цена изменена",
+    u"Квота изменена",
+    u"Государство добавлено",
+    u"Государство удалено",
+    u"Доска восстановлена",
+    u"Заявка восстановлена",
+};
+
+constexpr std::array<const char16_t*, JournalColumnCount> ColumnTitles{
+    u"Дата",       u"Время",  u"Событие", u"Доска", u"Номер", u"Время записи", u"Государство",
+    u"Контрагент", u"Ресурс", u"Кол-во",  u"Цена",  u"Было",  u"Стало",        u"Платежка",
+};
+
+const QString SaleBoardName = QStringLiteral("Продажа");
+const QString BuyBoardName = QStringLiteral("Покупка");
+
+// The UTF-8 bytes of the names, compared against the file's bytes without decoding them.
+const std::array<QByteArray, EventKindCount>& kindNameBytes()
+{
+    static const std::array<QByteArray, EventKindCount> bytes = [] {
+        std::array<QByteArray, EventKindCount> result;
+        for (int i = 0; i < EventKindCount; ++i)
+            result[static_cast<std::size_t>(i)] = QString::fromUtf16(KindNames[static_cast<std::size_t>(i)]).toUtf8();
+        return result;
+    }();
+    return bytes;
+}
+
+const QByteArray& saleBoardBytes()
+{
+    static const QByteArray bytes = SaleBoardName.toUtf8();
+    return bytes;
+}
+
+const QByteArray& buyBoardBytes()
+{
+    static const QByteArray bytes = BuyBoardName.toUtf8();
+    return bytes;
+}
+
+// Numbers are written with a '.' and the fewest digits that read back to the same value, whatever the
+// operator's locale: the file is read by spreadsheets and by the console alike.
+QString numberCell(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+void appendCsvField(QByteArray& out, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const bool quote = bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r');
+    if (!quote) {
+        out += bytes;
+        return;
+    }
+    out += '"';
+    for (char c : bytes) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+JournalEvent stamped(EventKind kind)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    JournalEvent event;
+    event.date = now.date();
+    const QTime time = now.time();
+    event.time = QTime(time.hour(), time.minute(), time.second());
+    event.kind = kind;
+    return event;
+}
+
+// Parsing ------------------------------------------------------------------------------------------
+
+bool parseDigits(QByteArrayView text, int& value)
+{
+    if (text.isEmpty())
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool parseDate(QByteArrayView text, QDate& date)
+{
+    int y = 0, m = 0, d = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !parseDigits(text.sliced(0, 4), y) ||
+        !parseDigits(text.sliced(5, 2), m) || !parseDigits(text.sliced(8, 2), d))
+        return false;
+    date = QDate(y, m, d);
+    return date.isValid();
+}
+
+bool parseTime(QByteArrayView text, QTime& time)
+{
+    int h = 0, m = 0, s = 0;
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':' || !parseDigits(text.sliced(0, 2), h) ||
+        !parseDigits(text.sliced(3, 2), m) || !parseDigits(text.sliced(6, 2), s))
+        return false;
+    time = QTime(h, m, s);
+    return time.isValid();
+}
+
+bool parseInt(QByteArrayView text, std::int32_t& value)
+{
+    value = 0;
+    if (text.isEmpty())
+        return true;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseDouble(QByteArrayView text, double& value)
+{
+    value = 0;
+    if (text.isEmpty())
+        return true;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseOptional(QByteArrayView text, std::optional<double>& value)
+{
+    if (text.isEmpty()) {
+        value.reset();
+        return true;
+    }
+    double v = 0;
+    if (!parseDouble(text, v))
+        return false;
+    value = v;
+    return true;
+}
+
+QString textOf(QByteArrayView bytes)
+{
+    return bytes.isEmpty() ? QString() : QString::fromUtf8(bytes);
+}
+
+using Fields = std::array<QByteArrayView, JournalColumnCount>;
+
+bool toEvent(const Fields& f, JournalEvent& event)
+{
+    auto at = [&f](JournalColumn c) { return f[static_cast<std::size_t>(c)]; };
+    if (!parseDate(at(JournalColumn::Date), event.date) || !parseTime(at(JournalColumn::Time), event.time))
+        return false;
+    const QByteArrayView kind = at(JournalColumn::Kind);
+    const auto& names = kindNameBytes();
+    int k = 0;
+    while (k < EventKindCount && kind != names[static_cast<std::size_t>(k)])
+        ++k;
+    if (k == EventKindCount)
+        return false;
+    event.kind = static_cast<EventKind>(k);
+
+    const QByteArrayView board = at(JournalColumn::Board);
+    if (board.isEmpty())
+        event.board.reset();
+    else if (board == saleBoardBytes())
+        event.board = Board::Sell;
+    else if (board == buyBoardBytes())
+        event.board = Board::Buy;
+    else
+        return false;
+
+    if (!parseInt(at(JournalColumn::Number), event.number) || !parseInt(at(JournalColumn::Quantity), event.quantity) ||
+        !parseDouble(at(JournalColumn::Price), event.price) ||
+        !parseOptional(at(JournalColumn::OldValue), event.oldValue) ||
+        !parseOptional(at(JournalColumn::NewValue), event.newValue))
+        return false;
+    event.recordTime = textOf(at(JournalColumn::RecordTime));
+    event.state = textOf(at(JournalColumn::State));
+    event.counterparty = textOf(at(JournalColumn::Counterparty));
+    event.resource = textOf(at(JournalColumn::Resource));
+    event.paymentOrder = textOf(at(JournalColumn::PaymentOrder));
+    return true;
+}
+
+// Reads one CSV record from pos. Returns false when the data ends before the record does (a torn
+// line); otherwise pos is past the record's line end and count holds the number of fields, of which
+// the first JournalColumnCount are in fields. A quoted field with doubled quotes is unescaped into
+// scratch, which the views then point into.
+class CsvCursor
+{
+public:
+    explicit CsvCursor(QByteArrayView data) : m_data(data) {}
+    bool atEnd() const { return m_pos >= m_data.size(); }
+    qsizetype pos() const { return m_pos; }
+
+    template <class OnField> bool record(OnField&& onField)
+    {
+        m_malformed = false;
+        const char* p = m_data.data();
+        const qsizetype n = m_data.size();
+        qsizetype i = m_pos;
+        int index = 0;
+        for (;;) {
+            QByteArrayView field;
+            if (i < n && p[i] == '"') {
+                const qsizetype start = ++i;
+                bool escaped = false;
+                for (;;) {
+                    const void* q = std::memchr(p + i, '"', static_cast<std::size_t>(n - i));
+                    if (!q)
+                        return false;
+                    i = static_cast<const char*>(q) - p;
+                    if (i + 1 < n && p[i + 1] == '"') {
+                        escaped = true;
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                field = QByteArrayView(p + start, i - start);
+                ++i; // the closing quote
+                if (escaped) {
+                    QByteArray& out = m_scratch[static_cast<std::size_t>(index % JournalColumnCount)];
+                    out.clear();
+                    for (qsizetype j = 0; j < field.size(); ++j) {
+                        out += field[j];
+                        if (field[j] == '"')
+                            ++j;
+                    }
+                    field = out;
+                }
+            } else {
+                const qsizetype start = i;
+                while (i < n && p[i] != ',' && p[i] != '\n' && p[i] != '\r')
+                    ++i;
+                field = QByteArrayView(p + start, i - start);
+            }
+            onField(index++, field);
+            if (i >= n)
+                return false;
+            if (p[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') {
+                m_pos = i + 2;
+                return true;
+            }
+            if (p[i] == '\n') {
+                m_pos = i + 1;
+                return true;
+            }
+            if (p[i] == '\r') {
+                // A bare CR at the very end may still be followed by its LF: the line is not complete.
+                if (i + 1 >= n)
+                    return false;
+                m_pos = i + 1;
+                return true;
+            }
+            // Text after a closing quote: the line is taken to its end and not read as an event.
+            m_malformed = true;
+            while (i < n && p[i] != '\n')
+                ++i;
+            if (i >= n)
+                return false;
+            m_pos = i + 1;
+            return true;
+        }
+    }
+
+    // The last complete record had text after a closing quote.
+    bool malformed() const { return m_malformed; }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+    bool m_malformed = false;
+    std::array<QByteArray, JournalColumnCount> m_scratch;
+};
+
+JournalFailureSink& failureSink()
+{
+    static JournalFailureSink sink;
+    return sink;
+}
+
+bool s_failing = false;
+
+int openRetrying(const QByteArray& path, int flags, mode_t mode)
+{
+    int fd;
+    do
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The journal as this process left it after its last append. A file that still matches needs no
+// check before the next one.
+struct KnownJournal
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+};
+KnownJournal s_known;
+
+// Appends the bytes; returns 0 or the error. A journal this process did not just write is checked
+// first: one whose last line was torn by a crash is cut back to its last complete line, so that the
+// new lines start on a line of their own.
+int appendToJournal(const QByteArray& lines)
+{
+    const QByteArray path = QFile::encodeName(dataFilePath(JournalFile));
+    const int fd = openRetrying(path, O_RDWR | O_APPEND | O_CREAT, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    struct stat info = {};
+    QByteArray bytes;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (info.st_size == 0)
+        bytes = journalHeader();
+    else if (info.st_dev != s_known.device || info.st_ino != s_known.inode || info.st_size != s_known.size) {
+        QByteArray old(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
+        if (::pread(fd, old.data(), static_cast<std::size_t>(old.size()), 0) != info.st_size)
+            error = errno ? errno : EIO;
+        else if (const qsizetype complete = parseJournal(old).completeBytes; complete != old.size()) {
+            if (::ftruncate(fd, static_cast<off_t>(complete)) != 0)
+                error = errno;
+            else if (complete == 0)
+                bytes = journalHeader();
+        }
+    }
+    bytes += lines;
+    const char* p = bytes.constData();
+    qsizetype left = error ? 0 : bytes.size();
+    while (left > 0) {
+        const ssize_t done = ::write(fd, p, static_cast<std::size_t>(left));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        p += done;
+        left -= done;
+    }
+    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    s_known = {};
+    if (!error && ::fstat(fd, &info) == 0)
+        s_known = {info.st_dev, info.st_ino, info.st_size};
+    if (::close(fd) != 0 && !error) {
+        error = errno;
+        s_known = {};
+    }
+    return error;
+}
+
+} // namespace
+
+QString eventKindName(EventKind kind)
+{
+    return QString::fromUtf16(KindNames[static_cast<std::size_t>(kind)]);
+}
+
+std::optional<EventKind> eventKindFromName(QStringView name)
+{
+    for (int i = 0; i < EventKindCount; ++i)
+        if (name == QStringView(KindNames[static_cast<std::size_t>(i)]))
+            return static_cast<EventKind>(i);
+    return std::nullopt;
+}
+
+QString journalColumnTitle(JournalColumn column)
+{
+    return QString::fromUtf16(ColumnTitles[static_cast<std::size_t>(column)]);
+}
+
+QString JournalEvent::cell(JournalColumn column) const
+{
+    switch (column) {
+    case JournalColumn::Date:
+        return date.toString(Qt::ISODate);
+    case JournalColumn::Time:
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    case JournalColumn::Kind:
+        return eventKindName(kind);
+    case JournalColumn::Board:
+        return !board ? QString() : *board == Board::Sell ? SaleBoardName : BuyBoardName;
+    case JournalColumn::Number:
+        return number == 0 ? QString() : QString::number(number);
+    case JournalColumn::RecordTime:
+        return recordTime;
+    case JournalColumn::State:
+        return state;
+    case JournalColumn::Counterparty:
+        return counterparty;
+    case JournalColumn::Resource:
+        return resource;
+    case JournalColumn::Quantity:
+        return quantity == 0 && price == 0 ? QString() : QString::number(quantity);
+    case JournalColumn::Price:
+        return quantity == 0 && price == 0 ? QString() : numberCell(price);
+    case JournalColumn::OldValue:
+        return oldValue ? numberCell(*oldValue) : QString();
+    case JournalColumn::NewValue:
+        return newValue ? numberCell(*newValue) : QString();
+    case JournalColumn::PaymentOrder:
+        return paymentOrder;
+    }
+    return {};
+}
+
+JournalEvent consoleEvent(EventKind kind)
+{
+    return stamped(kind);
+}
+
+JournalEvent bidEvent(EventKind kind, Board board, const zayavka& bid, const QString& counterparty)
+{
+    JournalEvent event = stamped(kind);
+    event.board = board;
+    event.number = bid.number;
+    event.recordTime = bid.time;
+    event.state = bid.state;
+    event.counterparty = counterparty;
+    event.resource = bid.resource;
+    event.quantity = bid.quantity;
+    event.price = bid.price;
+    return event;
+}
+
+JournalEvent orderEvent(EventKind kind, const zak& order)
+{
+    JournalEvent event = stamped(kind);
+    event.number = order.number;
+    event.recordTime = order.time;
+    event.state = order.state;
+    const int k = resourceOfOperation(order.operation);
+    event.resource = k != 0 ? resourceName(k) : order.operation;
+    event.quantity = order.quantity;
+    event.price = order.price;
+    event.paymentOrder = order.paymentOrder;
+    return event;
+}
+
+JournalEvent valueEvent(EventKind kind, int resource, double oldValue, double newValue)
+{
+    JournalEvent event = stamped(kind);
+    event.resource = resourceName(resource);
+    event.oldValue = oldValue;
+    event.newValue = newValue;
+    return event;
+}
+
+JournalEvent stateEvent(EventKind kind, const QString& state)
+{
+    JournalEvent event = stamped(kind);
+    event.state = state;
+    return event;
+}
+
+QByteArray journalHeader()
+{
+    QByteArray out;
+    for (int c = 0; c < JournalColumnCount; ++c) {
+        if (c > 0)
+            out += ',';
+        appendCsvField(out, journalColumnTitle(static_cast<JournalColumn>(c)));
+    }
+    out += "\r\n";
+    return out;
+}
+
+QByteArray journalLines(const std::vector<JournalEvent>& events)
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(events.size()) * 128);
+    for (const JournalEvent& event : events) {
+        for (int c = 0; c < JournalColumnCount; ++c) {
+            if (c > 0)
+                out += ',';
+            appendCsvField(out, event.cell(static_cast<JournalColumn>(c)));
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void journal(const std::vector<JournalEvent>& events)
+{
+    if (events.empty())
+        return;
+    const int error = appendToJournal(journalLines(events));
+    if (!error) {
+        s_failing = false;
+        return;
+    }
+    if (std::exchange(s_failing, true))
+        return;
+    if (failureSink())
+        failureSink()(QStringLiteral("Журнал операций «%1» не записан: %2. Действие выполнено.")
+                          .arg(JournalFile, ioMessage(error)),
+                      QStringLiteral("Следующие записи журнал примет, когда запись снова станет возможной; об "
+                                     "ошибках до тех пор сообщения не будет."));
+}
+
+JournalFailureSink setJournalFailureSink(JournalFailureSink sink)
+{
+    s_failing = false;
+    return std::exchange(failureSink(), std::move(sink));
+}
+
+JournalReading parseJournal(QByteArrayView data)
+{
+    JournalReading reading;
+    reading.events.reserve(static_cast<std::size_t>(data.size() / 96));
+    CsvCursor cursor(data);
+    Fields fields;
+    bool first = true;
+    while (!cursor.atEnd()) {
+        int count = 0;
+        if (!cursor.record([&](int index, QByteArrayView field) {
+                if (index < JournalColumnCount)
+                    fields[static_cast<std::size_t>(index)] = field;
+                count = index + 1;
+            }))
+            break; // a torn last line
+        reading.completeBytes = cursor.pos();
+        const bool header = first && count == JournalColumnCount &&
+                            fields[0] == QByteArrayView(journalColumnTitle(JournalColumn::Date).toUtf8());
+        first = false;
+        if (header)
+            continue;
+        JournalEvent event;
+        if (count == JournalColumnCount && !cursor.malformed() && toEvent(fields, event))
+            reading.events.push_back(std::move(event));
+        else
+            ++reading.skipped;
+    }
+    return reading;
+}
+
+JournalReading readJournal()
+{
+    return readJournal(dataFilePath(JournalFile));
+}
+
+JournalReading readJournal(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, file.errorString()));
+    const QByteArray data = file.readAll();
+    return parseJournal(data);
+}
+
+qsizetype splitCsv(QByteArrayView data)
+{
+    CsvCursor cursor(data);
+    qsizetype fields = 0;
+    while (!cursor.atEnd())
+        if (!cursor.record([&](int, QByteArrayView) { ++fields; }))
+            break;
+    return fields;
+}
+
+LastRun lastRun(const std::vector<JournalEvent>& events)
+{
+    std::size_t start = 0;
+    for (std::size_t i = events.size(); i-- > 0;)
+        if (events[i].kind == EventKind::Started) {
+            start = i;
+            break;
+        }
+    LastRun run;
+    run.endedNormally = events.empty();
+    std::array<std::map<std::int32_t, zayavka>, 2> boards;
+    for (std::size_t i = start; i < events.size(); ++i) {
+        const JournalEvent& e = events[i];
+        if (e.kind == EventKind::Ended) {
+            run.endedNormally = true;
+            continue;
+        }
+        if (!e.board || !BidBook::inRange(e.number))
+            continue;
+        const auto b = static_cast<std::size_t>(*e.board);
+        switch (e.kind) {
+        case EventKind::BidPosted:
+        case EventKind::BidRestored: {
+            zayavka& bid = boards[b][e.number];
+            bid.number = e.number;
+            bid.time = e.recordTime;
+            bid.state = e.state;
+            bid.resource = e.resource;
+            bid.quantity = e.quantity;
+            bid.price = e.price;
+            if (e.kind == EventKind::BidPosted)
+                run.boards.next[b] = std::max(run.boards.next[b], e.number + 1);
+            break;
+        }
+        case EventKind::BidWithdrawn:
+        case EventKind::BidTaken:
+            boards[b].erase(e.number);
+            break;
+        case EventKind::BoardRestored:
+            run.boards.next[b] = e.number;
+            break;
+        default:
+            break;
+        }
+    }
+    for (std::size_t b = 0; b < 2; ++b)
+        for (const auto& [number, bid] : boards[b])
+            run.boards.bids[b].push_back(bid);
+    return run;
+}
+
+void restoreBoards(Exchange& exchange, const BoardsState& boards)
+{
+    for (Board board : {Board::Sell, Board::Buy}) {
+        const auto b = static_cast<std::size_t>(board);
+        for (const zayavka& bid : boards.bids[b])
+            exchange.bids(board).at(bid.number) = bid;
+        exchange.nextBid(board) = boards.next[b];
+    }
+}
+
+std::vector<JournalEvent> restorationEvents(const BoardsState& boards)
+{
+    std::vector<JournalEvent> events;
+    for (Board board : {Board::Sell, Board::Buy}) {
+        const auto b = static_cast<std::size_t>(board);
+        JournalEvent counter = stamped(EventKind::BoardRestored);
+        counter.board = board;
+        counter.number = boards.next[b];
+        events.push_back(counter);
+        for (const zayavka& bid : boards.bids[b])
+            events.push_back(bidEvent(EventKind::BidRestored, board, bid));
+    }
+    return events;
+}
+
+std::vector<PricePoint> priceHistory(const std::vector<JournalEvent>& events, const QString& resource)
+{
+    std::vector<PricePoint> points;
+    for (const JournalEvent& e : events) {
+        if ((e.kind != EventKind::OrderCompleted && e.kind != EventKind::PriceChanged) || e.resource != resource ||
+            !e.oldValue || !e.newValue)
+            continue;
+        const QDateTime when(e.date, e.time);
+        if (points.empty())
+            points.push_back({when, *e.oldValue});
+        points.push_back({when, *e.newValue});
+    }
+    return points;
+}
+
+} // namespace birzha

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "core/Exchange.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace birzha {
+
+// The operations journal: "jurnal.csv" in the data folder, one line per event, UTF-8 CSV with a
+// header row and RFC 4180 quoting. Every action that succeeds appends its line and flushes it to the
+// disk before the action counts as done; a line that cannot be written never stops the action.
+inline const QString JournalFile = QStringLiteral("jurnal.csv");
+
+enum class EventKind : std::uint8_t {
+    Started,        // the console started (after the question about a crashed run was answered)
+    Ended,          // the console ended normally
+    BidPosted,      // board, number, time, state, resource, quantity, price
+    BidWithdrawn,   // the same fields, as the bid stood
+    BidTaken,       // the same, and the counterparty
+    OrderBooked,    // number, time, state, resource, quantity, sum, payment order
+    OrderCompleted, // the same, and the world price before and after
+    OrderDeleted,   // the same as booked
+    PriceChanged,   // resource, old and new world price
+    QuotaChanged,   // resource, old and new quota
+    StateAdded,     // state
+    StateRemoved,   // state
+    BoardRestored,  // board, number = the board's next bid number after a crash
+    BidRestored,    // a bid put back on its board after a crash, as posted
+};
+constexpr int EventKindCount = 14;
+
+// The event's name as written in the file and shown to the operator.
+QString eventKindName(EventKind kind);
+std::optional<EventKind> eventKindFromName(QStringView name);
+
+// The columns of the file, in order.
+enum class JournalColumn : std::uint8_t {
+    Date,
+    Time,
+    Kind,
+    Board,
+    Number,
+    RecordTime,
+    State,
+    Counterparty,
+    Resource,
+    Quantity,
+    Price,
+    OldValue,
+    NewValue,
+    PaymentOrder,
+};
+constexpr int JournalColumnCount = 14;
+QString journalColumnTitle(JournalColumn column);
+
+// One event. Fields an event does not use stay empty (0 for numbers) and are written as empty cells.
+struct JournalEvent
+{
+    QDate date;
+    QTime time;
+    EventKind kind = EventKind::Started;
+    std::optional<Board> board;
+    std::int32_t number = 0;
+    QString recordTime;   // the bid's or order's own time text
+    QString state;        // who posted the bid, booked the order, or joined or left the list
+    QString counterparty; // the state that took a bid up
+    QString resource;     // a catalogue name; an order whose operation names none keeps the operation
+    std::int32_t quantity = 0;
+    double price = 0;               // a bid's price or an order's sum
+    std::optional<double> oldValue; // world price or quota before the change
+    std::optional<double> newValue; // and after
+    QString paymentOrder;
+
+    // The cell of a column as written in the file (numbers with a '.' and every digit needed to
+    // read them back exactly).
+    QString cell(JournalColumn column) const;
+};
+
+// Events stamped now, built from the records they concern.
+JournalEvent consoleEvent(EventKind kind);
+JournalEvent bidEvent(EventKind kind, Board board, const zayavka& bid, const QString& counterparty = {});
+JournalEvent orderEvent(EventKind kind, const zak& order);
+JournalEvent valueEvent(EventKind kind, int resource, double oldValue, double newValue);
+JournalEvent stateEvent(EventKind kind, const QString& state);
+
+// The CSV text of events: the header row (when asked for) and one CRLF-terminated line each.
+QByteArray journalHeader();
+QByteArray journalLines(const std::vector<JournalEvent>& events);
+
+// Appends the events to the journal in the current directory in one write and flushes it to the
+// disk. Never throws: a failure goes to the failure sink, once until a write succeeds again.
+void journal(const std::vector<JournalEvent>& events);
+inline void journal(const JournalEvent& event)
+{
+    journal(std::vector<JournalEvent>{event});
+}
+// Where a failed journal write is reported (the windows show it); returns the previous sink.
+using JournalFailureSink = std::function<void(const QString& message, const QString& detail)>;
+JournalFailureSink setJournalFailureSink(JournalFailureSink sink);
+
+// Reading. A line that is not a complete event (the torn last line of a crash, a line edited by
+// hand into something else) is skipped, never an error.
+struct JournalReading
+{
+    std::vector<JournalEvent> events; // in file order
+    qsizetype skipped = 0;            // lines that were not events (the header not counted)
+    qsizetype completeBytes = 0;      // where the last complete line ends
+};
+JournalReading parseJournal(QByteArrayView data);
+// The journal in the current directory; a missing file is an empty journal. Throws the I/O message.
+JournalReading readJournal();
+JournalReading readJournal(const QString& path);
+
+// Splits CSV data into lines of fields without converting anything: the floor a reader is judged
+// against. Returns the number of fields.
+qsizetype splitCsv(QByteArrayView data);
+
+// The boards as an event sequence leaves them.
+struct BoardsState
+{
+    std::array<std::vector<zayavka>, 2> bids; // indexed by Board, ascending numbers
+    std::array<std::int32_t, 2> next{1, 1};   // the boards' next bid numbers
+    bool empty() const { return bids[0].empty() && bids[1].empty(); }
+};
+// The last run: the events from the last start on. It ended normally when its last start is
+// followed by an end.
+struct LastRun
+{
+    bool endedNormally = true;
+    BoardsState boards;
+};
+LastRun lastRun(const std::vector<JournalEvent>& events);
+
+// Puts the boards back into an empty exchange: the bids in their slots and both counters.
+void restoreBoards(Exchange& exchange, const BoardsState& boards);
+// The events that record a restoration, so that a second crash restores the same boards again.
+std::vector<JournalEvent> restorationEvents(const BoardsState& boards);
+
+// The world price of a resource over the game, from completions and price edits: the price before
+// the first change, then the price after each change.
+struct PricePoint
+{
+    QDateTime when;
+    double price = 0;
+};
+std::vector<PricePoint> priceHistory(const std::vector<JournalEvent>& events, const QString& resource);
+
+} // namespace birzha

@@ -1,0 +1,352 @@
+#include "core/Bids.h"
+#include "core/DataFiles.h"
+#include "core/Journal.h"
+#include "core/NumberText.h"
+#include "core/OrderDesk.h"
+#include "core/ResourceTables.h"
+#include "tests/support/DataDir.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+const QByteArray Header = journalHeader();
+
+zayavka bid(const QString& state, const QString& resource, int quantity, double price,
+            const QString& time = QStringLiteral("10:00:00"))
+{
+    zayavka b;
+    b.time = time;
+    b.state = state;
+    b.resource = resource;
+    b.quantity = quantity;
+    b.price = price;
+    return b;
+}
+
+// Every field of an event in one text, numbers exactly.
+QString describe(const JournalEvent& e)
+{
+    QStringList parts;
+    for (int c = 0; c < JournalColumnCount; ++c)
+        parts << e.cell(static_cast<JournalColumn>(c));
+    return parts.join(u'|');
+}
+
+QStringList kinds(const std::vector<JournalEvent>& events)
+{
+    QStringList names;
+    for (const JournalEvent& e : events)
+        names << eventKindName(e.kind);
+    return names;
+}
+
+QString describeBoards(const BoardsState& boards)
+{
+    QStringList parts;
+    for (int b = 0; b < 2; ++b) {
+        parts << QStringLiteral("next %1").arg(boards.next[static_cast<std::size_t>(b)]);
+        for (const zayavka& z : boards.bids[static_cast<std::size_t>(b)])
+            parts << QStringList{QString::number(z.number),
+                                 z.time,
+                                 z.state,
+                                 z.resource,
+                                 QString::number(z.quantity),
+                                 QString::number(z.price, 'g', 17)}
+                         .join(u'|');
+    }
+    return parts.join(u'\n');
+}
+
+// The journal line of one made-up bid posting, with the given state text as it stands in the file.
+QByteArray postedLine(int number, const QByteArray& stateCell)
+{
+    return "2026-12-17,10:00:0" + QByteArray::number(number % 10) + "," + eventKindName(EventKind::BidPosted).toUtf8() +
+           ",Продажа," + QByteArray::number(number) + ",10:00:00," + stateCell + ",,Жилье,5,12.5,,,\r\n";
+}
+
+// A line cut off just after the first occurrence of a text inside its quoted field.
+QByteArray cutAfter(const QByteArray& line, const QByteArray& text)
+{
+    return line.left(line.indexOf(text, line.indexOf('"')) + text.size());
+}
+
+} // namespace
+
+class TestCoreJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setDecimalSeparator(QLatin1Char('.')); }
+
+    // What a reader must make of the bytes it finds: the events it reads and the states they carry.
+    void readingRules_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<int>("skipped");
+
+        const QByteArray a = postedLine(1, "Альбия");
+        const QByteArray b = postedLine(2, "Борея");
+        QTest::newRow("whole lines") << Header + a + b << QStringList{"Альбия", "Борея"} << 0;
+        QTest::newRow("LF only") << QByteArray(Header + a + b).replace("\r\n", "\n") << QStringList{"Альбия", "Борея"}
+                                 << 0;
+        QTest::newRow("no header") << a + b << QStringList{"Альбия", "Борея"} << 0;
+        QTest::newRow("torn last line") << Header + a + b.left(b.size() / 2) << QStringList{"Альбия"} << 0;
+        QTest::newRow("torn before its CR LF") << Header + a + b.chopped(2) << QStringList{"Альбия"} << 0;
+        QTest::newRow("torn between CR and LF") << Header + a + b.chopped(1) << QStringList{"Альбия"} << 0;
+        QTest::newRow("torn inside quotes")
+            << Header + a + cutAfter(postedLine(2, "\"Бор, ея\""), "Бор,") << QStringList{"Альбия"} << 0;
+        QTest::newRow("torn header") << Header.left(10) << QStringList{} << 0;
+        QTest::newRow("separator in a name")
+            << Header + postedLine(1, "\"Альбия, Борея\"") << QStringList{"Альбия, Борея"} << 0;
+        QTest::newRow("quotes in a name")
+            << Header + postedLine(1, "\"Союз \"\"Север\"\"\"") + b << QStringList{"Союз \"Север\"", "Борея"} << 0;
+        QTest::newRow("line break in a name")
+            << Header + postedLine(1, "\"Альбия\r\nБорея\"") << QStringList{"Альбия\r\nБорея"} << 0;
+        QTest::newRow("line of another kind skipped")
+            << Header + a + "что-то,иное\r\n" + b << QStringList{"Альбия", "Борея"} << 1;
+        QTest::newRow("unknown event skipped")
+            << Header + QByteArray(a).replace(eventKindName(EventKind::BidPosted).toUtf8(), "Неизвестно") + b
+            << QStringList{"Борея"} << 1;
+        QTest::newRow("text after a closing quote skipped")
+            << Header + postedLine(1, "\"Альбия\"x") + b << QStringList{"Борея"} << 1;
+        QTest::newRow("bad number skipped")
+            << Header + QByteArray(a).replace(",12.5,", ",12,5,") + b << QStringList{"Борея"} << 1;
+        QTest::newRow("empty journal") << QByteArray() << QStringList{} << 0;
+    }
+
+    void readingRules()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, states);
+        QFETCH(int, skipped);
+
+        const JournalReading reading = parseJournal(data);
+        QStringList read;
+        for (const JournalEvent& e : reading.events)
+            read << e.state;
+        QCOMPARE(read, states);
+        QCOMPARE(reading.skipped, skipped);
+    }
+
+    // What the writer puts down reads back field for field: names with separators, quotes and
+    // non-Latin letters, and prices that need all their digits.
+    void writtenEventsReadBack()
+    {
+        std::vector<JournalEvent> events;
+        events.push_back(bidEvent(
+            EventKind::BidTaken, Board::Buy,
+            [] {
+                zayavka z = bid(QStringLiteral("Союз \"Север, Юг\""), QStringLiteral("Жилье"), -3, 0.1 + 0.2,
+                                QStringLiteral("9:05:01"));
+                z.number = 17;
+                return z;
+            }(),
+            QStringLiteral("Альбия;Борея")));
+        zak order;
+        order.number = 4;
+        order.time = QStringLiteral("11:00:00");
+        order.state = QStringLiteral("Вельтания");
+        order.operation = saleOperation(9);
+        order.quantity = -5;
+        order.price = 1e300;
+        order.paymentOrder = QStringLiteral("П,1");
+        JournalEvent completed = orderEvent(EventKind::OrderCompleted, order);
+        completed.oldValue = 90;
+        completed.newValue = 85.49999999999999;
+        events.push_back(completed);
+        events.push_back(valueEvent(EventKind::QuotaChanged, 11, 0, -7.25));
+        events.push_back(stateEvent(EventKind::StateRemoved, QStringLiteral(" с пробелами ")));
+
+        const JournalReading reading = parseJournal(Header + journalLines(events));
+        QCOMPARE(reading.events.size(), events.size());
+        for (std::size_t i = 0; i < events.size(); ++i)
+            QCOMPARE(describe(reading.events[i]), describe(events[i]));
+        QCOMPARE(reading.events[0].price, 0.1 + 0.2);
+        QCOMPARE(reading.events[0].board, std::optional<Board>(Board::Buy));
+        QCOMPARE(reading.events[1].resource, resourceName(9));
+        QCOMPARE(*reading.events[1].newValue, 85.49999999999999);
+        QVERIFY(!reading.events[2].board);
+    }
+
+    // Appending after a crash cuts the torn line off first, so the new event starts a line of its own.
+    void appendAfterTornLine_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("torn event") << Header + postedLine(1, "Альбия") + postedLine(2, "Борея").left(30) << 1;
+        QTest::newRow("torn inside quotes")
+            << Header + postedLine(1, "Альбия") + cutAfter(postedLine(2, "\"Бор\r\nея\""), "\r\n") << 1;
+        QTest::newRow("torn header") << Header.left(7) << 0;
+        QTest::newRow("no file") << QByteArray() << 0;
+    }
+
+    void appendAfterTornLine()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, kept);
+        DataDir dir;
+        if (!before.isEmpty())
+            dir.write(JournalFile, before);
+
+        journal(stateEvent(EventKind::StateAdded, QStringLiteral("Новая")));
+
+        const QByteArray after = dir.read(JournalFile);
+        QVERIFY(after.startsWith(Header));
+        QVERIFY(after.endsWith("\r\n"));
+        const JournalReading reading = parseJournal(after);
+        QCOMPARE(reading.skipped, 0);
+        QCOMPARE(int(reading.events.size()), kept + 1);
+        QCOMPARE(reading.events.back().state, QStringLiteral("Новая"));
+    }
+
+    // A journal that cannot be written never stops the action; the failure is said once until a
+    // write succeeds again.
+    void failedWriteSaidOnce()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        QVERIFY(QDir(dir.path()).mkdir(JournalFile)); // a folder where the file should be
+        QStringList messages;
+        const JournalFailureSink previous =
+            setJournalFailureSink([&](const QString& message, const QString&) { messages << message; });
+
+        Exchange ex;
+        ex.nextSellBid = ex.nextBuyBid = ex.nextOrder = 1;
+        QCOMPARE(postBid(ex, Board::Sell, bid(QStringLiteral("Альбия"), QStringLiteral("Жилье"), 1, 2)), 1);
+        zak order;
+        order.state = QStringLiteral("Альбия");
+        order.operation = purchaseOperation(1);
+        order.quantity = 1;
+        order.price = 10;
+        QCOMPARE(bookOrder(ex, order), 1);
+        QCOMPARE(ex.sellBids[1].number, 1);
+        QCOMPARE(ex.nextOrder, 2);
+        QVERIFY(!dir.read(ZakazFile).isEmpty());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(JournalFile), qPrintable(messages[0]));
+
+        QVERIFY(QDir(dir.path()).rmdir(JournalFile));
+        postBid(ex, Board::Sell, bid(QStringLiteral("Борея"), QStringLiteral("Жилье"), 1, 2));
+        QVERIFY(QDir(dir.path()).remove(JournalFile) && QDir(dir.path()).mkdir(JournalFile));
+        postBid(ex, Board::Sell, bid(QStringLiteral("Вельтания"), QStringLiteral("Жилье"), 1, 2));
+        QCOMPARE(messages.size(), 2);
+        setJournalFailureSink(previous);
+    }
+
+    // Each action of the core leaves its event, and one that fails leaves none.
+    void actionsLeaveTheirEvents()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        dir.writeLines(KoefFile, {QStringLiteral("0.01")});
+        Exchange ex;
+        ex.nextSellBid = ex.nextBuyBid = ex.nextOrder = 1;
+        loadWorldPrices(ex);
+
+        postBid(ex, Board::Sell, bid(QStringLiteral("Альбия"), QStringLiteral("Жилье"), 5, 50));
+        postBid(ex, Board::Buy, bid(QStringLiteral("Борея"), QStringLiteral("Транспорт"), 2, 30));
+        takeUpBid(ex, Board::Sell, 1, QStringLiteral("Вельтания"));
+        withdrawBid(ex, Board::Buy, 1);
+        withdrawBid(ex, Board::Buy, 1); // an empty slot: nothing happens
+        zak order;
+        order.time = QStringLiteral("12:00:00");
+        order.state = QStringLiteral("Борея");
+        order.operation = purchaseOperation(2);
+        order.quantity = 10;
+        order.price = 200;
+        order.paymentOrder = QStringLiteral("77");
+        bookOrder(ex, order);
+        bookOrder(ex, order);
+        completeOrder(ex, 1);
+        deleteOrder(ex, 2);
+        QVERIFY(!messageOf([&] { deleteOrder(ex, 2); }).isEmpty());
+        ResourceTable prices = ex.worldPrices;
+        prices[3] = 31.5;
+        replaceResourceTable(ex, TableKind::WorldPrices, prices);
+        replaceResourceTable(ex, TableKind::WorldPrices, prices); // unchanged: no event
+
+        const std::vector<JournalEvent> events = readJournal().events;
+        QCOMPARE(kinds(events), (QStringList{"Заявка выставлена", "Заявка выставлена", "Заявка принята", "Заявка снята",
+                                             "Заказ забронирован", "Заказ забронирован", "Заказ завершен",
+                                             "Заказ удален", "Цена изменена"}));
+        QCOMPARE(events[2].state, QStringLiteral("Альбия"));
+        QCOMPARE(events[2].counterparty, QStringLiteral("Вельтания"));
+        QCOMPARE(events[2].board, std::optional<Board>(Board::Sell));
+        QCOMPARE(events[3].number, 1);
+        QCOMPARE(events[4].number, 1);
+        QCOMPARE(events[4].resource, resourceName(2));
+        QCOMPARE(events[6].number, 1);
+        QCOMPARE(*events[6].oldValue, 20.0);
+        QCOMPARE(*events[6].newValue, ex.worldPrices[2]);
+        QCOMPARE(*events[6].newValue, movedPrice(20, 10, 0.01));
+        QCOMPARE(events[7].number, 2);
+        QCOMPARE(*events[8].oldValue, 30.0);
+        QCOMPARE(*events[8].newValue, 31.5);
+        QCOMPARE(events[8].resource, resourceName(3));
+
+        const std::vector<PricePoint> history = priceHistory(events, resourceName(2));
+        QCOMPARE(history.size(), std::size_t(2));
+        QCOMPARE(history[0].price, 20.0);
+        QCOMPARE(history[1].price, movedPrice(20, 10, 0.01));
+        QVERIFY(priceHistory(events, resourceName(4)).empty());
+    }
+
+    // The boards at the end of the last run, from its start on.
+    void lastRunBoards()
+    {
+        auto posted = [](Board board, int number, const QString& state) {
+            zayavka z = bid(state, QStringLiteral("Жилье"), number, number * 1.5, QStringLiteral("10:0%1").arg(number));
+            z.number = number;
+            return bidEvent(EventKind::BidPosted, board, z);
+        };
+        std::vector<JournalEvent> events{consoleEvent(EventKind::Started), posted(Board::Sell, 1, "Старый"),
+                                         consoleEvent(EventKind::Ended), consoleEvent(EventKind::Started)};
+        for (int n = 1; n <= 5; ++n)
+            events.push_back(posted(Board::Sell, n, QStringLiteral("Альбия")));
+        events.push_back(posted(Board::Buy, 1, QStringLiteral("Борея")));
+        auto slot = [](int number) {
+            zayavka z;
+            z.number = number;
+            return z;
+        };
+        events.push_back(bidEvent(EventKind::BidWithdrawn, Board::Sell, slot(3)));
+        events.push_back(bidEvent(EventKind::BidTaken, Board::Sell, slot(5)));
+        events.push_back(bidEvent(EventKind::BidTaken, Board::Buy, slot(1)));
+
+        LastRun run = lastRun(events);
+        QVERIFY(!run.endedNormally);
+        QCOMPARE(run.boards.next[0], 6);
+        QCOMPARE(run.boards.next[1], 2);
+        QCOMPARE(run.boards.bids[0].size(), std::size_t(3));
+        QCOMPARE(run.boards.bids[0][2].number, 4);
+        QCOMPARE(run.boards.bids[0][2].time, QStringLiteral("10:04"));
+        QVERIFY(run.boards.bids[1].empty());
+
+        // Restored boards, crashed again, come back the same, counters included.
+        Exchange ex;
+        restoreBoards(ex, run.boards);
+        QCOMPARE(ex.nextSellBid, 6);
+        QCOMPARE(ex.sellBids[4].state, QStringLiteral("Альбия"));
+        QCOMPARE(ex.sellBids[3].number, 0);
+        std::vector<JournalEvent> second{consoleEvent(EventKind::Started)};
+        for (const JournalEvent& e : restorationEvents(run.boards))
+            second.push_back(e);
+        const BoardsState again = lastRun(parseJournal(journalLines(second)).events).boards;
+        QCOMPARE(describeBoards(again), describeBoards(run.boards));
+
+        events.push_back(consoleEvent(EventKind::Ended));
+        QVERIFY(lastRun(events).endedNormally);
+        QVERIFY(lastRun({}).endedNormally);
+        QVERIFY(lastRun({consoleEvent(EventKind::Started)}).boards.empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCoreJournal)
+#include "tst_core_journal.moc"

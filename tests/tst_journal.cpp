@@ -1,0 +1,480 @@
+// The operations journal as the operator meets it: the journal window with its filters, export and
+// price chart, the boards offered back after a crash, and the end of a run.
+#include "tests/support/TestSupport.h"
+
+#include "core/Bids.h"
+#include "core/DataFiles.h"
+#include "core/Journal.h"
+#include "core/OrderDesk.h"
+#include "core/ResourceTables.h"
+#include "ui/JournalWindow.h"
+#include "ui/Startup.h"
+#include "ui/Unit1.h"
+#include "ui/Unit13.h"
+#include "ui/Unit4.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineSeries>
+#include <QTableView>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+QStringList shownKinds(TJournalForm* form)
+{
+    QStringList kinds;
+    for (int row = 0; row < form->model()->rowCount(); ++row)
+        kinds << form->model()->index(row, int(JournalColumn::Kind)).data().toString();
+    return kinds;
+}
+
+zayavka bid(int number, const QString& state, const QString& resource, int quantity, double price)
+{
+    zayavka z;
+    z.number = number;
+    z.time = QStringLiteral("10:%1:00").arg(number, 2, 10, QLatin1Char('0'));
+    z.state = state;
+    z.resource = resource;
+    z.quantity = quantity;
+    z.price = price;
+    return z;
+}
+
+JournalEvent at(JournalEvent event, int minute)
+{
+    event.date = QDate(2026, 12, 17);
+    event.time = QTime(10, minute);
+    return event;
+}
+
+// A small game: two runs, bids on both boards, a take-up, an order completed with the price moving,
+// a price edit and a state joining.
+std::vector<JournalEvent> smallGame()
+{
+    const QString albia = QStringLiteral("Альбия, Север");
+    const QString boreya = QStringLiteral("Борея");
+    JournalEvent completed = orderEvent(EventKind::OrderCompleted, [&] {
+        zak o;
+        o.number = 1;
+        o.state = boreya;
+        o.operation = purchaseOperation(2);
+        o.quantity = 10;
+        o.price = 200;
+        return o;
+    }());
+    completed.oldValue = 20;
+    completed.newValue = 22;
+    return {
+        at(consoleEvent(EventKind::Started), 0),
+        at(bidEvent(EventKind::BidPosted, Board::Sell, bid(1, albia, resourceName(9), 5, 50)), 1),
+        at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, boreya, resourceName(2), 3, 60)), 2),
+        at(bidEvent(EventKind::BidTaken, Board::Sell, bid(1, albia, resourceName(9), 5, 50), boreya), 3),
+        at(orderEvent(EventKind::OrderBooked,
+                      [&] {
+                          zak o;
+                          o.number = 1;
+                          o.state = boreya;
+                          o.operation = purchaseOperation(2);
+                          o.quantity = 10;
+                          o.price = 200;
+                          return o;
+                      }()),
+           4),
+        at(completed, 5),
+        at(valueEvent(EventKind::PriceChanged, 2, 22, 25.5), 6),
+        at(valueEvent(EventKind::QuotaChanged, 2, 100, 50), 7),
+        at(stateEvent(EventKind::StateAdded, QStringLiteral("Вельтания")), 8),
+        at(consoleEvent(EventKind::Ended), 9),
+    };
+}
+
+void writeJournal(const DataDir& dir, const std::vector<JournalEvent>& events)
+{
+    dir.write(JournalFile, journalHeader() + journalLines(events));
+}
+
+TJournalForm* openJournalWindow()
+{
+    click(Form1, "Button14");
+    if (!QTest::qWaitForWindowActive(FormJournal, 2000))
+        qFatal("the journal window did not become active");
+    return FormJournal;
+}
+
+// Answers the start-up question and counts how often it was asked.
+struct Answer
+{
+    explicit Answer(bool yes)
+    {
+        previous = setQuestionSink([this, yes](const QString& question) {
+            asked << question;
+            return yes;
+        });
+    }
+    ~Answer() { setQuestionSink(previous); }
+    QStringList asked;
+    QuestionSink previous;
+};
+
+QStringList boardLines(TextGrid* grid)
+{
+    QStringList lines;
+    for (int row = 1; row < grid->rowCount() && !grid->cell(0, row).isEmpty(); ++row) {
+        QStringList cells;
+        for (int col = 0; col < grid->colCount(); ++col)
+            cells << grid->cell(col, row);
+        lines << cells.join(u'|');
+    }
+    return lines;
+}
+
+} // namespace
+
+class JournalTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sessionShowsUpInTheWindowAndChart();
+    void filters_data();
+    void filters();
+    void exportWritesWhatIsShown();
+    void largeJournalStaysInstant();
+    void boardsOfferedBackAfterCrash_data();
+    void boardsOfferedBackAfterCrash();
+    void exitEndsTheRun();
+    void failedJournalSaidOnce();
+};
+
+// The operator posts and takes up a bid in the windows, an order is booked and completed and a price
+// edited; the journal window lists it all, newest first, and the chart follows the price.
+void JournalTest::sessionShowsUpInTheWindowAndChart()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines(KoefFile, {QStringLiteral("0,01")});
+    QVERIFY(activate(Form1));
+
+    click(Form1, "Button2");
+    QVERIFY(QTest::qWaitForWindowActive(Form4, 2000));
+    pick(Form4, "ComboBox1", 0);
+    pick(Form4, "ComboBox2", 8);
+    type(Form4, "Edit5", "50");
+    type(Form4, "Edit1", "5");
+    click(Form4, "Button3");
+    click(Form4, "Button1");
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    click(Form1, "Button6");
+    QVERIFY(QTest::qWaitForWindowActive(Form13, 2000));
+    type(Form13, "Edit1", "1");
+    click(Form13, "Button1");
+    pick(Form13, "ComboBox1", 1);
+    click(Form13, "BitBtn1");
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+
+    zak order;
+    order.state = QStringLiteral("Борея");
+    order.operation = purchaseOperation(2);
+    order.quantity = 10;
+    order.price = 200;
+    bookOrder(exchange, order);
+    completeOrder(exchange, 1);
+    ResourceTable prices = exchange.worldPrices;
+    prices[2] = 30;
+    replaceResourceTable(exchange, TableKind::WorldPrices, prices);
+    QVERIFY(program.errors.messages.isEmpty());
+
+    TJournalForm* form = openJournalWindow();
+    QCOMPARE(shownKinds(form), (QStringList{"Цена изменена", "Заказ завершен", "Заказ забронирован", "Заявка принята",
+                                            "Заявка выставлена"}));
+    const QAbstractItemModel* model = form->EventTable->model();
+    auto cell = [model](int row, JournalColumn column) { return model->index(row, int(column)).data().toString(); };
+    QCOMPARE(cell(3, JournalColumn::State), QStringLiteral("Альбия"));
+    QCOMPARE(cell(3, JournalColumn::Counterparty), QStringLiteral("Борея"));
+    QCOMPARE(cell(3, JournalColumn::Board), QStringLiteral("Продажа"));
+    QCOMPARE(cell(3, JournalColumn::Resource), resourceName(9));
+    QCOMPARE(cell(4, JournalColumn::Price), QStringLiteral("50"));
+    QCOMPARE(cell(1, JournalColumn::OldValue), QStringLiteral("20"));
+    QCOMPARE(cell(1, JournalColumn::NewValue), QStringLiteral("22"));
+
+    pick(form, "ChartResource", 1);
+    const QList<QPointF> points = form->priceSeries()->points();
+    QCOMPARE(points.size(), 3);
+    QCOMPARE(points[0].y(), 20.0);
+    QCOMPARE(points[1].y(), 22.0);
+    QCOMPARE(points[2].y(), 30.0);
+    QVERIFY(points[0].x() <= points[2].x());
+    pick(form, "ChartResource", 4);
+    QCOMPARE(form->priceSeries()->count(), 0);
+}
+
+void JournalTest::filters_data()
+{
+    QTest::addColumn<int>("kind"); // item of the kind filter (0: all)
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QStringList>("kinds");
+
+    const QString all;
+    QTest::newRow("everything") << 0 << all << all
+                                << QStringList{"Завершение",     "Государство добавлено", "Квота изменена",
+                                               "Цена изменена",  "Заказ завершен",        "Заказ забронирован",
+                                               "Заявка принята", "Заявка выставлена",     "Заявка выставлена",
+                                               "Запуск"};
+    QTest::newRow("kind") << 1 + int(EventKind::BidPosted) << all << all
+                          << QStringList{"Заявка выставлена", "Заявка выставлена"};
+    // A state is found as either party; a name with a separator is one name.
+    QTest::newRow("state as either party")
+        << 0 << QStringLiteral("Альбия, Север") << all << QStringList{"Заявка принята", "Заявка выставлена"};
+    QTest::newRow("counterparty") << 0 << QStringLiteral("Борея") << all
+                                  << QStringList{"Заказ завершен", "Заказ забронирован", "Заявка принята",
+                                                 "Заявка выставлена"};
+    QTest::newRow("resource") << 0 << all << resourceName(2)
+                              << QStringList{"Квота изменена", "Цена изменена", "Заказ завершен", "Заказ забронирован",
+                                             "Заявка выставлена"};
+    QTest::newRow("all three") << 1 + int(EventKind::BidPosted) << QStringLiteral("Борея") << resourceName(2)
+                               << QStringList{"Заявка выставлена"};
+    QTest::newRow("nothing matches") << 1 + int(EventKind::OrderDeleted) << all << all << QStringList{};
+}
+
+void JournalTest::filters()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, state);
+    QFETCH(QString, resource);
+    QFETCH(QStringList, kinds);
+
+    Program program;
+    program.dir.writeSampleFiles();
+    writeJournal(program.dir, smallGame());
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+
+    pick(form, "KindFilter", kind);
+    if (!state.isEmpty()) {
+        const int item = form->StateFilter->findText(state);
+        QVERIFY2(item > 0, qPrintable(state));
+        pick(form, "StateFilter", item);
+    }
+    if (!resource.isEmpty())
+        pick(form, "ResourceFilter", form->ResourceFilter->findText(resource));
+    QCOMPARE(shownKinds(form), kinds);
+    QCOMPARE(form->CountLabel->text(), QStringLiteral("Событий: %1 из 10").arg(kinds.size()));
+
+    // The filters stay as picked when the window is opened again.
+    QVERIFY(activate(Form1));
+    QVERIFY(activate(form));
+    QCOMPARE(shownKinds(form), kinds);
+}
+
+// The export holds the rows shown, in the order shown, in the journal's own format; cancelling the
+// file choice writes nothing.
+void JournalTest::exportWritesWhatIsShown()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    writeJournal(program.dir, smallGame());
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+    pick(form, "ResourceFilter", form->ResourceFilter->findText(resourceName(2)));
+
+    const QString path = program.dir.path() + QStringLiteral("/выгрузка.csv");
+    form->chooseExportFile = [] { return QString(); };
+    click(form, "ExportButton");
+    QVERIFY(!QFile::exists(path));
+
+    form->chooseExportFile = [path] { return path; };
+    click(form, "ExportButton");
+    QVERIFY(program.errors.messages.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(journalHeader()));
+    const std::vector<JournalEvent> exported = parseJournal(bytes).events;
+    const std::vector<JournalEvent> shown = form->model()->shownEvents();
+    QCOMPARE(exported.size(), std::size_t(5));
+    QCOMPARE(QString::fromUtf8(journalLines(exported)), QString::fromUtf8(journalLines(shown)));
+    QCOMPARE(exported.front().kind, EventKind::QuotaChanged);
+
+    form->chooseExportFile = [&program] { return program.dir.path() + QStringLiteral("/нет/такой.csv"); };
+    click(form, "ExportButton");
+    QCOMPARE(program.errors.messages.size(), 1);
+    QVERIFY2(program.errors.messages[0].startsWith(QStringLiteral("Экспорт не записан")),
+             qPrintable(program.errors.messages[0]));
+}
+
+// 100 000 events open, filter and chart without a pause the operator would notice.
+void JournalTest::largeJournalStaysInstant()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    std::vector<JournalEvent> events;
+    events.reserve(100000);
+    const QStringList states{QStringLiteral("Альбия"), QStringLiteral("Борея"), QStringLiteral("Вельтания")};
+    double price = 20;
+    for (int i = 0; i < 100000; ++i) {
+        JournalEvent e;
+        const int resource = i % ResourceCount + 1;
+        if (i % 4 == 0) {
+            e = valueEvent(EventKind::PriceChanged, resource, price, price + 0.5);
+            price += 0.5;
+        } else
+            e = bidEvent(EventKind::BidPosted, i % 2 ? Board::Sell : Board::Buy,
+                         bid(i % 200 + 1, states[i % 3], resourceName(resource), i % 50, i * 1.25));
+        events.push_back(at(e, i % 60));
+    }
+    writeJournal(program.dir, events);
+    QVERIFY(activate(Form1));
+
+    QElapsedTimer timer;
+    timer.start();
+    TJournalForm* form = openJournalWindow();
+    QTest::qWait(0);
+    const qint64 opening = timer.elapsed();
+    QCOMPARE(form->model()->rowCount(), 100000);
+
+    timer.restart();
+    pick(form, "StateFilter", form->StateFilter->findText(states[1]));
+    pick(form, "ResourceFilter", form->ResourceFilter->findText(resourceName(3)));
+    const qint64 filtering = timer.elapsed();
+    QVERIFY(form->model()->rowCount() > 0);
+
+    timer.restart();
+    pick(form, "ChartResource", 2);
+    const qint64 charting = timer.elapsed();
+    QVERIFY(form->priceSeries()->count() > 2000);
+
+    qInfo("100000 events: opening %lld ms, two filter changes %lld ms, chart %lld ms", opening, filtering, charting);
+    // Bounds for an unoptimised build on a loaded machine; the figures above are what counts.
+    QVERIFY2(opening < 3000, qPrintable(QString::number(opening)));
+    QVERIFY2(filtering < 1000, qPrintable(QString::number(filtering)));
+}
+
+void JournalTest::boardsOfferedBackAfterCrash_data()
+{
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<bool>("withBids");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("crash, yes") << false << true << true << true << true;
+    QTest::newRow("crash, no") << false << true << false << true << false;
+    QTest::newRow("crash with empty boards") << false << false << true << false << false;
+    QTest::newRow("normal end") << true << true << true << false << false;
+}
+
+// A run that did not end normally and left bids on the boards is offered back once; yes puts back
+// the very bids with their numbers and times and the boards' counters, no starts empty.
+void JournalTest::boardsOfferedBackAfterCrash()
+{
+    QFETCH(bool, ended);
+    QFETCH(bool, withBids);
+    QFETCH(bool, yes);
+    QFETCH(bool, asked);
+    QFETCH(bool, restored);
+
+    Program program;
+    program.dir.writeSampleFiles();
+    std::vector<JournalEvent> events{at(consoleEvent(EventKind::Started), 0)};
+    if (withBids) {
+        for (int n = 1; n <= 4; ++n)
+            events.push_back(at(bidEvent(EventKind::BidPosted, Board::Sell,
+                                         bid(n, QStringLiteral("Альбия, \"Север\""), resourceName(n), n, n + 0.1)),
+                                n));
+        events.push_back(at(bidEvent(EventKind::BidWithdrawn, Board::Sell, bid(2, {}, {}, 0, 0)), 5));
+        events.push_back(
+            at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, QStringLiteral("Борея"), {}, 7, 1e-7)), 6));
+        events.push_back(at(bidEvent(EventKind::BidPosted, Board::Buy, bid(2, QStringLiteral("Борея"), {}, 8, 2)), 7));
+        events.push_back(at(bidEvent(EventKind::BidTaken, Board::Buy, bid(2, {}, {}, 0, 0)), 8));
+    }
+    if (ended)
+        events.push_back(at(consoleEvent(EventKind::Ended), 9));
+    writeJournal(program.dir, events);
+
+    Answer answer(yes);
+    offerBoardsBack();
+    QCOMPARE(answer.asked.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(answer.asked[0], QString::fromUtf16(RestoreBoardsQuestion));
+    QVERIFY(activate(Form1));
+
+    const QStringList sale = boardLines(Form1->StringGrid1);
+    const QStringList purchase = boardLines(Form1->StringGrid2);
+    if (restored) {
+        QCOMPARE(sale, (QStringList{"1|10:01:00|Альбия, \"Север\"|Трудовые ресурсы|1|1,1",
+                                    "3|10:03:00|Альбия, \"Север\"|Здания и оборудование|3|3,1",
+                                    "4|10:04:00|Альбия, \"Север\"|Сырье и энергия|4|4,1"}));
+        QCOMPARE(purchase, QStringList{"1|10:01:00|Борея||7|1E-7"});
+        QCOMPARE(exchange.buyBids[1].price, 1e-7);
+        QCOMPARE(exchange.nextSellBid, 5);
+        QCOMPARE(exchange.nextBuyBid, 3);
+    } else {
+        QVERIFY(sale.isEmpty() && purchase.isEmpty());
+        QCOMPARE(exchange.nextSellBid, 1);
+        QCOMPARE(exchange.nextBuyBid, 1);
+    }
+
+    // This run is now the last one: it holds what is on the boards, so a crash now offers the same.
+    const LastRun run = lastRun(readJournal().events);
+    QVERIFY(!run.endedNormally);
+    QCOMPARE(run.boards.bids[0].size(), std::size_t(restored ? 3 : 0));
+    QCOMPARE(run.boards.next[0], restored ? 5 : 1);
+    QCOMPARE(run.boards.next[1], restored ? 3 : 1);
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+// "Выход" and the close box end the run normally: the next start asks nothing.
+void JournalTest::exitEndsTheRun()
+{
+    for (const bool closeBox : {false, true}) {
+        Program program;
+        program.dir.writeSampleFiles();
+        offerBoardsBack();
+        postBid(exchange, Board::Sell, bid(0, QStringLiteral("Альбия"), resourceName(1), 1, 1));
+        QVERIFY(activate(Form1));
+        if (closeBox)
+            Form1->close();
+        else
+            click(Form1, "Button13");
+        const std::vector<JournalEvent> events = readJournal().events;
+        QCOMPARE(events.back().kind, EventKind::Ended);
+        QVERIFY(lastRun(events).endedNormally);
+
+        createForms();
+        Answer answer(true);
+        offerBoardsBack();
+        QVERIFY(answer.asked.isEmpty());
+        QCOMPARE(exchange.nextSellBid, 1);
+    }
+}
+
+// A journal that cannot be written does not stop the game: the bids are posted and the operator is
+// told once.
+void JournalTest::failedJournalSaidOnce()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(QDir(program.dir.path()).mkdir(JournalFile));
+    QVERIFY(activate(Form1));
+    for (int i = 0; i < 2; ++i) {
+        click(Form1, "Button2");
+        QVERIFY(QTest::qWaitForWindowActive(Form4, 2000));
+        pick(Form4, "ComboBox1", i);
+        pick(Form4, "ComboBox2", 0);
+        type(Form4, "Edit5", "10");
+        type(Form4, "Edit1", "1");
+        click(Form4, "Button3");
+        click(Form4, "Button1");
+        QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    }
+    QCOMPARE(boardLines(Form1->StringGrid1).size(), 2);
+    QCOMPARE(program.errors.messages.size(), 1);
+    QVERIFY2(program.errors.messages[0].contains(QStringLiteral("Действие выполнено")),
+             qPrintable(program.errors.messages[0]));
+}
+
+QTEST_MAIN(JournalTest)
+#include "tst_journal.moc"

@@ -1,0 +1,289 @@
+// The real program killed in the middle of a session and started again: the boards it had are
+// offered back, restored exactly, and a run that ended cleanly or left no bids asks nothing.
+#include "core/Journal.h"
+#include "tests/support/DataDir.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <csignal>
+#include <functional>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+const QString Program = QStringLiteral(BIRZHA_PROGRAM);
+
+// Waits until the condition holds; false after the timeout.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+int startsIn(const std::vector<JournalEvent>& events)
+{
+    return int(std::count_if(events.begin(), events.end(),
+                             [](const JournalEvent& e) { return e.kind == EventKind::Started; }));
+}
+
+std::vector<JournalEvent> journalIn(const DataDir& dir)
+{
+    return parseJournal(dir.read(JournalFile)).events;
+}
+
+QString describeBoards(const BoardsState& boards)
+{
+    QStringList parts;
+    for (int b = 0; b < 2; ++b) {
+        parts << QStringLiteral("next %1").arg(boards.next[std::size_t(b)]);
+        for (const zayavka& z : boards.bids[std::size_t(b)])
+            parts << QStringList{QString::number(z.number),
+                                 z.time,
+                                 z.state,
+                                 z.resource,
+                                 QString::number(z.quantity),
+                                 QString::number(z.price, 'g', 17)}
+                         .join(u'|');
+    }
+    return parts.join(u'\n');
+}
+
+// A session that was under way when the program died: bids posted, one withdrawn, one taken up.
+std::vector<JournalEvent> sessionUnderWay()
+{
+    auto posted = [](Board board, int number, const QString& state, double price) {
+        zayavka z;
+        z.number = number;
+        z.time = QStringLiteral("10:%1:07").arg(number, 2, 10, QLatin1Char('0'));
+        z.state = state;
+        z.resource = resourceName(number);
+        z.quantity = number * 3;
+        z.price = price;
+        return bidEvent(EventKind::BidPosted, board, z);
+    };
+    auto numbered = [](int number) {
+        zayavka z;
+        z.number = number;
+        return z;
+    };
+    return {consoleEvent(EventKind::Started),
+            posted(Board::Sell, 1, QStringLiteral("Альбия, \"Север\""), 0.1 + 0.2),
+            posted(Board::Sell, 2, QStringLiteral("Борея"), 15),
+            posted(Board::Sell, 3, QStringLiteral("Вельтания"), 1e15 + 1),
+            posted(Board::Buy, 1, QStringLiteral("Борея"), 7.5),
+            posted(Board::Buy, 2, QStringLiteral("Альбия, \"Север\""), 8),
+            bidEvent(EventKind::BidWithdrawn, Board::Sell, numbered(2)),
+            bidEvent(EventKind::BidTaken, Board::Buy, numbered(1), QStringLiteral("Вельтания"))};
+}
+
+// One run of the real program in a folder.
+class Console
+{
+public:
+    Console(const DataDir& dir, const QProcessEnvironment& environment)
+    {
+        m_process.setWorkingDirectory(dir.path());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(Program, {});
+    }
+    ~Console() { kill(); }
+    bool started() { return m_process.waitForStarted(10000); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+    // SIGKILL: nothing of the program runs after it.
+    void kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+QProcessEnvironment offscreen()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+// A display of its own for the runs that need keys pressed: an X server with no window manager.
+class XServer
+{
+public:
+    XServer()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            return;
+        // The server picks a free display itself and writes its number once it accepts connections.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1280x1024x24")});
+        if (!m_server.waitForStarted(5000))
+            return;
+        QByteArray number;
+        waitFor([&] {
+            number += m_server.readAllStandardOutput();
+            return number.contains('\n') || m_server.state() != QProcess::Running;
+        });
+        if (number.trimmed().isEmpty())
+            return;
+        m_display = u':' + QString::fromLatin1(number.trimmed());
+    }
+    ~XServer()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000)) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+    bool running() const { return !m_display.isEmpty(); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        return environment;
+    }
+
+    // The visible windows of a process.
+    int windowsOf(qint64 pid) const
+    {
+        const QString out = xdotool(
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+        return int(out.split(u'\n', Qt::SkipEmptyParts).size());
+    }
+    // A key pressed on the keyboard goes to the window that has the focus.
+    void press(const QString& key) const { xdotool({QStringLiteral("key"), key}); }
+
+private:
+    QString xdotool(const QStringList& arguments) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(10000);
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    QProcess m_server;
+    QString m_display;
+};
+
+} // namespace
+
+class RecoveryTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void killedWithEmptyBoardsAsksNothing();
+    void killedWhileAskingAsksAgain();
+    void killedInSessionRestoresExactly();
+};
+
+// A run killed before any bid was posted had nothing to lose: the next start goes straight on.
+void RecoveryTest::killedWithEmptyBoardsAsksNothing()
+{
+    DataDir dir;
+    dir.writeSampleFiles();
+    {
+        Console first(dir, offscreen());
+        QVERIFY(first.started());
+        QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 1; }));
+        first.kill();
+    }
+    QVERIFY(!lastRun(journalIn(dir)).endedNormally);
+    Console second(dir, offscreen());
+    QVERIFY(second.started());
+    QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 2; }));
+    QVERIFY(second.running());
+}
+
+// While the question waits for an answer the new run has not started: killed then, the crashed run
+// is still the last one, and the next start asks again.
+void RecoveryTest::killedWhileAskingAsksAgain()
+{
+    DataDir dir;
+    dir.writeSampleFiles();
+    // How long this machine takes to start the program when it has nothing to ask.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Console plain(dir, offscreen());
+        QVERIFY(plain.started());
+        QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 1; }));
+    }
+    const qint64 startUp = timer.elapsed();
+
+    dir.write(JournalFile, journalHeader() + journalLines(sessionUnderWay()));
+    const QByteArray before = dir.read(JournalFile);
+    Console asking(dir, offscreen());
+    QVERIFY(asking.started());
+    QTest::qWait(int(std::max<qint64>(2000, 3 * startUp)));
+    QVERIFY(asking.running());
+    QCOMPARE(dir.read(JournalFile), before);
+    asking.kill();
+    QCOMPARE(dir.read(JournalFile), before);
+}
+
+// The real program is killed with bids on its boards, twice, and each start restores them exactly:
+// numbers, times, texts, prices and the boards' counters. Answering no starts empty.
+void RecoveryTest::killedInSessionRestoresExactly()
+{
+    XServer x;
+    if (!x.running())
+        QSKIP("needs Xvfb and xdotool to answer the question with a key");
+    DataDir dir;
+    dir.writeSampleFiles();
+    dir.write(JournalFile, journalHeader() + journalLines(sessionUnderWay()));
+    const BoardsState expected = lastRun(journalIn(dir)).boards;
+    QCOMPARE(expected.bids[0].size(), std::size_t(2));
+    QCOMPARE(expected.next[0], 4);
+
+    for (int run = 1; run <= 2; ++run) {
+        Console console(dir, x.environment());
+        QVERIFY(console.started());
+        // The main window and the question over it.
+        QVERIFY(waitFor([&] { return x.windowsOf(console.pid()) >= 2; }));
+        QCOMPARE(startsIn(journalIn(dir)), run);
+        x.press(QStringLiteral("Return")); // Yes, the default answer
+        QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == run + 1; }));
+        const LastRun restored = lastRun(journalIn(dir));
+        QVERIFY(!restored.endedNormally);
+        QCOMPARE(describeBoards(restored.boards), describeBoards(expected));
+        QVERIFY(waitFor([&] { return x.windowsOf(console.pid()) == 1; }));
+        QVERIFY(console.running());
+        console.kill(); // in the middle of the session, bids on both boards
+    }
+
+    Console declined(dir, x.environment());
+    QVERIFY(declined.started());
+    QVERIFY(waitFor([&] { return x.windowsOf(declined.pid()) >= 2; }));
+    x.press(QStringLiteral("Escape")); // No
+    QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 4; }));
+    QVERIFY(lastRun(journalIn(dir)).boards.empty());
+}
+
+QTEST_GUILESS_MAIN(RecoveryTest)
+#include "tst_recovery.moc"
