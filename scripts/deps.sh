@@ -33,3 +33,9 @@ BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev)
 # The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table.
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
+# The installation checks of the test suite: the desktop entry's and the AppStream metadata's
+# validators, and man for the manual page's warnings.
+BIRZHA_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db)
+# The Debian package: dpkg-shlibdeps (dpkg-dev) finds its dependencies, file and binutils serve
+# CPack and dpkg-shlibdeps, lintian checks the result.
+BIRZHA_PACKAGE_PACKAGES=(dpkg-dev file binutils lintian)

@@ -3,6 +3,8 @@
 #include "core/NumberText.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -17,6 +19,21 @@ ErrorRecorder::~ErrorRecorder()
 }
 
 namespace {
+
+// A test never reads or writes the user's own configuration or data: both go to a fresh folder of
+// this test program, set before anything asks for them.
+struct UserFolders
+{
+    UserFolders()
+    {
+        if (!home.isValid())
+            qFatal("cannot make a temporary home for configuration and data");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    }
+    QTemporaryDir home;
+};
+const UserFolders s_userFolders;
 
 QtMessageHandler s_previousHandler = nullptr;
 
@@ -36,6 +53,8 @@ Program::Program(QChar decimalSeparator)
     static const QtMessageHandler installed = s_previousHandler = qInstallMessageHandler(quietHandler);
     Q_UNUSED(installed);
     birzha::setDecimalSeparator(decimalSeparator);
+    // Each case starts like a fresh program: window places as the file holds them.
+    birzha::forgetWindowPlaces();
     birzha::createForms();
 }
 
