@@ -1,8 +1,8 @@
 #include "ui/Unit17.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/StateList.h"
+#include "ui/Controls.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
