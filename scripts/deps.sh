@@ -31,7 +31,16 @@ birzha_cmake() {
 # The journal window's chart: Qt Charts, whose CMake package needs the OpenGL module's files as well.
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core)
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
-# recovery suite answers the real program's start-up question on an X server of its own.
-BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev xvfb xdotool)
+# formatting check uses clang-format.
+BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format)
+# The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
+# the recovery suite presses keys in the real program with xdotool.
+BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool)
 # The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table.
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
+# The installation checks of the test suite: the desktop entry's and the AppStream metadata's
+# validators, and man for the manual page's warnings.
+BIRZHA_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db)
+# The Debian package: dpkg-shlibdeps (dpkg-dev) finds its dependencies, file and binutils serve
+# CPack and dpkg-shlibdeps, lintian checks the result.
+BIRZHA_PACKAGE_PACKAGES=(dpkg-dev file binutils lintian)

@@ -1,5 +1,6 @@
 #include "core/DataFiles.h"
 #include "core/Error.h"
+#include "core/Journal.h"
 #include "core/NumberText.h"
 #include "core/ResourceTables.h"
 #include "core/StateList.h"
@@ -70,7 +71,10 @@ void CoreAdminTest::replacingATableWritesTheFileThenTheMemory()
     replaceResourceTable(exchange, kind, tableOf(-1.5, 0.5));
 
     QCOMPARE(dir.read(file), fileLines({"-1,5", "-1", "-0,5", "0", "0,5", "1", "1,5", "2", "2,5", "3", "3,5"}));
-    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{file}); // "Kvota" is the same file
+    // "Kvota" is the same file; the change is in the operations journal beside it.
+    QStringList expected{file, JournalFile};
+    expected.sort();
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), expected);
     QCOMPARE(resourceTable(exchange, kind)[1], -1.5);
     QCOMPARE(resourceTable(exchange, kind)[11], 3.5);
     const ResourceTable& other = kind == TableKind::WorldPrices ? exchange.quotas : exchange.worldPrices;

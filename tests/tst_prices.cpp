@@ -282,7 +282,8 @@ void PricesTest::acceptedValuesShowWhenReopened()
     QCOMPARE(program.errors.messages, QStringList());
     QVERIFY(!form(window)->isVisible());
     QCOMPARE(program.dir.read(fileOf(window)), fileLines(typed));
-    QCOMPARE(QDir().entryList(QDir::Files).size(), 5); // rewritten in place, no second spelling
+    // Rewritten in place, no second spelling: the five data files and the operations journal.
+    QCOMPARE(QDir().entryList(QDir::Files).size(), 6);
     QCOMPARE(tableOf(window)[2], -7.5);
 
     QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));

@@ -38,6 +38,17 @@ template <class F> void guarded(F&& handler) noexcept
     }
 }
 
+// Where each window was last left, by window name (objectName). During a run the places are kept in
+// memory: a window records its place when it hides, or when it is destroyed while still visible, and
+// takes its recorded place back the first time it is shown. They are read from windowPlacesFile() at
+// first need and written back by saveWindowPlaces() at the end of the run.
+// The file is the user's configuration (~/.config/birzha/windows.conf unless XDG_CONFIG_HOME says
+// otherwise), never the data folder.
+QString windowPlacesFile();
+void saveWindowPlaces();
+// Drops the places held in memory, so that the next window shown reads the file again.
+void forgetWindowPlaces();
+
 // Base of every window of the console. Top-level, created hidden, never modal.
 //
 // FormActivate runs whenever the window becomes the active window among the program's windows:
@@ -51,16 +62,25 @@ public:
     explicit TForm(const QString& caption);
     ~TForm() override;
 
+    // The frame a window gets from the window manager. A window whose constructor sets no frame keeps
+    // the toolkit's dialog frame.
+    enum class Frame {
+        FixedDialog, // title bar with the close box alone: a window of fixed size
+        Sizeable,    // an ordinary top-level window: minimise, maximise and close boxes
+    };
+
     // Shows, raises and activates the window; a window that is already visible stays where it is.
     void makeVisible();
     // Shows, raises and activates the window even when it is visible already.
     void bringToFront();
-    // Closes the window. A secondary window hides and hands activation to its return window
-    // (the main window unless set otherwise); the main window ends the program.
+    // Closes the window. A secondary window hides and hands activation to its return window; the
+    // main window ends the program.
     void closeForm();
 
+    // The window a secondary window goes back to (nullptr for the main window), set where the window
+    // is made: see createForms.
     void setReturnWindow(TForm* window) { m_returnWindow = window; }
-    TForm* returnWindow() const;
+    TForm* returnWindow() const { return m_returnWindow; }
 
     // Connects a signal to a handler of this window through the error guard.
     template <class Sender, class Signal, class Form> void on(Sender* sender, Signal signal, void (Form::*handler)())
@@ -74,19 +94,30 @@ public:
     // Forgets the last active window, as at program start.
     static void resetActivation();
 
+    // Showing a window for the first time puts it where it was last left; a place that is off every
+    // screen is ignored and the window opens at its default place.
+    void setVisible(bool visible) override;
+
 public slots:
     virtual void FormActivate() {}
 
 protected:
     bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     // Marks the main window: closing it ends the program.
     void setMainWindow() { m_isMain = true; }
+    // Sets the window's frame: the one place the windows' flags are set.
+    void setFrame(Frame frame);
 
 private:
+    void takePlace();
+    void recordPlace() const;
+
     TForm* m_returnWindow = nullptr;
     bool m_isMain = false;
+    bool m_placeTaken = false;
 };
 
 // A secondary window of the console, created at its first use: a window that is hidden can just as
@@ -95,10 +126,18 @@ private:
 template <class T> class LazyForm
 {
 public:
+    // The window that closing this one hands activation back to, asked for when the window is made
+    // (the window registry sets it for every secondary window).
+    using ReturnWindow = TForm* (*)();
+    void setReturnWindow(ReturnWindow window) { m_returnWindow = window; }
+
     T* get()
     {
-        if (!m_form)
+        if (!m_form) {
             m_form = new T;
+            if (m_returnWindow)
+                m_form->setReturnWindow(m_returnWindow());
+        }
         return m_form;
     }
     T* operator->() { return get(); }
@@ -109,6 +148,7 @@ public:
 
 private:
     T* m_form = nullptr;
+    ReturnWindow m_returnWindow = nullptr;
 };
 
 } // namespace birzha
