@@ -1,8 +1,8 @@
 #include "ui/Unit1.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
 #include "ui/Unit10.h"
 #include "ui/Unit12.h"
 #include "ui/Unit13.h"
@@ -77,7 +77,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     }
     BitBtn1->setMinimumHeight(2 * Button10->sizeHint().height());
 
-    auto boardBar = [this](QLabel* title, QPushButton* a, QPushButton* b, QPushButton* c) {
+    auto boardBar = [](QLabel* title, QPushButton* a, QPushButton* b, QPushButton* c) {
         auto* bar = new QHBoxLayout;
         bar->addWidget(title);
         bar->addStretch(1);
