@@ -47,6 +47,18 @@ TForm::TForm(const QString& caption)
     setModal(false);
 }
 
+void TForm::setFrame(Frame frame)
+{
+    switch (frame) {
+    case Frame::FixedDialog:
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        break;
+    case Frame::Sizeable:
+        setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        break;
+    }
+}
+
 TForm::~TForm()
 {
     if (s_lastActive == this)

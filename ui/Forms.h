@@ -45,6 +45,13 @@ public:
     explicit TForm(const QString& caption);
     ~TForm() override;
 
+    // The frame a window gets from the window manager. A window whose constructor sets no frame keeps
+    // the toolkit's dialog frame.
+    enum class Frame {
+        FixedDialog, // title bar with the close box alone: a window of fixed size
+        Sizeable,    // an ordinary top-level window: minimise, maximise and close boxes
+    };
+
     // Shows, raises and activates the window; a window that is already visible stays where it is.
     void makeVisible();
     // Shows, raises and activates the window even when it is visible already.
@@ -77,6 +84,8 @@ protected:
     void reject() override;
     // Marks the main window: closing it ends the program.
     void setMainWindow() { m_isMain = true; }
+    // Sets the window's frame: the one place the windows' flags are set.
+    void setFrame(Frame frame);
 
 private:
     TForm* m_returnWindow = nullptr;

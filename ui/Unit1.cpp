@@ -35,17 +35,15 @@ constexpr int BoardRows = BidSlots + 1;
 constexpr int BoardColumns = 6;
 constexpr int VisibleBoardRows = 12;
 
-const Look Bold{{}, true, 0};
-
 } // namespace
 
 TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
 {
     setObjectName(QStringLiteral("Form1"));
     setMainWindow();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Продажа"), {Navy, true, 8});
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Продажа"), {.color = Navy, .bold = true, .grow = 8});
     StringGrid1 = new TextGrid(BoardColumns, BoardRows, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setColWidths({30, 66, 129, 197, 65, 64});
@@ -53,7 +51,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     Button6 = makeButton(this, "Button6", QStringLiteral("Купить"), Bold);
     Button2 = makeButton(this, "Button2", QStringLiteral("Заявка на продажу"), Bold);
 
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Покупка"), {Navy, true, 8});
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Покупка"), {.color = Navy, .bold = true, .grow = 8});
     StringGrid2 = new TextGrid(BoardColumns, BoardRows, this);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setColWidths({31, 66, 129, 197, 65, 62});
@@ -62,13 +60,13 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     Button1 = makeButton(this, "Button1", QStringLiteral("Заявка на покупку"), Bold);
 
     Button4 = makeButton(this, "Button4", QStringLiteral("сводная таблица по операциям"), Bold);
-    BitBtn4 = makeButton(this, "BitBtn4", QStringLiteral("Бронир. заказ"), {Green, true, 2});
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Купить у биржи"), {Navy, true, 2});
-    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("Продать бирже"), {Navy, true, 2});
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("МИРОВЫЕ ЦЕНЫ"), {Red, true, 5});
+    BitBtn4 = makeButton(this, "BitBtn4", QStringLiteral("Бронир. заказ"), {.color = Green, .bold = true, .grow = 2});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Купить у биржи"), {.color = Navy, .bold = true, .grow = 2});
+    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("Продать бирже"), {.color = Navy, .bold = true, .grow = 2});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("МИРОВЫЕ ЦЕНЫ"), {.color = Red, .bold = true, .grow = 5});
     Button10 = makeButton(this, "Button10", QStringLiteral("Изменить цены"), Bold);
     Button11 = makeButton(this, "Button11", QStringLiteral("Квоты на количество ресурса"), Bold);
-    RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Настройка"), {Green, true, 0});
+    RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Настройка"), {.color = Green, .bold = true});
     Button13 = makeButton(this, "Button13", QStringLiteral("Выход"), Bold);
 
     for (TextGrid* grid : {StringGrid1, StringGrid2}) {
@@ -168,7 +166,7 @@ void TForm1::fillBoard(TextGrid* grid, Board board)
 
 void TForm1::Button7Click()
 {
-    exchange.withdrawSide = 0;
+    exchange.withdrawSide = WithdrawFromSale;
     Form2->makeVisible();
 }
 
@@ -184,7 +182,7 @@ void TForm1::Button2Click()
 
 void TForm1::Button8Click()
 {
-    exchange.withdrawSide = 1;
+    exchange.withdrawSide = WithdrawFromPurchase;
     Form2->makeVisible();
 }
 

@@ -40,8 +40,8 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
     StringGrid1->setTitles(titles());
     StringGrid1->setMinimumWidth(720);
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {Green, true, 0});
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Удалить заказ"), {Red, true, 0});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {.color = Green, .bold = true});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Удалить заказ"), {.color = Red, .bold = true});
     Button1 = makeButton(this, "Button1", QStringLiteral("закрыть"));
 
     auto* buttons = new QHBoxLayout;
@@ -83,14 +83,14 @@ void TForm15::FormActivate()
 // window that is open already comes to the front and switches to the new action.
 void TForm15::BitBtn1Click()
 {
-    exchange.orderAction = 1;
+    exchange.orderAction = CompleteOrder;
     Form16->makeVisible();
     Form16->bringToFront();
 }
 
 void TForm15::BitBtn2Click()
 {
-    exchange.orderAction = 2;
+    exchange.orderAction = DeleteOrder;
     Form16->makeVisible();
     Form16->bringToFront();
 }

@@ -41,13 +41,13 @@ void keepPlace(QWidget* widget)
 TForm16::TForm16() : TForm(QString())
 {
     setObjectName(QStringLiteral("Form16"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
     lookedUpOrder = 0;
     setReturnWindow(Form15);
 
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Завершение заказа"), {Green, true, 6});
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Удаление заказа"), {Red, true, 6});
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Номер заказа"), {Navy, true, 0});
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Завершение заказа"), {.color = Green, .bold = true, .grow = 6});
+    Label4 = makeLabel(this, "Label4", QStringLiteral("Удаление заказа"), {.color = Red, .bold = true, .grow = 6});
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Номер заказа"), {.color = Navy, .bold = true});
     Edit1 = makeEdit(this, "Edit1");
     Button1 = makeButton(this, "Button1", QStringLiteral("принять"));
     StringGrid1 = new TextGrid(7, 2, this);
@@ -61,11 +61,11 @@ TForm16::TForm16() : TForm(QString())
     Label2 = makeLabel(this, "Label2",
                        QStringLiteral("Убедитесь, что участник игры оплатил заказ в банке по данному ему "
                                       "платежному поручению"),
-                       {Red, true, 0});
+                       {.color = Red, .bold = true});
     Label2->setWordWrap(true);
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {Green, true, 0});
-    Button3 = makeButton(this, "Button3", QStringLiteral("Удалить заказ"), {Maroon, true, 0});
-    Button2 = makeButton(this, "Button2", QStringLiteral("отмена"), {{}, true, 0});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {.color = Green, .bold = true});
+    Button3 = makeButton(this, "Button3", QStringLiteral("Удалить заказ"), {.color = Maroon, .bold = true});
+    Button2 = makeButton(this, "Button2", QStringLiteral("отмена"), Bold);
     // Enter looks the typed number up; completing or deleting always takes a deliberate press.
     Button1->setDefault(true);
     for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label2),
@@ -119,11 +119,11 @@ void TForm16::FormActivate()
     StringGrid1->setTitles(titles());
     StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
 
-    if (exchange.orderAction == 1) {
+    if (exchange.orderAction == CompleteOrder) {
         Label3->show();
         Label2->show();
         BitBtn1->show();
-    } else if (exchange.orderAction == 2) {
+    } else if (exchange.orderAction == DeleteOrder) {
         Label4->show();
         Button3->show();
     }
