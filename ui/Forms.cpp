@@ -1,7 +1,5 @@
 #include "ui/Forms.h"
 
-#include "ui/Unit1.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -73,11 +71,6 @@ TForm* TForm::lastActive()
 void TForm::resetActivation()
 {
     s_lastActive = nullptr;
-}
-
-TForm* TForm::returnWindow() const
-{
-    return m_returnWindow ? m_returnWindow : Form1;
 }
 
 void TForm::makeVisible()

@@ -43,7 +43,6 @@ TForm16::TForm16() : TForm(QString())
     setObjectName(QStringLiteral("Form16"));
     setFrame(Frame::FixedDialog);
     lookedUpOrder = 0;
-    setReturnWindow(Form15);
 
     Label3 = makeLabel(this, "Label3", QStringLiteral("Завершение заказа"), {.color = Green, .bold = true, .grow = 6});
     Label4 = makeLabel(this, "Label4", QStringLiteral("Удаление заказа"), {.color = Red, .bold = true, .grow = 6});
