@@ -1,8 +1,8 @@
 #include "ui/Unit1.h"
 
 #include "core/DataFiles.h"
-#include "core/NumberText.h"
 #include "ui/Controls.h"
+#include "ui/RecordRows.h"
 #include "ui/Unit10.h"
 #include "ui/Unit12.h"
 #include "ui/Unit13.h"
@@ -32,7 +32,7 @@ namespace {
 
 // A board has the title row and one data row for each of the 200 bids a board takes in a run.
 constexpr int BoardRows = BidSlots + 1;
-constexpr int BoardColumns = 6;
+constexpr int BoardColumns = BidColumnCount;
 constexpr int VisibleBoardRows = 12;
 
 } // namespace
@@ -127,10 +127,8 @@ void TForm1::FormCreate()
     exchange.nextSellBid = 1;
     exchange.nextBuyBid = 1;
     exchange.nextOrder = 1;
-    const QStringList titles{QStringLiteral("№"),           QStringLiteral("Время"),  QStringLiteral("Государство"),
-                             QStringLiteral("Тип ресурса"), QStringLiteral("Кол-во"), QStringLiteral("Цена")};
-    StringGrid1->setTitles(titles);
-    StringGrid2->setTitles(titles);
+    StringGrid1->setTitles(bidTitles());
+    StringGrid2->setTitles(bidTitles());
 }
 
 // Every return to the main window resynchronises the program: the order, world-price and quota files
@@ -154,12 +152,7 @@ void TForm1::fillBoard(TextGrid* grid, Board board)
 {
     int row = 1;
     exchange.forEachBid(board, [&](const zayavka& bid) {
-        grid->setCell(0, row, intToText(bid.number));
-        grid->setCell(1, row, bid.time);
-        grid->setCell(2, row, bid.state);
-        grid->setCell(3, row, bid.resource);
-        grid->setCell(4, row, intToText(bid.quantity));
-        grid->setCell(5, row, floatToText(bid.price));
+        grid->setRow(row, bidRow(bid));
         ++row;
     });
 }

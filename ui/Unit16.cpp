@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "ui/Controls.h"
+#include "ui/RecordRows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit15.h"
 
@@ -19,14 +20,6 @@ birzha::LazyForm<TForm16> Form16;
 std::int32_t lookedUpOrder = 0;
 
 namespace {
-
-const QStringList& titles()
-{
-    static const QStringList texts{QStringLiteral("№ зак"),     QStringLiteral("Время"),  QStringLiteral("Государство"),
-                                   QStringLiteral("Ресурс"),    QStringLiteral("Кол-во"), QStringLiteral("Цена"),
-                                   QStringLiteral("№ платежки")};
-    return texts;
-}
 
 // Keeps a control's place while it is hidden, so that the window does not change size between modes.
 void keepPlace(QWidget* widget)
@@ -49,12 +42,13 @@ TForm16::TForm16() : TForm(QString())
     Label1 = makeLabel(this, "Label1", QStringLiteral("Номер заказа"), {.color = Navy, .bold = true});
     Edit1 = makeEdit(this, "Edit1");
     Button1 = makeButton(this, "Button1", QStringLiteral("принять"));
-    StringGrid1 = new TextGrid(7, 2, this);
+    StringGrid1 = new TextGrid(OrderColumnCount, 2, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setColWidths({45, 66, 129, 220, 55, 80, 90});
-    StringGrid1->setTitles(titles());
-    StringGrid1->setFixedSize(45 + 66 + 129 + 220 + 55 + 80 + 90 + 2 * StringGrid1->frameWidth(),
-                              StringGrid1->heightForRows(1));
+    setUpOrderGrid(StringGrid1);
+    int columnsWidth = 0;
+    for (int width : orderColumnWidths())
+        columnsWidth += width;
+    StringGrid1->setFixedSize(columnsWidth + 2 * StringGrid1->frameWidth(), StringGrid1->heightForRows(1));
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Label2 = makeLabel(this, "Label2",
@@ -115,7 +109,7 @@ void TForm16::FormActivate()
     BitBtn1->hide();
     Button3->hide();
     Edit1->clear();
-    StringGrid1->setTitles(titles());
+    StringGrid1->setTitles(orderTitles());
     StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
 
     if (exchange.orderAction == CompleteOrder) {
@@ -135,8 +129,7 @@ void TForm16::Button1Click()
     const std::int32_t n = orderNumberFromText(Edit1->text());
     lookedUpOrder = n;
     const zak& order = exchange.orders.at(n);
-    StringGrid1->setRow(1, {intToText(order.number), order.time, order.state, order.operation,
-                            intToText(order.quantity), floatToText(order.price), order.paymentOrder});
+    StringGrid1->setRow(1, orderRow(order));
 }
 
 // Completing marks the order done and moves the world price of its resource; both files change
