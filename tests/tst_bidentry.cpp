@@ -36,7 +36,7 @@ bool openFromMainWindow(BidEntryForm* form)
     if (!activate(Form1))
         return false;
     click(Form1, form == Form3 ? "Button1" : "Button2");
-    return QTest::qWaitForWindowActive(form, 2000);
+    return waitForActiveWindow(form);
 }
 
 QStringList items(const QComboBox* combo)
@@ -338,7 +338,7 @@ void BidEntryTest::postsTheNextNumberOfItsOwnBoard()
         type(w, "Edit5", total);
         click(w, "Button3");
         click(w, "Button1");
-        return QTest::qWaitForWindowActive(Form1, 2000);
+        return waitForActiveWindow(Form1);
     };
 
     const QString before = timeTextNow();

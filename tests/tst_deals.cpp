@@ -46,7 +46,7 @@ bool openFrom(const char* button, QWidget* form)
     if (!activate(Form1))
         return false;
     click(Form1, button);
-    return QTest::qWaitForWindowActive(form, 2000);
+    return waitForActiveWindow(form);
 }
 
 // Leaves for the main window and comes back, so that the window's activation runs again.
@@ -376,7 +376,7 @@ void DealsTest::bookingFillsTheOrder()
 
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!f->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
     QCOMPARE(exchange.nextOrder, 2);
     const QStringList file = fromCp1251(program.dir.read("zakaz")).split("\r\n");
     QCOMPARE(file.size(), 8);
@@ -548,7 +548,7 @@ void DealsTest::orderWindowModes()
         QVERIFY(activate(Form16));
     else
         click(Form15, qPrintable(button));
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     QCOMPARE(exchange.orderAction, action);
     QCOMPARE(Form16->windowTitle(), QString());
     const QList<bool> visible{Form16->Label3->isVisible(), Form16->Label4->isVisible(), Form16->Label2->isVisible(),
@@ -567,14 +567,14 @@ void DealsTest::anOpenOrderWindowSwitchesMode()
     program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450"));
     QVERIFY(openFrom("BitBtn4", Form15));
     click(Form15, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "1");
     click(Form16, "Button1");
     QCOMPARE(Form16->StringGrid1->cell(0, 1), QString("1"));
 
     QVERIFY(activate(Form15));
     click(Form15, "BitBtn2");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     QVERIFY(Form16->Label4->isVisible() && Form16->Button3->isVisible());
     QVERIFY(!Form16->Label3->isVisible() && !Form16->BitBtn1->isVisible() && !Form16->Label2->isVisible());
     QCOMPARE(Form16->Edit1->text(), QString());
@@ -616,7 +616,7 @@ void DealsTest::lookupShowsTheSlot()
                            orderLines(1, purchaseOperation(9), 5, "450") + orderLines(0, saleOperation(9), -5, "12,5"));
     QVERIFY(openFrom("BitBtn4", Form15));
     click(Form15, "BitBtn2");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "1");
     QTest::keyClick(Form16->Edit1, Qt::Key_Return); // Enter looks up
     type(Form16, "Edit1", typed);
@@ -636,7 +636,7 @@ void DealsTest::actingWithoutAnOpenOrderIsRefused()
     const QByteArray cena = program.dir.read("cena");
     QVERIFY(openFrom("BitBtn4", Form15));
     click(Form15, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
 
     click(Form16, "BitBtn1");
     QCOMPARE(program.errors.take(), QStringList{"Заказ не выбран: введите номер заказа и нажмите «принять»"});
@@ -660,7 +660,7 @@ void DealsTest::failedCompletionKeepsTheWindowOpen()
     program.dir.writeLines("koef", {"0,5"});
     QVERIFY(openFrom("BitBtn4", Form15));
     click(Form15, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "1");
     click(Form16, "Button1");
     program.dir.remove("koef");
@@ -674,7 +674,7 @@ void DealsTest::failedCompletionKeepsTheWindowOpen()
     program.dir.writeLines("koef", {"0,5"});
     click(Form16, "BitBtn1");
     QVERIFY(program.errors.messages.isEmpty());
-    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(fromCp1251(program.dir.read("cena")).split("\r\n").at(8), QString("315"));
 }
 
@@ -693,19 +693,19 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     type(Form5, "Edit3", "5");
     enter(Form5, "Edit4", "ПП-1");
     click(Form5, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
 
     QVERIFY(openFrom("BitBtn4", Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1).mid(2),
              QStringList({"Альбия", "Покупка Технологии у биржи", "5", "100", "ПП-1"}));
     click(Form15, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "1");
     QTest::keyClick(Form16->Edit1, Qt::Key_Return);
     QCOMPARE(Form16->StringGrid1->cell(3, 1), QString("Покупка Технологии у биржи"));
     click(Form16, "BitBtn1");
     QVERIFY(!Form16->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1), QStringList(7, QString()));
 
     QStringList zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
@@ -721,16 +721,16 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     QCOMPARE(Form6->RzLabel3->text(), QString("21"));
     type(Form6, "Edit3", "5");
     click(Form6, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
     QVERIFY(openFrom("BitBtn4", Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1).mid(0, 1) + gridRow(Form15->StringGrid1, 1).mid(3, 3),
              QStringList({"2", "Продажа Технологии бирже", "-5", "105"}));
     click(Form15, "BitBtn2");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "2");
     click(Form16, "Button1");
     click(Form16, "Button3");
-    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(Form15->StringGrid1->cell(0, 1), QString());
     zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
     QCOMPARE(zakaz.size(), 15);

@@ -1,8 +1,8 @@
 #include "ui/Unit15.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 #include "ui/Unit16.h"
 
@@ -38,6 +38,9 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setColWidths({45, 66, 129, 220, 55, 80, 90});
     StringGrid1->setTitles(titles());
+    StringGrid1->setNumericColumns({0, 4, 5});
+    // A selected order is the one the order window starts with.
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setMinimumWidth(720);
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {Green, true, 0});
@@ -66,17 +69,33 @@ void TForm15::FormActivate()
 {
     loadOrders(exchange);
 
-    TextGrid::Batch batch(StringGrid1);
-    StringGrid1->setTitles(titles());
-    StringGrid1->clearData();
-    int row = 1;
-    exchange.forEachOpenOrder([&](const zak& order) {
-        if (row >= ListRows)
-            return;
-        StringGrid1->setRow(row, {intToText(order.number), order.time, order.state, order.operation,
-                                  intToText(order.quantity), floatToText(order.price), order.paymentOrder});
-        ++row;
-    });
+    // The selection follows its order, not its row: rows move up as orders are settled.
+    const QString selected = selectedOrderNumber();
+    int selectedRow = 0;
+    {
+        TextGrid::Batch batch(StringGrid1);
+        StringGrid1->setTitles(titles());
+        StringGrid1->clearData();
+        int row = 1;
+        exchange.forEachOpenOrder([&](const zak& order) {
+            if (row >= ListRows)
+                return;
+            StringGrid1->setRow(row, {intToText(order.number), order.time, order.state, order.operation,
+                                      intToText(order.quantity), floatToText(order.price), order.paymentOrder});
+            if (!selected.isEmpty() && StringGrid1->cell(0, row) == selected)
+                selectedRow = row;
+            ++row;
+        });
+    }
+    StringGrid1->clearSelection();
+    if (selectedRow > 0)
+        StringGrid1->selectRow(selectedRow - 1);
+}
+
+QString TForm15::selectedOrderNumber() const
+{
+    const QModelIndexList rows = StringGrid1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QString() : StringGrid1->cell(0, rows.first().row() + 1);
 }
 
 // The action is chosen before the order window comes up, because its activation reads it; an order

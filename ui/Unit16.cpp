@@ -1,8 +1,8 @@
 #include "ui/Unit16.h"
 
-#include "ui/Controls.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 #include "ui/Unit15.h"
 
@@ -54,6 +54,7 @@ TForm16::TForm16() : TForm(QString())
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setColWidths({45, 66, 129, 220, 55, 80, 90});
     StringGrid1->setTitles(titles());
+    StringGrid1->setNumericColumns({0, 4, 5});
     StringGrid1->setFixedSize(45 + 66 + 129 + 220 + 55 + 80 + 90 + 2 * StringGrid1->frameWidth(),
                               StringGrid1->heightForRows(1));
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -115,7 +116,8 @@ void TForm16::FormActivate()
     Label2->hide();
     BitBtn1->hide();
     Button3->hide();
-    Edit1->clear();
+    // The order selected in the booked-orders list is the one the operator means.
+    Edit1->setText(Form15.created() ? Form15->selectedOrderNumber() : QString());
     StringGrid1->setTitles(titles());
     StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
 
@@ -128,6 +130,7 @@ void TForm16::FormActivate()
         Button3->show();
     }
     Edit1->setFocus();
+    Edit1->selectAll();
 }
 
 // Shows the slot of the typed number as it stands, a completed or deleted order included.
@@ -147,6 +150,8 @@ void TForm16::Button1Click()
 void TForm16::BitBtn1Click()
 {
     requireLookedUp();
+    if (!confirmAction(QStringLiteral("Завершить заказ № %1? Мировая цена ресурса изменится.")))
+        return;
     completeOrder(exchange, lookedUpOrder);
     finish();
 }
@@ -155,6 +160,8 @@ void TForm16::BitBtn1Click()
 void TForm16::Button3Click()
 {
     requireLookedUp();
+    if (!confirmAction(QStringLiteral("Удалить заказ № %1?")))
+        return;
     deleteOrder(exchange, lookedUpOrder);
     finish();
 }
@@ -169,6 +176,17 @@ void TForm16::requireLookedUp() const
 {
     if (lookedUpOrder == 0)
         throw Error(QStringLiteral("Заказ не выбран: введите номер заказа и нажмите «принять»"));
+}
+
+// Neither completing nor deleting can be undone: the operator confirms, seeing the order it falls on.
+bool TForm16::confirmAction(const QString& question) const
+{
+    requireOpenOrder(exchange, lookedUpOrder); // a refusal comes before the question
+    const zak& order = exchange.orders.at(lookedUpOrder);
+    const QString detail =
+        QStringLiteral("%1: %2, %3 шт., сумма %4, платежное поручение %5")
+            .arg(order.state, order.operation, intToText(order.quantity), floatToText(order.price), order.paymentOrder);
+    return confirm(question.arg(lookedUpOrder), detail);
 }
 
 // A settled order is no longer the one looked up, so a second press cannot act on it again.

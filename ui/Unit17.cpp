@@ -1,8 +1,8 @@
 #include "ui/Unit17.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/StateList.h"
+#include "ui/Controls.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
@@ -172,6 +172,8 @@ void TForm17::RzBitBtn2Click()
         list.lines = m_fileLines;
     }
     const QStringList kept = statesKept(list, k);
+    if (!confirm(QStringLiteral("Удалить государство «%1» из списка?").arg(list.names.at(k))))
+        return;
     writeStateList(kept);
 
     keptNames.fill(QString());

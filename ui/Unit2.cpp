@@ -1,7 +1,8 @@
 #include "ui/Unit2.h"
 
-#include "ui/BidLookup.h"
 #include "core/Bids.h"
+#include "core/NumberText.h"
+#include "ui/BidLookup.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
 
@@ -109,10 +110,21 @@ void TForm2::Button1Click()
     lookedUpBid = lookUpBid(exchange.withdrawBoard(), Edit1, {Edit2, Edit6, Edit3, Edit5, Edit4});
 }
 
-// Withdraws the bid looked up last, whatever the number field holds now.
+// Withdraws the bid looked up last, whatever the number field holds now. A bid on the board is gone for
+// good once withdrawn, so the operator confirms it first.
 void TForm2::Button2Click()
 {
-    takeBidOff(exchange, exchange.withdrawBoard(), lookedUpBid);
+    const Board board = exchange.withdrawBoard();
+    if (BidBook::inRange(lookedUpBid)) {
+        if (const zayavka& bid = exchange.bids(board).at(lookedUpBid); bid.number != 0) {
+            const QString question = QStringLiteral("Снять заявку № %1 с торгов?").arg(bid.number);
+            const QString detail = QStringLiteral("%1: %2, %3 шт., цена %4")
+                                       .arg(bid.state, bid.resource, intToText(bid.quantity), floatToText(bid.price));
+            if (!confirm(question, detail))
+                return;
+        }
+    }
+    takeBidOff(exchange, board, lookedUpBid);
     closeForm();
 }
 
