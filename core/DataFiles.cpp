@@ -248,7 +248,8 @@ template <class What> QByteArray numberBytes(double value, What&& what)
         }
     }
     if (!readable)
-        throw Error(QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона").arg(what(), text));
+        throw Error(
+            QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона").arg(what(), text));
     return toCp1251(text);
 }
 
@@ -412,7 +413,8 @@ QByteArray tableBytes(const ResourceTable& table)
 {
     QByteArray out;
     for (int k = 1; k <= ResourceCount; ++k)
-        appendLine(out, numberBytes(table[k], [k] { return QStringLiteral("Значение для «%1»").arg(resourceName(k)); }));
+        appendLine(out,
+                   numberBytes(table[k], [k] { return QStringLiteral("Значение для «%1»").arg(resourceName(k)); }));
     return out;
 }
 

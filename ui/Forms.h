@@ -51,19 +51,26 @@ public:
     explicit TForm(const QString& caption);
     ~TForm() override;
 
+    // The frame a window gets from the window manager. A window whose constructor sets no frame keeps
+    // the toolkit's dialog frame.
+    enum class Frame {
+        FixedDialog, // title bar with the close box alone: a window of fixed size
+        Sizeable,    // an ordinary top-level window: minimise, maximise and close boxes
+    };
+
     // Shows, raises and activates the window, above the window it belongs to; a window that is open
     // already comes to the front, so that a button never leaves its window buried.
     void makeVisible();
     // The same; kept for the callers that say so.
     void bringToFront();
-    // Closes the window. A secondary window hides and hands activation to its return window
-    // (the main window unless set otherwise); the main window ends the program.
+    // Closes the window. A secondary window hides and hands activation to its return window; the
+    // main window ends the program.
     void closeForm();
 
-    // The window the operator returns to on closing (the main window unless set otherwise). A secondary
-    // window stays above it: it is that window's transient.
+    // The window a secondary window goes back to (nullptr for the main window), set where the window
+    // is made: see createForms. A secondary window stays above it: it is that window's transient.
     void setReturnWindow(TForm* window) { m_returnWindow = window; }
-    TForm* returnWindow() const;
+    TForm* returnWindow() const { return m_returnWindow; }
 
     // Activation starts a window afresh, the keyboard focus included: the focus goes to the window's
     // first field (the first control of its tab chain, unless set), as at its first opening.
@@ -91,6 +98,8 @@ protected:
     void reject() override;
     // Marks the main window: closing it ends the program.
     void setMainWindow() { m_isMain = true; }
+    // Sets the window's frame: the one place the windows' flags are set.
+    void setFrame(Frame frame);
 
 private:
     void focusFirstField();
@@ -106,10 +115,18 @@ private:
 template <class T> class LazyForm
 {
 public:
+    // The window that closing this one hands activation back to, asked for when the window is made
+    // (the window registry sets it for every secondary window).
+    using ReturnWindow = TForm* (*)();
+    void setReturnWindow(ReturnWindow window) { m_returnWindow = window; }
+
     T* get()
     {
-        if (!m_form)
+        if (!m_form) {
             m_form = new T;
+            if (m_returnWindow)
+                m_form->setReturnWindow(m_returnWindow());
+        }
         return m_form;
     }
     T* operator->() { return get(); }
@@ -120,6 +137,7 @@ public:
 
 private:
     T* m_form = nullptr;
+    ReturnWindow m_returnWindow = nullptr;
 };
 
 } // namespace birzha
