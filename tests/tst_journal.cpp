@@ -110,14 +110,14 @@ struct Answer
 {
     explicit Answer(bool yes)
     {
-        previous = setQuestionSink([this, yes](const QString& question) {
+        previous = setConfirmSink([this, yes](const QString& question, const QString&) {
             asked << question;
             return yes;
         });
     }
-    ~Answer() { setQuestionSink(previous); }
+    ~Answer() { setConfirmSink(previous); }
     QStringList asked;
-    QuestionSink previous;
+    ConfirmSink previous;
 };
 
 QStringList boardLines(TextGrid* grid)

@@ -267,7 +267,9 @@ void RecoveryTest::killedInSessionRestoresExactly()
         // The main window and the question over it.
         QVERIFY(waitFor([&] { return x.windowsOf(console.pid()) >= 2; }));
         QCOMPARE(startsIn(journalIn(dir)), run);
-        x.press(QStringLiteral("Return")); // Yes, the default answer
+        // "Да": the box's default answer is "Нет", so the key goes to the other button first.
+        x.press(QStringLiteral("Tab"));
+        x.press(QStringLiteral("Return"));
         QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == run + 1; }));
         const LastRun restored = lastRun(journalIn(dir));
         QVERIFY(!restored.endedNormally);
@@ -280,7 +282,7 @@ void RecoveryTest::killedInSessionRestoresExactly()
     Console declined(dir, x.environment());
     QVERIFY(declined.started());
     QVERIFY(waitFor([&] { return x.windowsOf(declined.pid()) >= 2; }));
-    x.press(QStringLiteral("Escape")); // No
+    x.press(QStringLiteral("Return")); // "Нет", the default answer
     QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 4; }));
     QVERIFY(lastRun(journalIn(dir)).boards.empty());
 }

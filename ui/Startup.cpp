@@ -233,7 +233,7 @@ void offerBoardsBack()
     BoardsState restored;
     guarded([&] {
         const LastRun run = lastRun(readJournal().events);
-        if (!run.endedNormally && !run.boards.empty() && askYesNo(QString::fromUtf16(RestoreBoardsQuestion)))
+        if (!run.endedNormally && !run.boards.empty() && confirm(QString::fromUtf16(RestoreBoardsQuestion)))
             restored = run.boards;
     });
     // The start is recorded only once the question is answered: a run killed while it waits still

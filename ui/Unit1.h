@@ -61,8 +61,12 @@ public slots:
     void Button13Click();
     void Button14Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void fillBoard(birzha::TextGrid* grid, birzha::Board board);
+    bool mayExit() const;
 };
 
 extern TForm1* Form1;

@@ -165,6 +165,8 @@ void TForm17::RzBitBtn2Click()
     const StateListHead lastRead{shownNames(), m_fileLines};
     const StateListHead list = listForRemoval(m_fileLines >= 0 ? &lastRead : nullptr, pickerItems(RzComboBox1), k);
     const QStringList kept = statesKept(list, k);
+    if (!confirm(QStringLiteral("Удалить государство «%1» из списка?").arg(list.names.at(k))))
+        return;
     writeStateList(kept);
     journal(stateEvent(EventKind::StateRemoved, list.names[k]));
 
