@@ -222,34 +222,49 @@ QString quoted(const QString& text)
     return text.size() > shown.size() ? shown + u'…' : shown;
 }
 
-void appendLine(QByteArray& out, QByteArrayView value)
+char* endLine(char* out)
 {
-    out += value;
-    out += "\r\n";
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
-// Number text as a file holds it. A value whose text could not be read back (infinity, or the
-// largest doubles, which round up past the range at fifteen digits) is refused, since one such
-// line would make the whole file unreadable.
+// Number text as a file holds it, written at out (FloatBytesMax bytes of room). A value whose text
+// could not be read back (infinity, or the largest doubles, which round up past the range at fifteen
+// digits) is refused, since one such line would make the whole file unreadable.
 // `what` names the value in a refusal; it is built only when there is one.
-template <class What> QByteArray numberBytes(double value, What&& what)
+template <class What> char* putNumber(char* out, double value, What&& what)
 {
-    const QString text = floatToText(value);
-    if (!isStorable(text))
+    char* end = floatToBytes(value, out);
+    if (!end)
         throw Error(QStringLiteral("%1 нельзя сохранить в файле: разделителя дробной части «%2» нет в кодировке "
                                    "Windows-1251")
                         .arg(what(), decimalSeparator()));
     bool readable = std::isfinite(value);
     if (readable && std::fabs(value) > 1e308) {
         try {
-            textToFloat(text);
+            bytesToFloat(std::string_view(out, static_cast<std::size_t>(end - out)));
         } catch (const Error&) {
             readable = false;
         }
     }
     if (!readable)
-        throw Error(QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона").arg(what(), text));
-    return toCp1251(text);
+        throw Error(QStringLiteral("%1 нельзя сохранить в файле: число %2 вне допустимого диапазона")
+                        .arg(what(), floatToText(value)));
+    return end;
+}
+
+// The refusal of an order whose text a file cannot hold, naming the first such field.
+void requireStorableOrder(const zak& order, int n)
+{
+    if (isStorable(order.time) && isStorable(order.state) && isStorable(order.operation) &&
+        isStorable(order.paymentOrder))
+        return;
+    const QString suffix = QStringLiteral(" (заказ %1)").arg(n);
+    requireStorable(order.time, QStringLiteral("Время") + suffix);
+    requireStorable(order.state, QStringLiteral("Государство") + suffix);
+    requireStorable(order.operation, QStringLiteral("Операция") + suffix);
+    requireStorable(order.paymentOrder, QStringLiteral("Номер платежки") + suffix);
 }
 
 std::string_view bytesOf(QByteArrayView bytes)
@@ -363,16 +378,23 @@ void replaceFiles(const std::vector<std::pair<QString, QByteArray>>& files)
     }
 }
 
+// Each text is checked and encoded in one pass into one buffer, sized once; the numbers are formatted
+// straight into it.
 QByteArray linesBytes(const QStringList& values)
 {
+    qsizetype size = 0;
     for (const QString& value : values)
-        if (!isStorable(value))
+        size += value.size() + 2;
+    QByteArray out(size, Qt::Uninitialized);
+    char* p = out.data();
+    for (const QString& value : values) {
+        p = encodeStorable(value, p);
+        if (!p)
             throw Error(QStringLiteral("Текст «%1» нельзя сохранить в файле: в нем перевод строки или символ, "
                                        "которого нет в кодировке Windows-1251")
                             .arg(quoted(value)));
-    QByteArray out;
-    for (const QString& value : values)
-        appendLine(out, toCp1251(value));
+        p = endLine(p);
+    }
     return out;
 }
 
@@ -381,38 +403,48 @@ QByteArray ordersBytes(const Exchange& exchange)
     if (exchange.nextOrder < 1 || exchange.nextOrder > OrderSlots + 1)
         throw Error(QStringLiteral("Внутренняя ошибка: счетчик заказов равен %1").arg(exchange.nextOrder));
     const int count = exchange.nextOrder - 1;
+    qsizetype size = 0;
     for (int n = 1; n <= count; ++n) {
         const zak& order = exchange.orders[n];
-        // The messages are built only for an order that has a text to refuse.
-        if (isStorable(order.time) && isStorable(order.state) && isStorable(order.operation) &&
-            isStorable(order.paymentOrder))
-            continue;
-        const QString suffix = QStringLiteral(" (заказ %1)").arg(n);
-        requireStorable(order.time, QStringLiteral("Время") + suffix);
-        requireStorable(order.state, QStringLiteral("Государство") + suffix);
-        requireStorable(order.operation, QStringLiteral("Операция") + suffix);
-        requireStorable(order.paymentOrder, QStringLiteral("Номер платежки") + suffix);
+        size += order.time.size() + order.state.size() + order.operation.size() + order.paymentOrder.size() +
+                2 * IntBytesMax + FloatBytesMax + 7 * 2;
     }
-    QByteArray out;
-    out.reserve(count * 120);
+    QByteArray out(size, Qt::Uninitialized);
+    char* p = out.data();
     for (int n = 1; n <= count; ++n) {
         const zak& order = exchange.orders[n];
-        appendLine(out, QByteArray::number(order.number));
-        appendLine(out, toCp1251(order.time));
-        appendLine(out, toCp1251(order.state));
-        appendLine(out, toCp1251(order.operation));
-        appendLine(out, QByteArray::number(order.quantity));
-        appendLine(out, numberBytes(order.price, [n] { return QStringLiteral("Сумму заказа %1").arg(n); }));
-        appendLine(out, toCp1251(order.paymentOrder));
+        char* line = endLine(intToBytes(order.number, p));
+        for (const QString* text : {&order.time, &order.state, &order.operation}) {
+            line = encodeStorable(*text, line);
+            if (!line)
+                requireStorableOrder(order, n);
+            line = endLine(line);
+        }
+        line = endLine(intToBytes(order.quantity, line));
+        try {
+            line = endLine(putNumber(line, order.price, [n] { return QStringLiteral("Сумму заказа %1").arg(n); }));
+        } catch (const Error&) {
+            // A text that cannot be stored, here or in a later order, is the refusal named first.
+            for (int m = n; m <= count; ++m)
+                requireStorableOrder(exchange.orders[m], m);
+            throw;
+        }
+        line = encodeStorable(order.paymentOrder, line);
+        if (!line)
+            requireStorableOrder(order, n);
+        p = endLine(line);
     }
+    out.truncate(p - out.constData());
     return out;
 }
 
 QByteArray tableBytes(const ResourceTable& table)
 {
-    QByteArray out;
+    QByteArray out(ResourceCount * (FloatBytesMax + 2), Qt::Uninitialized);
+    char* p = out.data();
     for (int k = 1; k <= ResourceCount; ++k)
-        appendLine(out, numberBytes(table[k], [k] { return QStringLiteral("Значение для «%1»").arg(resourceName(k)); }));
+        p = endLine(putNumber(p, table[k], [k] { return QStringLiteral("Значение для «%1»").arg(resourceName(k)); }));
+    out.truncate(p - out.constData());
     return out;
 }
 
@@ -477,14 +509,15 @@ void loadOrders(Exchange& exchange)
         if (i > OrderSlots)
             throw Error(
                 QStringLiteral("В файле «zakaz» больше %1 заказов: книга заказов вмещает не более %1").arg(OrderSlots));
+        // The texts are decoded into the slot's own strings: a slot that already holds the text keeps it.
         zak& slot = exchange.orders[i];
         slot.number = bytesToInt(bytesOf(reader.readView()));
-        slot.time = reader.readText();
-        slot.state = reader.readText();
-        slot.operation = reader.readText();
+        assignFromCp1251(slot.time, reader.readView());
+        assignFromCp1251(slot.state, reader.readView());
+        assignFromCp1251(slot.operation, reader.readView());
         slot.quantity = bytesToInt(bytesOf(reader.readView()));
         slot.price = bytesToFloat(bytesOf(reader.readView()));
-        slot.paymentOrder = reader.readText();
+        assignFromCp1251(slot.paymentOrder, reader.readView());
         ++i;
     }
     exchange.nextOrder = i;

@@ -74,6 +74,37 @@ QByteArray toCp1251(QStringView text)
     return bytes;
 }
 
+void assignFromCp1251(QString& target, QByteArrayView bytes)
+{
+    const auto& table = tables().toUnicode;
+    const qsizetype size = bytes.size();
+    if (target.size() == size) {
+        const auto* held = reinterpret_cast<const char16_t*>(target.constData());
+        qsizetype i = 0;
+        while (i < size && held[i] == table[static_cast<unsigned char>(bytes[i])])
+            ++i;
+        if (i == size)
+            return;
+    }
+    target.resize(size);
+    char16_t* out = reinterpret_cast<char16_t*>(target.data());
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = table[static_cast<unsigned char>(bytes[i])];
+}
+
+char* encodeStorable(QStringView text, char* out)
+{
+    const auto& table = *tables().fromUnicode;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const std::int16_t b = table[u];
+        if (b < 0 || u == u'\r' || u == u'\n' || u == EndOfData)
+            return nullptr;
+        *out++ = static_cast<char>(b);
+    }
+    return out;
+}
+
 bool isStorable(QStringView text)
 {
     const auto& table = *tables().fromUnicode;

@@ -31,5 +31,6 @@ birzha_cmake() {
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes.
 BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev)
-# The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table.
-BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
+# The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table, and a
+# real X server with a window manager for click to drawn.
+BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3 xvfb openbox)

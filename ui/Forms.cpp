@@ -109,6 +109,16 @@ bool TForm::event(QEvent* event)
         s_lastActive = this;
         guarded([this] { FormActivate(); });
     }
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        // The window's own background looks the same active and inactive, so it is not redrawn as a
+        // whole: its controls are told, and each redraws itself where its look changes.
+        for (QObject* child : children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget->isVisible() && !widget->isWindow())
+                QCoreApplication::sendEvent(widget, event);
+        }
+        return true;
+    }
     return QDialog::event(event);
 }
 

@@ -21,8 +21,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const QString& cell(int col, int row) const;
+    // A cell that already holds the text is left alone: refilling a grid with what it shows changes nothing.
     void setCell(int col, int row, const QString& text);
-    void clearData();
+    // Empties the data rows from the given one down; only rows that had text are reported changed.
+    void clearRowsFrom(int row);
+    void clearData() { clearRowsFrom(1); }
 
     // Changes made between beginBatch and endBatch are announced to the view once.
     void beginBatch();
@@ -58,6 +61,9 @@ public:
     void setRow(int row, const QStringList& texts);
     // Empties every data row; the title row stays.
     void clearData() { m_model->clearData(); }
+    // Empties the data rows from the given one down: a grid refilled in place from row 1 clears only the
+    // rows past its last entry, so that rows showing the same texts as before are not redrawn.
+    void clearRowsFrom(int row) { m_model->clearRowsFrom(row); }
     void setColWidths(std::initializer_list<int> widths);
     // Height of the grid that shows the title row and the given number of data rows.
     int heightForRows(int dataRows) const;
@@ -77,7 +83,20 @@ public:
         TextGridModel* m_model;
     };
 
+protected:
+    // A change of several cells redraws the rectangle they cover, not the whole grid.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    // Gaining or losing activation or focus redraws only the cells whose look depends on it (the
+    // selected and the current cell), not the whole grid.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    void updateMarkedCells(const QModelIndex& previousCurrent = {});
+
     TextGridModel* m_model;
 };
 

@@ -1,8 +1,8 @@
 #include "ui/Unit1.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
 #include "ui/Unit10.h"
 #include "ui/Unit12.h"
 #include "ui/Unit13.h"
@@ -146,12 +146,12 @@ void TForm1::FormActivate()
 
     TextGrid::Batch sale(StringGrid1);
     TextGrid::Batch purchase(StringGrid2);
-    StringGrid1->clearData();
-    StringGrid2->clearData();
     fillBoard(StringGrid1, Board::Sell);
     fillBoard(StringGrid2, Board::Buy);
 }
 
+// The board is refilled in place and the rows below its last bid emptied: a row that shows what it
+// showed before is not redrawn.
 void TForm1::fillBoard(TextGrid* grid, Board board)
 {
     int row = 1;
@@ -164,6 +164,7 @@ void TForm1::fillBoard(TextGrid* grid, Board board)
         grid->setCell(5, row, floatToText(bid.price));
         ++row;
     });
+    grid->clearRowsFrom(row);
 }
 
 void TForm1::Button7Click()

@@ -1,8 +1,8 @@
 #include "ui/Unit15.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 #include "ui/Unit16.h"
 
@@ -66,17 +66,24 @@ void TForm15::FormActivate()
 {
     loadOrders(exchange);
 
+    // The list is refilled in place and the rows below its last order emptied, so that rows showing
+    // what they showed before are not redrawn.
     TextGrid::Batch batch(StringGrid1);
     StringGrid1->setTitles(titles());
-    StringGrid1->clearData();
     int row = 1;
     exchange.forEachOpenOrder([&](const zak& order) {
         if (row >= ListRows)
             return;
-        StringGrid1->setRow(row, {intToText(order.number), order.time, order.state, order.operation,
-                                  intToText(order.quantity), floatToText(order.price), order.paymentOrder});
+        StringGrid1->setCell(0, row, intToText(order.number));
+        StringGrid1->setCell(1, row, order.time);
+        StringGrid1->setCell(2, row, order.state);
+        StringGrid1->setCell(3, row, order.operation);
+        StringGrid1->setCell(4, row, intToText(order.quantity));
+        StringGrid1->setCell(5, row, floatToText(order.price));
+        StringGrid1->setCell(6, row, order.paymentOrder);
         ++row;
     });
+    StringGrid1->clearRowsFrom(row);
 }
 
 // The action is chosen before the order window comes up, because its activation reads it; an order

@@ -1,8 +1,8 @@
 #include "ui/Unit17.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/StateList.h"
+#include "ui/Controls.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
@@ -124,7 +124,7 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
 }
 
 // Every activation rereads "spisok" and makes the state pickers of the bid-entry and exchange windows
-// follow it; those windows are closed, since their fields were reset.
+// that exist follow it; those windows are closed, since their fields were reset.
 void TForm17::FormActivate()
 {
     m_fileLines = -1;
@@ -141,7 +141,11 @@ void TForm17::FormActivate()
     if (list.overlong())
         reportError(overlongStateListMessage(list.lines));
 
-    for (TForm* form : std::initializer_list<TForm*>{Form3, Form4, Form5, Form6}) {
+    // A window not made yet has nothing to refresh: it fills its picker when it is first shown.
+    for (TForm* form :
+         std::initializer_list<TForm*>{Form3.created(), Form4.created(), Form5.created(), Form6.created()}) {
+        if (!form)
+            continue;
         form->FormActivate();
         form->closeForm();
     }
