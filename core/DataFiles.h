@@ -31,8 +31,8 @@ class LineReader
 public:
     explicit LineReader(const QString& name);
     bool atEnd() const { return m_pos >= m_data.size(); }
-    QByteArray readLine();   // raw Windows-1251 bytes of the next line ("" past the end)
-    QString readText();      // the next line decoded
+    QByteArray readLine(); // raw Windows-1251 bytes of the next line ("" past the end)
+    QString readText();    // the next line decoded
     // The next line without a copy: a view into the reader, valid until the next read. The readers
     // convert number lines straight from it.
     QByteArrayView readView();
@@ -52,17 +52,17 @@ void replaceFiles(const std::vector<std::pair<QString, QByteArray>>& files);
 // The bytes a writer would put in a file: every value followed by CR LF. A value that the file
 // cannot hold faithfully is refused with a message naming it before anything is created.
 QByteArray linesBytes(const QStringList& values);
-QByteArray ordersBytes(const Exchange& exchange);              // slots 1..nextOrder-1, seven lines each
-QByteArray tableBytes(const ResourceTable& table);             // eleven values as number text
+QByteArray ordersBytes(const Exchange& exchange);  // slots 1..nextOrder-1, seven lines each
+QByteArray tableBytes(const ResourceTable& table); // eleven values as number text
 
-QStringList readStateList();                   // "spisok", one name a line; an empty line is an empty name
+QStringList readStateList(); // "spisok", one name a line; an empty line is an empty name
 void writeStateList(const QStringList& names);
-void loadWorldPrices(Exchange& exchange);      // "cena": exactly 11 values, each stored as soon as converted
+void loadWorldPrices(Exchange& exchange); // "cena": exactly 11 values, each stored as soon as converted
 void saveWorldPrices(const Exchange& exchange);
-void loadQuotas(Exchange& exchange);           // "kvota"
-void saveQuotas(const Exchange& exchange);     // written as "Kvota"
+void loadQuotas(Exchange& exchange);             // "kvota"
+void saveQuotas(const Exchange& exchange);       // written as "Kvota"
 QStringList readValueTexts(const QString& name); // first 11 lines as texts, no conversion
-double readCoefficient();                      // first line of "koef"
+double readCoefficient();                        // first line of "koef"
 // Reads "zakaz" into slots 1.. in file order, storing each field as soon as it is converted, then
 // sets nextOrder. A failure leaves nextOrder as it was. More than 1000 orders are refused.
 void loadOrders(Exchange& exchange);

@@ -73,9 +73,9 @@ using ResourceTable = Book<double, ResourceCount>;
 
 // The eleven resources, in catalogue order (index 1..11).
 const QStringList& resourceNames();
-QString resourceName(int index);                 // 1..11
-QString purchaseOperation(int index);            // "Покупка " + name + " у биржи"
-QString saleOperation(int index);                // "Продажа " + name + " бирже"
+QString resourceName(int index);                   // 1..11
+QString purchaseOperation(int index);              // "Покупка " + name + " у биржи"
+QString saleOperation(int index);                  // "Продажа " + name + " бирже"
 int resourceOfOperation(const QString& operation); // 1..11 for one of the 22 texts (exact, case-sensitive), else 0
 
 enum class Board { Sell = 0, Buy = 1 };

@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/deps.sh"
-birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_BENCH_PACKAGES[@]}"
+birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_BENCH_PACKAGES[@]}" "${BIRZHA_DESKTOP_PACKAGES[@]}"
 
 build="$root/build/bench"
 birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIRZHA_BENCH=ON -DBUILD_TESTING=OFF >/dev/null

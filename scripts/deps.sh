@@ -29,8 +29,11 @@ birzha_cmake() {
 }
 
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
-# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes.
-BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev)
-# The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table, and a
-# real X server with a window manager for click to drawn.
-BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3 xvfb openbox)
+# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
+# formatting check uses clang-format.
+BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format)
+# The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh).
+BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils)
+# The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table; click to
+# drawn runs on a real desktop too (BIRZHA_DESKTOP_PACKAGES).
+BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)

@@ -1,7 +1,7 @@
-#include "tests/support/DataDir.h"
 #include "core/DataFiles.h"
 #include "core/Encoding.h"
 #include "core/NumberText.h"
+#include "tests/support/DataDir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,10 +11,10 @@
 #include <sys/resource.h>
 
 using namespace birzha;
-using testsupport::messageOf;
 using testsupport::cp1251;
 using testsupport::DataDir;
 using testsupport::fileLines;
+using testsupport::messageOf;
 
 namespace {
 
@@ -509,4 +509,3 @@ private slots:
 
 QTEST_APPLESS_MAIN(TestDataFiles)
 #include "tst_core_datafiles.moc"
-

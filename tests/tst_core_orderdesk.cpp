@@ -1,8 +1,8 @@
-#include "tests/support/DataDir.h"
 #include "core/DataFiles.h"
 #include "core/Error.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "tests/support/DataDir.h"
 
 #include <QDir>
 #include <QFile>

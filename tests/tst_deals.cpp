@@ -1,10 +1,10 @@
 #include "tests/support/TestSupport.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/Encoding.h"
-#include "ui/ExchangeDeal.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
+#include "ui/ExchangeDeal.h"
 #include "ui/Unit1.h"
 #include "ui/Unit15.h"
 #include "ui/Unit16.h"

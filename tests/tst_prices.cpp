@@ -1,7 +1,7 @@
 #include "tests/support/TestSupport.h"
 
-#include "ui/Controls.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
 #include "ui/ResourceValues.h"
 #include "ui/Unit1.h"
 #include "ui/Unit10.h"

@@ -1,7 +1,7 @@
 #include "ui/BidAcceptance.h"
 
-#include "ui/BidLookup.h"
 #include "core/Bids.h"
+#include "ui/BidLookup.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
 

@@ -1,8 +1,8 @@
 #include "ui/BidEntry.h"
 
 #include "core/Bids.h"
-#include "ui/Controls.h"
 #include "core/TimeText.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 
 #include <QComboBox>

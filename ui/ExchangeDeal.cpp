@@ -1,10 +1,10 @@
 #include "ui/ExchangeDeal.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/TimeText.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 
 #include <QComboBox>

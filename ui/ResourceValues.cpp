@@ -1,7 +1,7 @@
 #include "ui/ResourceValues.h"
 
-#include "ui/Controls.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 
 #include <QFrame>

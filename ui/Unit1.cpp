@@ -77,7 +77,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     }
     BitBtn1->setMinimumHeight(2 * Button10->sizeHint().height());
 
-    auto boardBar = [this](QLabel* title, QPushButton* a, QPushButton* b, QPushButton* c) {
+    auto boardBar = [](QLabel* title, QPushButton* a, QPushButton* b, QPushButton* c) {
         auto* bar = new QHBoxLayout;
         bar->addWidget(title);
         bar->addStretch(1);

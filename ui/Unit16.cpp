@@ -1,8 +1,8 @@
 #include "ui/Unit16.h"
 
-#include "ui/Controls.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 #include "ui/Unit15.h"
 

@@ -1,7 +1,7 @@
 #include "ui/Unit2.h"
 
-#include "ui/BidLookup.h"
 #include "core/Bids.h"
+#include "ui/BidLookup.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
 
