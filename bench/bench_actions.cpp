@@ -65,6 +65,15 @@ Mode mode = Mode::Time;
     std::exit(1);
 }
 
+[[noreturn]] void failWaiting(const QWidget* target)
+{
+    const QWidget* active = QApplication::activeWindow();
+    std::fprintf(stderr, "bench_actions: the window «%s» did not become active (active: «%s»)\n",
+                 target ? target->windowTitle().toUtf8().constData() : "",
+                 active ? active->windowTitle().toUtf8().constData() : "none");
+    std::exit(1);
+}
+
 // ---- the data ----------------------------------------------------------------------------------
 
 zak makeOrder(int i)
@@ -167,7 +176,7 @@ void settle(QWidget* target)
             const bool active = !target || QApplication::activeWindow() == target;
             quiet = paintCounter->paints == before && active ? quiet + 1 : 0;
             if (waited.elapsed() > 5000)
-                fail("a window did not become active");
+                failWaiting(target);
         }
         return;
     }
@@ -186,7 +195,7 @@ void settle(QWidget* target)
             quiet = 0;
         }
         if (waited.elapsed() > 5000)
-            fail("a window did not become active");
+            failWaiting(target);
     }
 }
 

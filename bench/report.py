@@ -96,41 +96,17 @@ def timed_actions(program, runs):
 
 
 def x_actions(program, repetitions):
-    """Click to drawn (µs, medians) on a fresh Xvfb with openbox; None when no X server can start."""
-    if not shutil.which("Xvfb") or not shutil.which("openbox"):
-        return None, "Xvfb or openbox missing"
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    wm = None
-    try:
-        with os.fdopen(read_fd) as f:
-            display = ":" + f.readline().strip()
-        if display == ":":
-            return None, "Xvfb did not start"
-        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        time.sleep(1.0)  # openbox takes over the screen
-        result = subprocess.run([program, "x", str(repetitions)], env=env, capture_output=True, text=True)
-        if result.returncode != 0:
-            return None, f"bench_actions x failed: {result.stderr.strip()[-300:]}"
-        values = {}
-        for line in result.stdout.splitlines():
-            name, value = line.rsplit("\t", 1)
-            values[name] = float(value)
-        return values, display
-    finally:
-        for process in (wm, xvfb):
-            if process is not None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+    """Click to drawn (µs, medians) on a fresh Xvfb with openbox, which scripts/xsession.sh starts and
+    ends around the run; None and the reason when it cannot run."""
+    xsession = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "xsession.sh")
+    result = subprocess.run(["bash", xsession, program, "x", str(repetitions)], capture_output=True, text=True)
+    if result.returncode != 0:
+        return None, f"not measured: {result.stderr.strip()[-300:]}"
+    values = {}
+    for line in result.stdout.splitlines():
+        name, value = line.rsplit("\t", 1)
+        values[name] = float(value)
+    return values, "Xvfb + openbox"
 
 
 def instructions(program, folder):
@@ -220,7 +196,7 @@ def main():
     times = timed_actions(actions_program, args.action_runs)
     irs = callgrind_actions(actions_program)
     if args.no_x:
-        x, x_note = None, "not run (--no-x)"
+        x, x_note = None, "not measured (--no-x)"
     else:
         x, x_note = x_actions(actions_program, args.x_repetitions)
     start = startup(args.build, args.sample, args.runs)
@@ -304,7 +280,7 @@ def main():
 
     # Click to drawn on a real X server.
     if x is None:
-        rows.append(("click to drawn on a real X server", "—", "—", "—", "—", "—", f"not measured: {x_note}"))
+        rows.append(("click to drawn on a real X server", "—", "—", "—", "—", "—", x_note))
     else:
         bare_open, bare_back = x["bare: open a dialog"], x["bare: return to the first dialog"]
         disk1, disk2 = x["floor: QSaveFile zakaz"], x["floor: QSaveFile zakaz + cena"]
@@ -339,7 +315,7 @@ def main():
     print(f"Load average (1 min) {load_at_start[0]:.2f} at the start, {load_at_end[0]:.2f} at the end")
     print(f"Benchmark medians of {args.repetitions} interleaved repetitions; actions: medians of {args.action_runs} "
           f"offscreen runs, instructions from one callgrind run; click to drawn: medians of {args.x_repetitions} "
-          f"on Xvfb + openbox ({x_note}); start-up medians of {args.runs} alternating runs")
+          f"({x_note}); start-up medians of {args.runs} alternating runs")
     print()
     if args.markdown:
         print("| " + " | ".join(header) + " |")

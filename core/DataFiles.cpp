@@ -315,6 +315,8 @@ QByteArrayView LineReader::readView()
     // The usual CR before the LF is cut off without a copy; only a line with another CR is rebuilt.
     if (length > 0 && begin[length - 1] == '\r')
         --length;
+    if (length <= 0)
+        return {begin, 0};
     if (!std::memchr(begin, '\r', static_cast<std::size_t>(length)))
         return {begin, length};
     m_scratch.clear();

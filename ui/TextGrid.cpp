@@ -138,8 +138,8 @@ public:
         Qt::Alignment alignment = option.displayAlignment;
         if (const QVariant value = index.data(Qt::TextAlignmentRole); value.isValid())
             alignment = Qt::Alignment(value.toInt());
-        const Qt::Alignment horizontal =
-            QStyle::visualAlignment(option.direction, alignment) & Qt::AlignHorizontal_Mask;
+        const Qt::Alignment horizontal = QStyle::visualAlignment(option.direction, alignment) &
+                                         (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
         if (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
