@@ -166,6 +166,8 @@ PaintCounter* paintCounter = nullptr;
 // real X server, a round trip to it) paints nothing more.
 void settle(QWidget* target)
 {
+    if (qEnvironmentVariableIsSet("BENCH_ACTIONS_TRACE"))
+        std::fprintf(stderr, "settle on «%s»\n", target ? target->windowTitle().toUtf8().constData() : "-");
     QElapsedTimer waited;
     waited.start();
     if (mode == Mode::Instructions || mode == Mode::Time) {
@@ -180,6 +182,8 @@ void settle(QWidget* target)
         }
         return;
     }
+    if (!target)
+        return; // a step without a window: nothing to wait for
     for (int quiet = 0; quiet < 2;) {
         const int before = paintCounter->paints;
         const bool active = QApplication::activeWindow() == target;
@@ -195,6 +199,29 @@ void settle(QWidget* target)
             quiet = 0;
         }
         if (waited.elapsed() > 5000)
+            failWaiting(target);
+    }
+}
+
+// On a real X server the window manager may hand activation around a little after a step is drawn
+// (a late answer to an earlier request): before the next step, the target must stay active for a
+// while, and is activated again if it was not. Not part of any measured time.
+void stabilize(QWidget* target)
+{
+    if (mode != Mode::X || !target)
+        return;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer calm;
+    calm.start();
+    while (calm.elapsed() < 150) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (QApplication::activeWindow() != target) {
+            target->raise();
+            target->activateWindow();
+            calm.restart();
+        }
+        if (total.elapsed() > 5000)
             failWaiting(target);
     }
 }
@@ -219,6 +246,7 @@ void measure(const char* name, const std::function<void()>& action, QWidget* tar
     action();
     settle(target);
     times[name].push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
+    stabilize(target);
 }
 
 void press(QPushButton* button)
@@ -268,6 +296,7 @@ void prepareOrder(int action, int number)
 {
     pressNamed(Form15, action == 1 ? "BitBtn1" : "BitBtn2");
     settle(Form16);
+    stabilize(Form16);
     Form16->Edit1->setText(QString::number(number));
     press(Form16->Button1);
     settle(Form16);
@@ -438,10 +467,13 @@ void runX(int repetitions)
     bare.main.show();
     bare.main.activateWindow();
     settle(&bare.main);
+    stabilize(&bare.main);
     press(bare.open);
     settle(&bare.child);
+    stabilize(&bare.child);
     press(bare.close);
     settle(&bare.main);
+    stabilize(&bare.main);
 
     writeData(999);
     const QByteArray file999 = orderFile(999);
@@ -450,8 +482,10 @@ void runX(int repetitions)
     // Every window of the steps once, so that each repetition is a later opening.
     pressNamed(Form1, "BitBtn2");
     settle(Form5);
+    stabilize(Form5);
     Form5->closeForm();
     settle(Form1);
+    stabilize(Form1);
 
     for (int r = 0; r < repetitions; ++r) {
         measure(
@@ -461,12 +495,14 @@ void runX(int repetitions)
         bare.main.hide();
         Form1->bringToFront();
         settle(Form1);
+        stabilize(Form1);
 
         // Booking the 1000th order: the file and the book hold 999 orders before each press.
         writeFile(ZakazFile, file999);
         Form1->FormActivate();
         pressNamed(Form1, "BitBtn2");
         settle(Form5);
+        stabilize(Form5);
         preparePurchase();
         measure(
             "booking the 1000th order", [] { press(Form5->BitBtn1); }, Form1);
@@ -484,6 +520,7 @@ void runX(int repetitions)
         bare.main.raise();
         bare.main.activateWindow();
         settle(&bare.main);
+        stabilize(&bare.main);
         Form1->show();
     }
     // The disk's floor: one file of 1000 orders replaced, and the two files a completion replaces.
@@ -511,10 +548,26 @@ void runX(int repetitions)
     destroyForms();
 }
 
+// Lets the window manager finish what it does with the windows (placing, unmapping frames).
+void waitForWindowManager()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400) {
+        QGuiApplication::sync();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+void place(QWidget* window, int x, int y)
+{
+    window->move(x, y);
+    waitForWindowManager();
+}
+
 void shoot(const QString& dir, const QString& name)
 {
-    QGuiApplication::sync();
-    QCoreApplication::processEvents();
+    waitForWindowManager();
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     if (!screen.save(dir + u'/' + name + QStringLiteral(".png")))
         fail("cannot save a screen image");
@@ -524,11 +577,11 @@ void runShots(const QString& dir)
 {
     writeData(999);
     startConsole();
-    Form1->move(0, 0);
+    place(Form1, 0, 0);
     shoot(dir, QStringLiteral("1-main-active"));
     pressNamed(Form1, "BitBtn4");
     settle(Form15);
-    Form15->move(300, 250);
+    place(Form15, 300, 250);
     settle(Form15);
     shoot(dir, QStringLiteral("2-main-inactive-booked-active"));
     Form15->StringGrid1->selectRow(2);
@@ -536,7 +589,7 @@ void runShots(const QString& dir)
     settle(Form15);
     shoot(dir, QStringLiteral("3-booked-focused-row"));
     prepareOrder(1, 500);
-    Form16->move(100, 100);
+    place(Form16, 100, 100);
     settle(Form16);
     shoot(dir, QStringLiteral("4-order-looked-up"));
     Form16->closeForm();

@@ -262,16 +262,24 @@ char* formatFloat(double value, char* out)
         return out;
     }
 
-    // Fifteen significant digits, correctly rounded: "d.dddddddddddddde±x".
+    // Fifteen significant digits, correctly rounded. For a normal double the shortest text that
+    // reads back as the value is that rounding whenever it has at most fifteen digits (the value's
+    // own precision is finer than a fifteen-digit step), and it is cheaper to find; otherwise the
+    // digits are rounded to fifteen: "d.dddddddddddddde±x".
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     const char* e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), 'e');
-    char digits[16];
+    const bool shortest = std::fabs(value) >= std::numeric_limits<double>::min() && e - buffer <= 16;
+    if (!shortest) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+        e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), 'e');
+    }
+    char digits[24];
     int ndigits = 0;
     digits[ndigits++] = buffer[0];
-    for (const char* p = buffer + 2; p != e; ++p)
-        digits[ndigits++] = *p;
+    if (buffer[1] == '.')
+        for (const char* p = buffer + 2; p != e; ++p)
+            digits[ndigits++] = *p;
     while (ndigits > 1 && digits[ndigits - 1] == '0')
         --ndigits;
     int exponent = 0;

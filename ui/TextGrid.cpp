@@ -112,120 +112,6 @@ void TextGridModel::changed(int firstRow, int lastRow)
 
 namespace {
 
-// Paints a cell's text as the standard cell painting does, in one pass: the text is laid out once
-// and drawn from that layout (the standard painting lays it out three times and asks every role of
-// the model). A cell in any other state (selected, the current cell with focus, a text with a
-// colour, font, background, icon or check box of its own) is left to the standard painting.
-class CellPainter : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing) ||
-            option.features & QStyleOptionViewItem::WrapText || !plain(index)) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty())
-            return; // an unselected cell without text draws nothing over the grid's background
-        if (text.contains(u'\n')) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        Qt::Alignment alignment = option.displayAlignment;
-        if (const QVariant value = index.data(Qt::TextAlignmentRole); value.isValid())
-            alignment = Qt::Alignment(value.toInt());
-        const Qt::Alignment horizontal = QStyle::visualAlignment(option.direction, alignment) &
-                                         (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
-        if (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-
-        const QWidget* widget = option.widget;
-        const QStyle* style = widget ? widget->style() : QApplication::style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect& cell = option.rect;
-        const int room = cell.width() - 2 * margin;
-
-        QTextOption textOption;
-        textOption.setWrapMode(QTextOption::ManualWrap);
-        textOption.setTextDirection(option.direction);
-        textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
-        QTextLayout layout(text, option.font);
-        layout.setTextOption(textOption);
-        layout.setCacheEnabled(true); // the glyphs shaped for the layout are the ones drawn
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(room);
-        const qreal natural = line.naturalTextWidth();
-        const int height = static_cast<int>(std::ceil(line.height()));
-        if (layout.createLine().isValid()) { // a text of several lines
-            layout.endLayout();
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const bool cut = natural > room;
-        // The text's own rectangle in the cell, as the style places it: as wide as the text unless
-        // the whole cell shows as selected, centred in the cell's height by the cell's alignment.
-        const int width = option.showDecorationSelected || cut
-                              ? cell.width()
-                              : std::min(int(std::ceil(natural)) + 2 * margin, cell.width());
-        const QRect outer =
-            option.showDecorationSelected
-                ? cell
-                : QStyle::alignedRect(option.direction, alignment, QSize(width, height).boundedTo(cell.size()), cell);
-        const QRect inner = outer.adjusted(margin, 0, -margin, 0);
-        if (!cut && inner.width() != room)
-            line.setLineWidth(inner.width());
-        layout.endLayout();
-        const QPointF position(
-            inner.x(),
-            QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, QSize(inner.width(), height), inner).top());
-
-        QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
-            group = QPalette::Inactive;
-        const QPen pen = painter->pen();
-        painter->setPen(option.palette.color(group, QPalette::Text));
-        const bool clip = cut || height > cell.height();
-        if (clip) {
-            painter->save();
-            painter->setClipRect(cell);
-        }
-        if (cut) {
-            // A text too long for its cell ends in an ellipsis, laid out once more in its cut form.
-            const QString shown = QFontMetrics(option.font).elidedText(text, option.textElideMode, inner.width());
-            QTextLayout elided(shown, option.font);
-            elided.setTextOption(textOption);
-            elided.setCacheEnabled(true);
-            elided.beginLayout();
-            elided.createLine().setLineWidth(inner.width());
-            elided.endLayout();
-            elided.draw(painter, position);
-        } else {
-            layout.draw(painter, position);
-        }
-        if (clip)
-            painter->restore();
-        painter->setPen(pen);
-    }
-
-private:
-    // True when the model gives the cell nothing but its text (and perhaps an alignment).
-    static bool plain(const QModelIndex& index)
-    {
-        for (const int role :
-             {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole, Qt::DecorationRole, Qt::CheckStateRole})
-            if (index.data(role).isValid())
-                return false;
-        return true;
-    }
-};
-
 // Keeps a widget from scheduling any redraw while the standard handling of an event runs, so that the
 // grid can redraw only what the event changed.
 class NoRedraw
@@ -261,11 +147,113 @@ protected:
 
 } // namespace
 
+void TextCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing) ||
+        option.features & QStyleOptionViewItem::WrapText || !plain(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return; // an unselected cell without text draws nothing over the grid's background
+    if (text.contains(u'\n')) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    Qt::Alignment alignment = option.displayAlignment;
+    if (const QVariant value = index.data(Qt::TextAlignmentRole); value.isValid())
+        alignment = Qt::Alignment(value.toInt());
+    const Qt::Alignment horizontal = QStyle::visualAlignment(option.direction, alignment) &
+                                     (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+    if (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect& cell = option.rect;
+    const int room = cell.width() - 2 * margin;
+
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(option.direction);
+    textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
+    QTextLayout layout(text, option.font);
+    layout.setTextOption(textOption);
+    layout.setCacheEnabled(true); // the glyphs shaped for the layout are the ones drawn
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(room);
+    const qreal natural = line.naturalTextWidth();
+    const int height = static_cast<int>(std::ceil(line.height()));
+    if (layout.createLine().isValid()) { // a text of several lines
+        layout.endLayout();
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const bool cut = natural > room;
+    // The text's own rectangle in the cell, as the style places it: as wide as the text unless
+    // the whole cell shows as selected, centred in the cell's height by the cell's alignment.
+    const int width = option.showDecorationSelected || cut
+                          ? cell.width()
+                          : std::min(int(std::ceil(natural)) + 2 * margin, cell.width());
+    const QRect outer =
+        option.showDecorationSelected
+            ? cell
+            : QStyle::alignedRect(option.direction, alignment, QSize(width, height).boundedTo(cell.size()), cell);
+    const QRect inner = outer.adjusted(margin, 0, -margin, 0);
+    if (!cut && inner.width() != room)
+        line.setLineWidth(inner.width());
+    layout.endLayout();
+    const QPointF position(
+        inner.x(), QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, QSize(inner.width(), height), inner).top());
+
+    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QPen pen = painter->pen();
+    painter->setPen(option.palette.color(group, QPalette::Text));
+    const bool clip = cut || height > cell.height();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(cell);
+    }
+    if (cut) {
+        // A text too long for its cell ends in an ellipsis, laid out once more in its cut form.
+        const QString shown = QFontMetrics(option.font).elidedText(text, option.textElideMode, inner.width());
+        QTextLayout elided(shown, option.font);
+        elided.setTextOption(textOption);
+        elided.setCacheEnabled(true);
+        elided.beginLayout();
+        elided.createLine().setLineWidth(inner.width());
+        elided.endLayout();
+        elided.draw(painter, position);
+    } else {
+        layout.draw(painter, position);
+    }
+    if (clip)
+        painter->restore();
+    painter->setPen(pen);
+}
+
+// True when the model gives the cell nothing but its text (and perhaps an alignment).
+bool TextCellPainter::plain(const QModelIndex& index)
+{
+    for (const int role :
+         {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole, Qt::DecorationRole, Qt::CheckStateRole})
+        if (index.data(role).isValid())
+            return false;
+    return true;
+}
+
 TextGrid::TextGrid(int columns, int rows, QWidget* parent)
     : QTableView(parent), m_model(new TextGridModel(columns, rows, this))
 {
     setModel(m_model);
-    setItemDelegate(new CellPainter(this));
+    setItemDelegate(new TextCellPainter(this));
     auto* blind = new ActivationBlind(this);
     for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
         header->installEventFilter(blind);

@@ -2,11 +2,26 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
 #include <initializer_list>
 
 namespace birzha {
+
+// Paints a cell's text as the standard cell painting does, in one pass: the text is laid out once
+// and drawn from that layout (the standard painting lays it out three times and asks every role of
+// the model). A cell in any other state (selected, the current cell with focus, a text with a
+// colour, font, background, icon or check box of its own) is left to the standard painting.
+class TextCellPainter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    static bool plain(const QModelIndex& index);
+};
 
 // Texts of a grid: the title row (row 0) and the data rows (1..rows-1), stored flat.
 class TextGridModel : public QAbstractTableModel

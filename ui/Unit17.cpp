@@ -3,6 +3,7 @@
 #include "core/DataFiles.h"
 #include "core/StateList.h"
 #include "ui/Controls.h"
+#include "ui/TextGrid.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
@@ -76,6 +77,7 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
     RzListBox1 = new QListWidget(this);
     RzListBox1->setObjectName(QStringLiteral("RzListBox1"));
     RzListBox1->setMinimumSize(220, 260);
+    RzListBox1->setItemDelegate(new TextCellPainter(RzListBox1)); // each name laid out once when painted
     RzLabel1 = makeLabel(this, "RzLabel1", QStringLiteral("Добавление нового государства"), bold);
     RzEdit1 = makeEdit(this, "RzEdit1");
     RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Добавить"));
