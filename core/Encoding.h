@@ -7,7 +7,7 @@
 
 namespace birzha {
 
-// Windows-1251 through Qt's codec: every byte maps to one character and back.
+// Windows-1251: every byte maps to one character and back (the undefined 0x98 to U+0098).
 QString fromCp1251(QByteArrayView bytes);
 QByteArray toCp1251(QStringView text);
 
