@@ -98,7 +98,10 @@ void assignFromCp1251(QString& target, QByteArrayView bytes)
         if (i == size)
             return;
     }
-    target.resize(size);
+    if (target.isDetached() && target.capacity() >= size)
+        target.resize(size);
+    else
+        target = QString(size, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(target.data());
     for (qsizetype i = 0; i < size; ++i)
         out[i] = table[static_cast<unsigned char>(bytes[i])];
