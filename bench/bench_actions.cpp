@@ -385,7 +385,9 @@ void runCoreActions()
 {
     writeData(1000);
     const QByteArray bytes = orderFile(1000);
+    // The order book as every activation finds it: read once already.
     Exchange book;
+    loadOrders(book);
     measure(
         "loadOrders 1000", [&] { loadOrders(book); }, nullptr);
     measure(
