@@ -40,6 +40,8 @@ struct Cp1251Tables
 {
     std::array<char16_t, 256> toUnicode{};
     std::array<std::int16_t, Beyond> fromUnicode{}; // byte, or -1 for none
+    // The same without CR, LF and character 26, which no value in a data file may hold.
+    std::array<std::int16_t, Beyond> storable{};
 };
 
 constexpr Cp1251Tables makeTables()
@@ -52,6 +54,9 @@ constexpr Cp1251Tables makeTables()
         t.toUnicode[std::size_t(b)] = c;
         t.fromUnicode[c] = std::int16_t(b);
     }
+    t.storable = t.fromUnicode;
+    for (const char16_t c : {u'\r', u'\n', EndOfData})
+        t.storable[c] = -1;
     return t;
 }
 
@@ -109,10 +114,12 @@ void assignFromCp1251(QString& target, QByteArrayView bytes)
 
 char* encodeStorable(QStringView text, char* out)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const std::int16_t b = byteFor(u);
-        if (b < 0 || u == u'\r' || u == u'\n' || u == EndOfData)
+    const auto* p = reinterpret_cast<const char16_t*>(text.data());
+    const auto* end = p + text.size();
+    for (; p != end; ++p) {
+        const char16_t u = *p;
+        const std::int16_t b = u < Beyond ? Tables.storable[u] : std::int16_t(-1);
+        if (b < 0)
             return nullptr;
         *out++ = static_cast<char>(b);
     }
