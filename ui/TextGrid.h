@@ -46,6 +46,10 @@ public:
     void beginBatch();
     void endBatch();
 
+    // Columns whose texts are numbers, set right-aligned.
+    void setNumericColumns(std::initializer_list<int> columns);
+    Qt::Alignment alignment(int col) const;
+
 private:
     QString& slot(int col, int row);
     void changed(int firstRow, int lastRow);
@@ -56,11 +60,13 @@ private:
     int m_batchDepth = 0;
     int m_dirtyFirst = -1;
     int m_dirtyLast = -1;
+    QVector<bool> m_numeric;
 };
 
 // A text grid whose row 0 is the fixed title row (the horizontal header) and whose data rows start
 // at 1. Cells are addressed as (column, row). Model/view: no per-cell objects, so large grids cost
-// almost nothing to create and redraw.
+// almost nothing to create and redraw. Tab and Shift+Tab leave the grid for the next and previous
+// control; the arrow keys move within it.
 class TextGrid : public QTableView
 {
     Q_OBJECT
@@ -80,6 +86,11 @@ public:
     // rows past its last entry, so that rows showing the same texts as before are not redrawn.
     void clearRowsFrom(int row) { m_model->clearRowsFrom(row); }
     void setColWidths(std::initializer_list<int> widths);
+    // Columns of numbers: right-aligned, title included.
+    void setNumericColumns(std::initializer_list<int> columns) { m_model->setNumericColumns(columns); }
+    Qt::Alignment alignment(int col) const { return m_model->alignment(col); }
+    // Whether the text of a data cell is wider than its column shows (and so is cut off).
+    bool isCutOff(int col, int row) const;
     // Height of the grid that shows the title row and the given number of data rows.
     int heightForRows(int dataRows) const;
     // Width of the grid that shows every column and the vertical scroll bar.
@@ -105,6 +116,7 @@ protected:
     // Gaining or losing activation or focus redraws only the cells whose look depends on it (the
     // selected and the current cell), not the whole grid.
     bool event(QEvent* event) override;
+    // The same for the cells' area; and a text cut off by its column shows in full as the cell's tooltip.
     bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
