@@ -10,9 +10,9 @@
 //                      each board (reading three files and refilling both boards; painting excluded)
 
 #include "core/DataFiles.h"
+#include "core/NumberText.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
-#include "core/NumberText.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // the other sixteen windows not created. The difference to startup_console is what the hidden
 // windows cost at start-up, and so what building their contents on first use could save.
 
-#include "ui/Forms.h"
-#include "core/NumberText.h"
 #include "bench/QuitOnActivation.h"
+#include "core/NumberText.h"
+#include "ui/Forms.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>

@@ -73,12 +73,16 @@ using ResourceTable = Book<double, ResourceCount>;
 
 // The eleven resources, in catalogue order (index 1..11).
 const QStringList& resourceNames();
-QString resourceName(int index);                 // 1..11
-QString purchaseOperation(int index);            // "Покупка " + name + " у биржи"
-QString saleOperation(int index);                // "Продажа " + name + " бирже"
+QString resourceName(int index);                   // 1..11
+QString purchaseOperation(int index);              // "Покупка " + name + " у биржи"
+QString saleOperation(int index);                  // "Продажа " + name + " бирже"
 int resourceOfOperation(const QString& operation); // 1..11 for one of the 22 texts (exact, case-sensitive), else 0
 
 enum class Board { Sell = 0, Buy = 1 };
+
+// The values of the selectors one window sets for the next (Exchange::withdrawSide, orderAction).
+enum WithdrawSide : std::int32_t { WithdrawFromSale = 0, WithdrawFromPurchase = 1 };
+enum OrderAction : std::int32_t { CompleteOrder = 1, DeleteOrder = 2 };
 
 // The one in-memory model of the exchange.
 struct Exchange
@@ -91,15 +95,15 @@ struct Exchange
     std::int32_t nextOrder = 0;
     ResourceTable worldPrices;
     ResourceTable quotas;
-    std::int32_t withdrawSide = 0; // 0 the sale board, 1 the purchase board
-    std::int32_t orderAction = 0;  // 1 complete, 2 delete
+    std::int32_t withdrawSide = 0; // WithdrawFromSale or WithdrawFromPurchase
+    std::int32_t orderAction = 0;  // CompleteOrder or DeleteOrder; 0 until the first choice
 
     BidBook& bids(Board board) { return board == Board::Buy ? buyBids : sellBids; }
     const BidBook& bids(Board board) const { return board == Board::Buy ? buyBids : sellBids; }
     std::int32_t& nextBid(Board board) { return board == Board::Buy ? nextBuyBid : nextSellBid; }
 
-    // The board chosen by withdrawSide (0 sale, 1 purchase).
-    Board withdrawBoard() const { return withdrawSide == 1 ? Board::Buy : Board::Sell; }
+    // The board chosen by withdrawSide; any value but WithdrawFromPurchase means the sale board.
+    Board withdrawBoard() const { return withdrawSide == WithdrawFromPurchase ? Board::Buy : Board::Sell; }
 
     // Posts a bid into the next slot of the board and advances its counter. The whole record is
     // written at once; a board whose 200 slots of this run are used up refuses with a message.

@@ -8,8 +8,8 @@
 // the same text.
 
 #include "core/Encoding.h"
-#include "fuzz/FuzzSupport.h"
 #include "core/NumberText.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cmath>
 #include <cstring>

@@ -9,8 +9,8 @@
 
 #include "core/DataFiles.h"
 #include "core/Encoding.h"
-#include "fuzz/FuzzSupport.h"
 #include "core/NumberText.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <optional>
 

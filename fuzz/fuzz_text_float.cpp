@@ -9,8 +9,8 @@
 // and rounding down gives the floor or refuses a floor outside the 32-bit range.
 
 #include "core/Encoding.h"
-#include "fuzz/FuzzSupport.h"
 #include "core/NumberText.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cerrno>
 #include <cmath>

@@ -7,8 +7,8 @@
 // digits as a two's-complement pattern, nothing after. Failures carry the exact message.
 
 #include "core/Encoding.h"
-#include "fuzz/FuzzSupport.h"
 #include "core/NumberText.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstring>
 #include <optional>

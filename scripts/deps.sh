@@ -29,7 +29,10 @@ birzha_cmake() {
 }
 
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
-# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes.
-BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev)
+# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
+# formatting check uses clang-format.
+BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format)
+# The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh).
+BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils)
 # The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table.
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)

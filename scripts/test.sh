@@ -1,34 +1,49 @@
 #!/usr/bin/env bash
-# Builds the console and runs the whole test suite headless, then the quality gates:
-#   1. the suite in a normal Debug build;
-#   2. the suite again built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), where any
-#      report stops the program and fails its test;
+# Builds the console and runs the whole test suite, then the quality gates:
+#   0. every tracked C++ source is formatted as .clang-format says (clang-format --dry-run --Werror);
+#   1. the suite in a normal Debug build (g++): headless (offscreen), then the programs labelled x11,
+#      each on a desktop of its own (Xvfb + openbox, scripts/xsession.sh) for what needs a window manager;
+#   2. the headless suite again built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), where
+#      any report stops the program and fails its test;
 #   3. every fuzz target for a few seconds (scripts/fuzz.sh).
-# Exits non-zero on any failure. Build folders live under build/ (ignored by git).
+# Every build treats a compiler warning as an error. Exits non-zero on any failure. Build folders live
+# under build/ (ignored by git).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/deps.sh"
-birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_CHECK_PACKAGES[@]}"
+birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_CHECK_PACKAGES[@]}" "${BIRZHA_DESKTOP_PACKAGES[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+echo "== formatting (clang-format)"
+# The tracked sources when this is a git checkout, else every source outside the build folders.
+if sources=$(git -C "$root" ls-files -- '*.cpp' '*.h' 2>/dev/null) && [ -n "$sources" ]; then
+    (cd "$root" && printf '%s\n' "$sources" | xargs clang-format --dry-run --Werror)
+else
+    (cd "$root" && find . -path ./build -prune -o -path ./work -prune -o \( -name '*.cpp' -o -name '*.h' \) -print |
+        xargs clang-format --dry-run --Werror)
+fi
+
 echo "== test suite (Debug)"
 build="$root/build/test"
-birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 birzha_cmake --build "$build" -- -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE x11
+echo "== test suite (Debug, real X server with a window manager)"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -L x11
 
 echo "== test suite (AddressSanitizer + UndefinedBehaviorSanitizer)"
 build="$root/build/asan"
 birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-    -DBIRZHA_SANITIZE=ON >/dev/null
+    -DBIRZHA_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 birzha_cmake --build "$build" -- -j"$jobs"
 (
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
     export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ctest --test-dir "$build" --output-on-failure -j"$jobs"
+    ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE x11
 )
 
 echo "== fuzz targets (short run)"
@@ -36,6 +51,7 @@ bash "$root/scripts/fuzz.sh" "${BIRZHA_FUZZ_SECONDS:-5}"
 
 # Every step above stops the script on its first failure, so reaching here means all passed.
 suites=$(ctest --test-dir "$root/build/test" -N | sed -n 's/^Total Tests: *//p')
+headless=$(ctest --test-dir "$root/build/test" -N -LE x11 | sed -n 's/^Total Tests: *//p')
 targets=$(ls "$root"/fuzz/fuzz_*.cpp | wc -l)
-# Test programs, plain and sanitized, and fuzz targets.
-echo "checks: $((2 * suites + targets)) passed, 0 failed"
+# Test programs (the headless ones twice: plain and sanitized) and fuzz targets.
+echo "checks: $((suites + headless + targets)) passed, 0 failed"

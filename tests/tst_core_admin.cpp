@@ -1,9 +1,9 @@
-#include "tests/support/DataDir.h"
 #include "core/DataFiles.h"
 #include "core/Error.h"
 #include "core/NumberText.h"
 #include "core/ResourceTables.h"
 #include "core/StateList.h"
+#include "tests/support/DataDir.h"
 
 #include <QDir>
 #include <QTest>

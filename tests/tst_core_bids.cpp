@@ -1,7 +1,7 @@
 #include "core/Bids.h"
-#include "tests/support/DataDir.h"
 #include "core/Error.h"
 #include "core/NumberText.h"
+#include "tests/support/DataDir.h"
 
 #include <QTest>
 
@@ -187,4 +187,3 @@ void TestBids::takingOffActsOnTheLookedUpSlotOnly()
 
 QTEST_APPLESS_MAIN(TestBids)
 #include "tst_core_bids.moc"
-

@@ -1,5 +1,5 @@
-#include "tests/support/DataDir.h"
 #include "core/Exchange.h"
+#include "tests/support/DataDir.h"
 
 #include <QTest>
 #include <memory>
@@ -188,4 +188,3 @@ private slots:
 
 QTEST_APPLESS_MAIN(TestExchange)
 #include "tst_core_exchange.moc"
-

@@ -1,7 +1,7 @@
-#include "tests/support/DataDir.h"
 #include "core/Error.h"
 #include "core/NumberText.h"
 #include "core/TimeText.h"
+#include "tests/support/DataDir.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -337,4 +337,3 @@ private slots:
 
 QTEST_APPLESS_MAIN(TestNumberText)
 #include "tst_core_numbertext.moc"
-

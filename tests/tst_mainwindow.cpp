@@ -113,6 +113,10 @@ void MainWindowTest::createsSeventeenHiddenWindowsInOrder()
         QCOMPARE(QString(form->metaObject()->className()), QString("TForm%1").arg(i + 1));
         QCOMPARE(form->windowTitle(), forms[i].second);
         QVERIFY(!form->isVisible());
+        // Closing goes back to the window it opens from: the booked-orders list for the order window,
+        // the main window for every other one; the main window goes back nowhere.
+        TForm* back = form == Form1 ? nullptr : form == Form16.created() ? static_cast<TForm*>(Form15) : Form1;
+        QCOMPARE(form->returnWindow(), back);
     }
     QCOMPARE(exchange.nextBuyBid, 1);
     QCOMPARE(exchange.nextSellBid, 1);

@@ -1,7 +1,7 @@
 #include "ui/BidAcceptance.h"
 
-#include "ui/BidLookup.h"
 #include "core/Bids.h"
+#include "ui/BidLookup.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
 
@@ -19,7 +19,7 @@ namespace birzha {
 BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.caption), m_board(design.board)
 {
     setObjectName(design.name);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -29,13 +29,13 @@ BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.captio
     const auto looks = [](Role role) -> Look {
         switch (role) {
         case Title:
-            return {Navy, true, 3};
+            return {.color = Navy, .bold = true, .grow = 3};
         case DisplayHeading:
-            return {Maroon, true, 1};
+            return {.color = Maroon, .bold = true, .grow = 1};
         case Attention:
-            return {Red, true, 0};
+            return {.color = Red, .bold = true};
         case Note:
-            return {Navy, false, 0};
+            return {.color = Navy};
         default:
             return {};
         }
@@ -56,8 +56,8 @@ BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.captio
     Edit4 = makeEdit(this, "Edit4");
     Edit5 = makeEdit(this, "Edit5");
     Edit6 = makeEdit(this, "Edit6");
-    BitBtn1 = makeButton(this, "BitBtn1", design.confirm, {Green, true, 0});
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отменить"), {Red, true, 0});
+    BitBtn1 = makeButton(this, "BitBtn1", design.confirm, {.color = Green, .bold = true});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отменить"), {.color = Red, .bold = true});
 
     Edit1->setMaximumWidth(80);
     Edit2->setMaximumWidth(50);
@@ -130,7 +130,8 @@ void BidAcceptanceForm::FormActivate()
 
 void BidAcceptanceForm::Button1Click()
 {
-    lookedUpBid = lookUpBid(m_board, Edit1, {Edit2, Edit3, Edit4, Edit5, Edit6});
+    lookedUpBid = lookUpBid(m_board, Edit1,
+                            {.number = Edit2, .state = Edit3, .resource = Edit4, .quantity = Edit5, .price = Edit6});
 }
 
 // The counterparty is only shown; only a picked state counts, typed text leaves the field empty.

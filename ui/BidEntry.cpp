@@ -1,8 +1,8 @@
 #include "ui/BidEntry.h"
 
 #include "core/Bids.h"
-#include "ui/Controls.h"
 #include "core/TimeText.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 
 #include <QComboBox>
@@ -19,7 +19,7 @@ namespace birzha {
 BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board board) : TForm(caption), m_board(board)
 {
     setObjectName(name);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
 
     Label4 = makeLabel(this, "Label4", QStringLiteral("Государство"));
     ComboBox1 = makeCombo(this, "ComboBox1");

@@ -1,7 +1,7 @@
 #include "ui/BidLookup.h"
 
 #include "core/Bids.h"
-#include "core/NumberText.h"
+#include "ui/RecordRows.h"
 #include "ui/Unit1.h"
 
 #include <QLineEdit>
@@ -12,11 +12,12 @@ std::int32_t lookUpBid(Board board, const QLineEdit* numberField, const BidField
 {
     const std::int32_t n = bidNumberFromText(numberField->text());
     const zayavka& bid = exchange.bids(board).at(n);
-    display.number->setText(intToText(bid.number));
-    display.state->setText(bid.state);
-    display.resource->setText(bid.resource);
-    display.quantity->setText(intToText(bid.quantity));
-    display.price->setText(floatToText(bid.price));
+    const QStringList texts = bidRow(bid);
+    display.number->setText(texts[BidNumber]);
+    display.state->setText(texts[BidState]);
+    display.resource->setText(texts[BidResource]);
+    display.quantity->setText(texts[BidQuantity]);
+    display.price->setText(texts[BidPrice]);
     return n;
 }
 

@@ -21,13 +21,17 @@ inline const QColor Green{0, 128, 0};
 inline const QColor Red{255, 0, 0};
 inline const QColor Blue{0, 0, 255};
 
-// How a caption looks: its colour, weight and how many points larger than the window's font.
+// How a caption looks: its colour, weight and how many points larger than the window's font. Written
+// with the field names: {.color = Navy, .bold = true, .grow = 8}.
 struct Look
 {
     QColor color = {};
     bool bold = false;
     int grow = 0;
 };
+
+// The bold caption in the window's own colour and size: most buttons and headings.
+inline const Look Bold{.bold = true};
 
 void applyLook(QWidget* widget, const Look& look);
 

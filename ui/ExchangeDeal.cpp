@@ -1,10 +1,10 @@
 #include "ui/ExchangeDeal.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/TimeText.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 
 #include <QComboBox>
@@ -21,8 +21,7 @@ namespace birzha {
 
 namespace {
 
-const Look Bold{{}, true, 0};
-const Look Value{Blue, true, 0};
+const Look Value{.color = Blue, .bold = true};
 constexpr int ValueWidth = 90;
 
 QLabel* makeValue(QWidget* parent, const char* name)
@@ -37,9 +36,9 @@ QLabel* makeValue(QWidget* parent, const char* name)
 ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), m_kind(kind)
 {
     setObjectName(QString::fromLatin1(kind.formName));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
 
-    Label1 = makeLabel(this, "Label1", kind.heading, {Navy, true, 4});
+    Label1 = makeLabel(this, "Label1", kind.heading, {.color = Navy, .bold = true, .grow = 4});
     Label2 = makeLabel(this, "Label2", kind.stateCaption, Bold);
     ComboBox1 = makeCombo(this, "ComboBox1");
     ComboBox1->setMinimumWidth(220);
@@ -68,8 +67,8 @@ ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), 
 
     m_paymentCaption = makeLabel(this, kind.paymentCaptionName, kind.paymentCaption);
     Edit4 = makeEdit(this, "Edit4");
-    BitBtn1 = makeButton(this, "BitBtn1", kind.bookText, {Green, true, 0});
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отмена"), {Red, true, 0});
+    BitBtn1 = makeButton(this, "BitBtn1", kind.bookText, {.color = Green, .bold = true});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отмена"), {.color = Red, .bold = true});
     // Enter books the order once the payment-order number is typed; a refused quantity disables it.
     BitBtn1->setDefault(true);
 

@@ -20,10 +20,42 @@
 
 namespace birzha {
 
+namespace {
+
+TForm* mainWindow()
+{
+    return Form1;
+}
+
+TForm* bookedOrders()
+{
+    return Form15.get();
+}
+
+} // namespace
+
 void createForms()
 {
     destroyForms();
     exchange = Exchange{};
+    // Closing a secondary window hands activation back to the window it is opened from: the main
+    // window, except the order window, which goes back to the booked-orders list (made with it).
+    Form2.setReturnWindow(mainWindow);
+    Form3.setReturnWindow(mainWindow);
+    Form4.setReturnWindow(mainWindow);
+    Form5.setReturnWindow(mainWindow);
+    Form6.setReturnWindow(mainWindow);
+    Form7.setReturnWindow(mainWindow);
+    Form8.setReturnWindow(mainWindow);
+    Form9.setReturnWindow(mainWindow);
+    Form10.setReturnWindow(mainWindow);
+    Form11.setReturnWindow(mainWindow);
+    Form12.setReturnWindow(mainWindow);
+    Form13.setReturnWindow(mainWindow);
+    Form14.setReturnWindow(mainWindow);
+    Form15.setReturnWindow(mainWindow);
+    Form16.setReturnWindow(bookedOrders);
+    Form17.setReturnWindow(mainWindow);
     // TForm1's constructor runs its FormCreate; the hidden windows are made when first used.
     Form1 = new TForm1;
 }

@@ -1,7 +1,5 @@
 #include "ui/Forms.h"
 
-#include "ui/Unit1.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -47,6 +45,18 @@ TForm::TForm(const QString& caption)
     setModal(false);
 }
 
+void TForm::setFrame(Frame frame)
+{
+    switch (frame) {
+    case Frame::FixedDialog:
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        break;
+    case Frame::Sizeable:
+        setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+        break;
+    }
+}
+
 TForm::~TForm()
 {
     if (s_lastActive == this)
@@ -61,11 +71,6 @@ TForm* TForm::lastActive()
 void TForm::resetActivation()
 {
     s_lastActive = nullptr;
-}
-
-TForm* TForm::returnWindow() const
-{
-    return m_returnWindow ? m_returnWindow : Form1;
 }
 
 void TForm::makeVisible()

@@ -48,16 +48,25 @@ public:
     explicit TForm(const QString& caption);
     ~TForm() override;
 
+    // The frame a window gets from the window manager. A window whose constructor sets no frame keeps
+    // the toolkit's dialog frame.
+    enum class Frame {
+        FixedDialog, // title bar with the close box alone: a window of fixed size
+        Sizeable,    // an ordinary top-level window: minimise, maximise and close boxes
+    };
+
     // Shows, raises and activates the window; a window that is already visible stays where it is.
     void makeVisible();
     // Shows, raises and activates the window even when it is visible already.
     void bringToFront();
-    // Closes the window. A secondary window hides and hands activation to its return window
-    // (the main window unless set otherwise); the main window ends the program.
+    // Closes the window. A secondary window hides and hands activation to its return window; the
+    // main window ends the program.
     void closeForm();
 
+    // The window a secondary window goes back to (nullptr for the main window), set where the window
+    // is made: see createForms.
     void setReturnWindow(TForm* window) { m_returnWindow = window; }
-    TForm* returnWindow() const;
+    TForm* returnWindow() const { return m_returnWindow; }
 
     // Connects a signal to a handler of this window through the error guard.
     template <class Sender, class Signal, class Form> void on(Sender* sender, Signal signal, void (Form::*handler)())
@@ -80,6 +89,8 @@ protected:
     void reject() override;
     // Marks the main window: closing it ends the program.
     void setMainWindow() { m_isMain = true; }
+    // Sets the window's frame: the one place the windows' flags are set.
+    void setFrame(Frame frame);
 
 private:
     TForm* m_returnWindow = nullptr;
@@ -92,10 +103,18 @@ private:
 template <class T> class LazyForm
 {
 public:
+    // The window that closing this one hands activation back to, asked for when the window is made
+    // (the window registry sets it for every secondary window).
+    using ReturnWindow = TForm* (*)();
+    void setReturnWindow(ReturnWindow window) { m_returnWindow = window; }
+
     T* get()
     {
-        if (!m_form)
+        if (!m_form) {
             m_form = new T;
+            if (m_returnWindow)
+                m_form->setReturnWindow(m_returnWindow());
+        }
         return m_form;
     }
     T* operator->() { return get(); }
@@ -106,6 +125,7 @@ public:
 
 private:
     T* m_form = nullptr;
+    ReturnWindow m_returnWindow = nullptr;
 };
 
 } // namespace birzha

@@ -1,7 +1,7 @@
 #include "ui/ResourceValues.h"
 
-#include "ui/Controls.h"
 #include "core/NumberText.h"
+#include "ui/Controls.h"
 #include "ui/Unit1.h"
 
 #include <QFrame>
@@ -28,7 +28,7 @@ const char* indexed(QByteArray& storage, const char* prefix, int i)
 ResourceValuesForm::ResourceValuesForm(const QString& caption, TableKind kind, bool designTexts)
     : TForm(caption), m_kind(kind)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(4);
@@ -41,7 +41,7 @@ ResourceValuesForm::ResourceValuesForm(const QString& caption, TableKind kind, b
         r.bevel->setObjectName(QString::fromLatin1(indexed(name, "Bevel", i)));
         r.bevel->setFrameShape(QFrame::Panel);
         r.bevel->setFrameShadow(QFrame::Sunken);
-        r.label = makeLabel(r.bevel, indexed(name, "Label", i), resourceName(i), {Navy, true, 0});
+        r.label = makeLabel(r.bevel, indexed(name, "Label", i), resourceName(i), {.color = Navy, .bold = true});
         auto* inside = new QHBoxLayout(r.bevel);
         inside->setContentsMargins(6, 3, 6, 3);
         inside->addWidget(r.label);
@@ -56,7 +56,7 @@ ResourceValuesForm::ResourceValuesForm(const QString& caption, TableKind kind, b
         previous = r.edit;
     }
 
-    Button1 = makeButton(this, "Button1", QStringLiteral("закрыть"), {{}, true, 0});
+    Button1 = makeButton(this, "Button1", QStringLiteral("закрыть"), Bold);
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch(1);
     m_buttons->addWidget(Button1);
@@ -107,7 +107,7 @@ void ResourceValuesForm::Button1Click()
 ResourceEditorForm::ResourceEditorForm(const QString& caption, TableKind kind)
     : ResourceValuesForm(caption, kind, false)
 {
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("принять"), {Green, true, 0});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("принять"), {.color = Green, .bold = true});
     BitBtn1->setDefault(true);
     m_buttons->insertWidget(1, BitBtn1);
     setTabChain({edit(ResourceCount), BitBtn1, Button1});

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/Forms.h"
 #include "core/ResourceTables.h"
+#include "ui/Forms.h"
 
 #include <array>
 

@@ -23,7 +23,7 @@ SummaryTableForm::SummaryTableForm(const QString& caption, Frame frame) : TForm(
     StringGrid1->setColWidths({70, 150, 150, 190, 65, 80});
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
     StringGrid1->setMinimumWidth(730);
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Закрыть"), {Red, true, 0});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Закрыть"), {.color = Red, .bold = true});
     BitBtn1->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
@@ -33,13 +33,11 @@ SummaryTableForm::SummaryTableForm(const QString& caption, Frame frame) : TForm(
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(buttons);
 
-    if (frame == Frame::FixedDialog) {
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(frame);
+    if (frame == Frame::FixedDialog)
         layout->setSizeConstraint(QLayout::SetFixedSize);
-    } else {
-        setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    else
         setSizeGripEnabled(true);
-    }
 
     on(BitBtn1, &QPushButton::clicked, &SummaryTableForm::BitBtn1Click);
 }

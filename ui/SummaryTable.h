@@ -12,7 +12,6 @@ class SummaryTableForm : public TForm
 {
     Q_OBJECT
 public:
-    enum class Frame { FixedDialog, Sizeable };
     SummaryTableForm(const QString& caption, Frame frame);
 
     TextGrid* StringGrid1;

@@ -1,8 +1,8 @@
 #include "ui/Unit1.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
-#include "core/NumberText.h"
+#include "ui/Controls.h"
+#include "ui/RecordRows.h"
 #include "ui/Unit10.h"
 #include "ui/Unit12.h"
 #include "ui/Unit13.h"
@@ -32,10 +32,8 @@ namespace {
 
 // A board has the title row and one data row for each of the 200 bids a board takes in a run.
 constexpr int BoardRows = BidSlots + 1;
-constexpr int BoardColumns = 6;
+constexpr int BoardColumns = BidColumnCount;
 constexpr int VisibleBoardRows = 12;
-
-const Look Bold{{}, true, 0};
 
 } // namespace
 
@@ -43,9 +41,9 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
 {
     setObjectName(QStringLiteral("Form1"));
     setMainWindow();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Продажа"), {Navy, true, 8});
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Продажа"), {.color = Navy, .bold = true, .grow = 8});
     StringGrid1 = new TextGrid(BoardColumns, BoardRows, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setColWidths({30, 66, 129, 197, 65, 64});
@@ -53,7 +51,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     Button6 = makeButton(this, "Button6", QStringLiteral("Купить"), Bold);
     Button2 = makeButton(this, "Button2", QStringLiteral("Заявка на продажу"), Bold);
 
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Покупка"), {Navy, true, 8});
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Покупка"), {.color = Navy, .bold = true, .grow = 8});
     StringGrid2 = new TextGrid(BoardColumns, BoardRows, this);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setColWidths({31, 66, 129, 197, 65, 62});
@@ -62,13 +60,13 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     Button1 = makeButton(this, "Button1", QStringLiteral("Заявка на покупку"), Bold);
 
     Button4 = makeButton(this, "Button4", QStringLiteral("сводная таблица по операциям"), Bold);
-    BitBtn4 = makeButton(this, "BitBtn4", QStringLiteral("Бронир. заказ"), {Green, true, 2});
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Купить у биржи"), {Navy, true, 2});
-    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("Продать бирже"), {Navy, true, 2});
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("МИРОВЫЕ ЦЕНЫ"), {Red, true, 5});
+    BitBtn4 = makeButton(this, "BitBtn4", QStringLiteral("Бронир. заказ"), {.color = Green, .bold = true, .grow = 2});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Купить у биржи"), {.color = Navy, .bold = true, .grow = 2});
+    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("Продать бирже"), {.color = Navy, .bold = true, .grow = 2});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("МИРОВЫЕ ЦЕНЫ"), {.color = Red, .bold = true, .grow = 5});
     Button10 = makeButton(this, "Button10", QStringLiteral("Изменить цены"), Bold);
     Button11 = makeButton(this, "Button11", QStringLiteral("Квоты на количество ресурса"), Bold);
-    RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Настройка"), {Green, true, 0});
+    RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Настройка"), {.color = Green, .bold = true});
     Button13 = makeButton(this, "Button13", QStringLiteral("Выход"), Bold);
 
     for (TextGrid* grid : {StringGrid1, StringGrid2}) {
@@ -77,7 +75,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     }
     BitBtn1->setMinimumHeight(2 * Button10->sizeHint().height());
 
-    auto boardBar = [this](QLabel* title, QPushButton* a, QPushButton* b, QPushButton* c) {
+    auto boardBar = [](QLabel* title, QPushButton* a, QPushButton* b, QPushButton* c) {
         auto* bar = new QHBoxLayout;
         bar->addWidget(title);
         bar->addStretch(1);
@@ -129,10 +127,8 @@ void TForm1::FormCreate()
     exchange.nextSellBid = 1;
     exchange.nextBuyBid = 1;
     exchange.nextOrder = 1;
-    const QStringList titles{QStringLiteral("№"),           QStringLiteral("Время"),  QStringLiteral("Государство"),
-                             QStringLiteral("Тип ресурса"), QStringLiteral("Кол-во"), QStringLiteral("Цена")};
-    StringGrid1->setTitles(titles);
-    StringGrid2->setTitles(titles);
+    StringGrid1->setTitles(bidTitles());
+    StringGrid2->setTitles(bidTitles());
 }
 
 // Every return to the main window resynchronises the program: the order, world-price and quota files
@@ -156,19 +152,14 @@ void TForm1::fillBoard(TextGrid* grid, Board board)
 {
     int row = 1;
     exchange.forEachBid(board, [&](const zayavka& bid) {
-        grid->setCell(0, row, intToText(bid.number));
-        grid->setCell(1, row, bid.time);
-        grid->setCell(2, row, bid.state);
-        grid->setCell(3, row, bid.resource);
-        grid->setCell(4, row, intToText(bid.quantity));
-        grid->setCell(5, row, floatToText(bid.price));
+        grid->setRow(row, bidRow(bid));
         ++row;
     });
 }
 
 void TForm1::Button7Click()
 {
-    exchange.withdrawSide = 0;
+    exchange.withdrawSide = WithdrawFromSale;
     Form2->makeVisible();
 }
 
@@ -184,7 +175,7 @@ void TForm1::Button2Click()
 
 void TForm1::Button8Click()
 {
-    exchange.withdrawSide = 1;
+    exchange.withdrawSide = WithdrawFromPurchase;
     Form2->makeVisible();
 }
 

@@ -8,10 +8,10 @@ namespace {
 
 BidAcceptanceForm::Design design()
 {
-    return {QStringLiteral("Купить"),
-            QStringLiteral("Form13"),
-            Board::Sell,
-            {{
+    return {.caption = QStringLiteral("Купить"),
+            .name = QStringLiteral("Form13"),
+            .board = Board::Sell,
+            .labels = {{
                 {"Label1", QStringLiteral("Купить ресурс у заявителя продажи")},
                 {"Label2", QStringLiteral("Номер заявки на продажу")},
                 {"Label12", QStringLiteral("Государство-покупатель")},
@@ -25,7 +25,7 @@ BidAcceptanceForm::Design design()
                 {"Label9", QStringLiteral("Внимание: ")},
                 {"Label10", QStringLiteral("Не забудьте провести покупку через МКЦ и БАНК. ")},
             }},
-            QStringLiteral("Купить ресурс")};
+            .confirm = QStringLiteral("Купить ресурс")};
 }
 
 } // namespace

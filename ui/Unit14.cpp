@@ -8,10 +8,10 @@ namespace {
 
 BidAcceptanceForm::Design design()
 {
-    return {QStringLiteral("Продать"),
-            QStringLiteral("Form14"),
-            Board::Buy,
-            {{
+    return {.caption = QStringLiteral("Продать"),
+            .name = QStringLiteral("Form14"),
+            .board = Board::Buy,
+            .labels = {{
                 {"Label1", QStringLiteral("Продать ресурс заявителю покупки")},
                 {"Label3", QStringLiteral("Номер заявки на покупку")},
                 {"Label12", QStringLiteral("Государство-продавец")},
@@ -25,7 +25,7 @@ BidAcceptanceForm::Design design()
                 {"Label11", QStringLiteral("Внимание: ")},
                 {"Label10", QStringLiteral("Не забудьте провести продажу через МКЦ и БАНК. ")},
             }},
-            QStringLiteral("Продать ресурс")};
+            .confirm = QStringLiteral("Продать ресурс")};
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "ui/Unit15.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
-#include "core/NumberText.h"
+#include "ui/Controls.h"
+#include "ui/RecordRows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit16.h"
 
@@ -16,17 +16,8 @@ birzha::LazyForm<TForm15> Form15;
 
 namespace {
 
-constexpr int ListColumns = 7;
 constexpr int ListRows = 500; // the title row and 499 orders
 constexpr int VisibleRows = 16;
-
-const QStringList& titles()
-{
-    static const QStringList texts{QStringLiteral("№ зак"),     QStringLiteral("Время"),  QStringLiteral("Государство"),
-                                   QStringLiteral("Ресурс"),    QStringLiteral("Кол-во"), QStringLiteral("Цена"),
-                                   QStringLiteral("№ платежки")};
-    return texts;
-}
 
 } // namespace
 
@@ -34,14 +25,13 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
 {
     setObjectName(QStringLiteral("Form15"));
 
-    StringGrid1 = new TextGrid(ListColumns, ListRows, this);
+    StringGrid1 = new TextGrid(OrderColumnCount, ListRows, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setColWidths({45, 66, 129, 220, 55, 80, 90});
-    StringGrid1->setTitles(titles());
+    setUpOrderGrid(StringGrid1);
     StringGrid1->setMinimumWidth(720);
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {Green, true, 0});
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Удалить заказ"), {Red, true, 0});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {.color = Green, .bold = true});
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Удалить заказ"), {.color = Red, .bold = true});
     Button1 = makeButton(this, "Button1", QStringLiteral("закрыть"));
 
     auto* buttons = new QHBoxLayout;
@@ -67,14 +57,13 @@ void TForm15::FormActivate()
     loadOrders(exchange);
 
     TextGrid::Batch batch(StringGrid1);
-    StringGrid1->setTitles(titles());
+    StringGrid1->setTitles(orderTitles());
     StringGrid1->clearData();
     int row = 1;
     exchange.forEachOpenOrder([&](const zak& order) {
         if (row >= ListRows)
             return;
-        StringGrid1->setRow(row, {intToText(order.number), order.time, order.state, order.operation,
-                                  intToText(order.quantity), floatToText(order.price), order.paymentOrder});
+        StringGrid1->setRow(row, orderRow(order));
         ++row;
     });
 }
@@ -83,14 +72,14 @@ void TForm15::FormActivate()
 // window that is open already comes to the front and switches to the new action.
 void TForm15::BitBtn1Click()
 {
-    exchange.orderAction = 1;
+    exchange.orderAction = CompleteOrder;
     Form16->makeVisible();
     Form16->bringToFront();
 }
 
 void TForm15::BitBtn2Click()
 {
-    exchange.orderAction = 2;
+    exchange.orderAction = DeleteOrder;
     Form16->makeVisible();
     Form16->bringToFront();
 }

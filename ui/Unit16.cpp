@@ -1,8 +1,9 @@
 #include "ui/Unit16.h"
 
-#include "ui/Controls.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "ui/Controls.h"
+#include "ui/RecordRows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit15.h"
 
@@ -20,14 +21,6 @@ std::int32_t lookedUpOrder = 0;
 
 namespace {
 
-const QStringList& titles()
-{
-    static const QStringList texts{QStringLiteral("№ зак"),     QStringLiteral("Время"),  QStringLiteral("Государство"),
-                                   QStringLiteral("Ресурс"),    QStringLiteral("Кол-во"), QStringLiteral("Цена"),
-                                   QStringLiteral("№ платежки")};
-    return texts;
-}
-
 // Keeps a control's place while it is hidden, so that the window does not change size between modes.
 void keepPlace(QWidget* widget)
 {
@@ -41,31 +34,31 @@ void keepPlace(QWidget* widget)
 TForm16::TForm16() : TForm(QString())
 {
     setObjectName(QStringLiteral("Form16"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
     lookedUpOrder = 0;
-    setReturnWindow(Form15);
 
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Завершение заказа"), {Green, true, 6});
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Удаление заказа"), {Red, true, 6});
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Номер заказа"), {Navy, true, 0});
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Завершение заказа"), {.color = Green, .bold = true, .grow = 6});
+    Label4 = makeLabel(this, "Label4", QStringLiteral("Удаление заказа"), {.color = Red, .bold = true, .grow = 6});
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Номер заказа"), {.color = Navy, .bold = true});
     Edit1 = makeEdit(this, "Edit1");
     Button1 = makeButton(this, "Button1", QStringLiteral("принять"));
-    StringGrid1 = new TextGrid(7, 2, this);
+    StringGrid1 = new TextGrid(OrderColumnCount, 2, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setColWidths({45, 66, 129, 220, 55, 80, 90});
-    StringGrid1->setTitles(titles());
-    StringGrid1->setFixedSize(45 + 66 + 129 + 220 + 55 + 80 + 90 + 2 * StringGrid1->frameWidth(),
-                              StringGrid1->heightForRows(1));
+    setUpOrderGrid(StringGrid1);
+    int columnsWidth = 0;
+    for (int width : orderColumnWidths())
+        columnsWidth += width;
+    StringGrid1->setFixedSize(columnsWidth + 2 * StringGrid1->frameWidth(), StringGrid1->heightForRows(1));
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Label2 = makeLabel(this, "Label2",
                        QStringLiteral("Убедитесь, что участник игры оплатил заказ в банке по данному ему "
                                       "платежному поручению"),
-                       {Red, true, 0});
+                       {.color = Red, .bold = true});
     Label2->setWordWrap(true);
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {Green, true, 0});
-    Button3 = makeButton(this, "Button3", QStringLiteral("Удалить заказ"), {Maroon, true, 0});
-    Button2 = makeButton(this, "Button2", QStringLiteral("отмена"), {{}, true, 0});
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {.color = Green, .bold = true});
+    Button3 = makeButton(this, "Button3", QStringLiteral("Удалить заказ"), {.color = Maroon, .bold = true});
+    Button2 = makeButton(this, "Button2", QStringLiteral("отмена"), Bold);
     // Enter looks the typed number up; completing or deleting always takes a deliberate press.
     Button1->setDefault(true);
     for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label2),
@@ -116,14 +109,14 @@ void TForm16::FormActivate()
     BitBtn1->hide();
     Button3->hide();
     Edit1->clear();
-    StringGrid1->setTitles(titles());
+    StringGrid1->setTitles(orderTitles());
     StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
 
-    if (exchange.orderAction == 1) {
+    if (exchange.orderAction == CompleteOrder) {
         Label3->show();
         Label2->show();
         BitBtn1->show();
-    } else if (exchange.orderAction == 2) {
+    } else if (exchange.orderAction == DeleteOrder) {
         Label4->show();
         Button3->show();
     }
@@ -138,8 +131,7 @@ void TForm16::Button1Click()
         throw Error(QStringLiteral("Номер заказа %1 вне диапазона 1–%2").arg(n).arg(OrderSlots));
     lookedUpOrder = n;
     const zak& order = exchange.orders.at(n);
-    StringGrid1->setRow(1, {intToText(order.number), order.time, order.state, order.operation,
-                            intToText(order.quantity), floatToText(order.price), order.paymentOrder});
+    StringGrid1->setRow(1, orderRow(order));
 }
 
 // Completing marks the order done and moves the world price of its resource; both files change

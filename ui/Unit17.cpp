@@ -1,8 +1,8 @@
 #include "ui/Unit17.h"
 
-#include "ui/Controls.h"
 #include "core/DataFiles.h"
 #include "core/StateList.h"
+#include "ui/Controls.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
@@ -69,23 +69,22 @@ QStringList pickerItems(const QComboBox* picker)
 TForm17::TForm17() : TForm(QStringLiteral("Настройка списка государств"))
 {
     setObjectName(QStringLiteral("Form17"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
 
-    const Look bold{{}, true, 0};
-    RzLabel3 = makeLabel(this, "RzLabel3", QStringLiteral("Список государств"), bold);
+    RzLabel3 = makeLabel(this, "RzLabel3", QStringLiteral("Список государств"), Bold);
     RzListBox1 = new QListWidget(this);
     RzListBox1->setObjectName(QStringLiteral("RzListBox1"));
     RzListBox1->setMinimumSize(220, 260);
-    RzLabel1 = makeLabel(this, "RzLabel1", QStringLiteral("Добавление нового государства"), bold);
+    RzLabel1 = makeLabel(this, "RzLabel1", QStringLiteral("Добавление нового государства"), Bold);
     RzEdit1 = makeEdit(this, "RzEdit1");
     RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Добавить"));
     RzBitBtn1->setIcon(glyph(true));
-    RzLabel2 = makeLabel(this, "RzLabel2", QStringLiteral("Удаление государства"), bold);
+    RzLabel2 = makeLabel(this, "RzLabel2", QStringLiteral("Удаление государства"), Bold);
     RzComboBox1 = makeCombo(this, "RzComboBox1");
     RzComboBox1->setMinimumWidth(220);
     RzBitBtn2 = makeButton(this, "RzBitBtn2", QStringLiteral("Удалить"));
     RzBitBtn2->setIcon(glyph(false));
-    RzBitBtn3 = makeButton(this, "RzBitBtn3", QStringLiteral("Закрыть"), bold);
+    RzBitBtn3 = makeButton(this, "RzBitBtn3", QStringLiteral("Закрыть"), Bold);
     for (QPushButton* button : {RzBitBtn1, RzBitBtn2})
         button->setMinimumWidth(110);
 

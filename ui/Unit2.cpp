@@ -1,7 +1,7 @@
 #include "ui/Unit2.h"
 
-#include "ui/BidLookup.h"
 #include "core/Bids.h"
+#include "ui/BidLookup.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
 
@@ -19,14 +19,14 @@ birzha::LazyForm<TForm2> Form2;
 TForm2::TForm2() : TForm(QStringLiteral("Снять с торгов"))
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFrame(Frame::FixedDialog);
 
     Label1 = makeLabel(this, "Label1", QStringLiteral("Номер заявки "));
     Label8 = makeLabel(this, "Label8", QStringLiteral("на продажу"));
     Label7 = makeLabel(this, "Label7", QStringLiteral("на покупку"));
     Edit1 = makeEdit(this, "Edit1");
     Button1 = makeButton(this, "Button1", QStringLiteral("Принять номер заявки"));
-    Label6 = makeLabel(this, "Label6", QStringLiteral("Заявка для снятия с торгов"), {Navy, false, 3});
+    Label6 = makeLabel(this, "Label6", QStringLiteral("Заявка для снятия с торгов"), {.color = Navy, .grow = 3});
     Label2 = makeLabel(this, "Label2", QStringLiteral("Номер"));
     Label9 = makeLabel(this, "Label9", QStringLiteral("Государство"));
     Label3 = makeLabel(this, "Label3", QStringLiteral("Тип ресурса"));
@@ -106,7 +106,8 @@ void TForm2::FormActivate()
 
 void TForm2::Button1Click()
 {
-    lookedUpBid = lookUpBid(exchange.withdrawBoard(), Edit1, {Edit2, Edit6, Edit3, Edit5, Edit4});
+    lookedUpBid = lookUpBid(exchange.withdrawBoard(), Edit1,
+                            {.number = Edit2, .state = Edit6, .resource = Edit3, .quantity = Edit5, .price = Edit4});
 }
 
 // Withdraws the bid looked up last, whatever the number field holds now.

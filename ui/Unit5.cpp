@@ -12,15 +12,15 @@ namespace {
 
 DealKind purchase()
 {
-    return {"Form5",
-            QStringLiteral("Купить у биржи"),
-            false,
-            QStringLiteral("Покупка ресурса у биржи"),
-            QStringLiteral("Государство-покупатель"),
-            "Label7",
-            "Label9",
-            QStringLiteral("Номер платежки"),
-            QStringLiteral("Купить ")};
+    return {.formName = "Form5",
+            .caption = QStringLiteral("Купить у биржи"),
+            .sale = false,
+            .heading = QStringLiteral("Покупка ресурса у биржи"),
+            .stateCaption = QStringLiteral("Государство-покупатель"),
+            .priceCaptionName = "Label7",
+            .paymentCaptionName = "Label9",
+            .paymentCaption = QStringLiteral("Номер платежки"),
+            .bookText = QStringLiteral("Купить ")};
 }
 
 } // namespace

@@ -8,15 +8,15 @@ namespace {
 
 DealKind sale()
 {
-    return {"Form6",
-            QStringLiteral("Продать бирже"),
-            true,
-            QStringLiteral("Продажа ресурса бирже"),
-            QStringLiteral("Государство-продавец"),
-            "Label8",
-            "Label7",
-            QStringLiteral("Номер платежного поручения"),
-            QStringLiteral("Продать")};
+    return {.formName = "Form6",
+            .caption = QStringLiteral("Продать бирже"),
+            .sale = true,
+            .heading = QStringLiteral("Продажа ресурса бирже"),
+            .stateCaption = QStringLiteral("Государство-продавец"),
+            .priceCaptionName = "Label8",
+            .paymentCaptionName = "Label7",
+            .paymentCaption = QStringLiteral("Номер платежного поручения"),
+            .bookText = QStringLiteral("Продать")};
 }
 
 } // namespace

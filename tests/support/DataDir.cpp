@@ -67,11 +67,12 @@ void DataDir::writeSampleFiles() const
         prices << QString::number(10 * k);
         quotas << QString::number(100 * k);
     }
-    writeLines("spisok", {QStringLiteral("Альбия"), QStringLiteral("Борея"), QStringLiteral("Вельтания")});
-    writeLines("cena", prices);
-    writeLines("kvota", quotas);
-    writeLines("koef", {"0"});
-    write("zakaz", {});
+    writeLines(QStringLiteral("spisok"),
+               {QStringLiteral("Альбия"), QStringLiteral("Борея"), QStringLiteral("Вельтания")});
+    writeLines(QStringLiteral("cena"), prices);
+    writeLines(QStringLiteral("kvota"), quotas);
+    writeLines(QStringLiteral("koef"), {QStringLiteral("0")});
+    write(QStringLiteral("zakaz"), {});
 }
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 #include "core/NumberText.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 
 namespace testsupport {
 
@@ -80,6 +82,8 @@ bool activate(QWidget* form)
     form->show();
     form->raise();
     form->activateWindow();
+    if (haveWindowManager())
+        return waitForActiveWindow(form);
     return QTest::qWaitForWindowActive(form, 2000);
 }
 
@@ -87,6 +91,81 @@ void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+namespace {
+
+// A window counts as settled once the same answer came this many polls in a row.
+constexpr int settledPolls = 3;
+constexpr int pollMs = 30;
+
+// One property of the root window as xprop prints it, empty when xprop cannot answer.
+QString rootProperty(const char* name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(name)});
+    if (!xprop.waitForFinished(2000) || xprop.exitStatus() != QProcess::NormalExit || xprop.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
+}
+
+// The window id at the end of an xprop line ("... window id # 0x1a00007"), 0 when there is none.
+WId windowIdOf(const QString& line)
+{
+    const qsizetype at = line.lastIndexOf(QLatin1String("0x"));
+    if (at < 0)
+        return 0;
+    bool ok = false;
+    const WId id = line.mid(at + 2).toULongLong(&ok, 16);
+    return ok ? id : 0;
+}
+
+} // namespace
+
+bool haveWindowManager()
+{
+    // The x11 tests start on a desktop whose window manager is running already and stays to the end.
+    static const bool managed = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                                windowIdOf(rootProperty("_NET_SUPPORTING_WM_CHECK")) != 0;
+    return managed;
+}
+
+WId managerActiveWindow()
+{
+    return windowIdOf(rootProperty("_NET_ACTIVE_WINDOW"));
+}
+
+bool waitForActiveWindow(QWidget* window, int timeoutMs)
+{
+    const bool managed = haveWindowManager();
+    QElapsedTimer timer;
+    timer.start();
+    int inARow = 0;
+    while (!timer.hasExpired(timeoutMs)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
+        const bool active = QApplication::activeWindow() == window && window->isActiveWindow() &&
+                            (!managed || managerActiveWindow() == window->winId());
+        inARow = active ? inARow + 1 : 0;
+        if (inARow >= settledPolls)
+            return true;
+        QTest::qWait(pollMs);
+    }
+    return false;
+}
+
+QWidget* settledActiveWindow(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QWidget* last = QApplication::activeWindow();
+    int inARow = 0;
+    while (!timer.hasExpired(timeoutMs) && inARow < settledPolls) {
+        QTest::qWait(pollMs);
+        QWidget* now = QApplication::activeWindow();
+        inARow = now == last ? inARow + 1 : 0;
+        last = now;
+    }
+    return last;
 }
 
 } // namespace testsupport

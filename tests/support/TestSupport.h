@@ -55,4 +55,15 @@ bool activate(QWidget* form);
 // Lets queued window-system events (activation, hiding) arrive.
 void settle();
 
+// Under a real window manager (the x11 tests) activation arrives later and from outside the program.
+// True when the platform is X11 with a window manager: the x11 tests skip themselves without one.
+bool haveWindowManager();
+// The window the window manager names active (_NET_ACTIVE_WINDOW on the root window), 0 for none.
+WId managerActiveWindow();
+// Waits until window is the active window for the program and, with a window manager, for the window
+// manager too, and stays so for a few polls; false when it does not settle within timeoutMs.
+bool waitForActiveWindow(QWidget* window, int timeoutMs = 5000);
+// Waits until the program's active window stops changing (or none is active) and returns it.
+QWidget* settledActiveWindow(int timeoutMs = 5000);
+
 } // namespace testsupport
