@@ -36,3 +36,9 @@ BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format)
 BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils)
 # The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table.
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
+# The installation checks of the test suite: the desktop entry's and the AppStream metadata's
+# validators, and man for the manual page's warnings.
+BIRZHA_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db)
+# The Debian package: dpkg-shlibdeps (dpkg-dev) finds its dependencies, file and binutils serve
+# CPack and dpkg-shlibdeps, lintian checks the result.
+BIRZHA_PACKAGE_PACKAGES=(dpkg-dev file binutils lintian)

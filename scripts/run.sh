@@ -22,5 +22,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display to show the console on; run it under Xvfb instead: xvfb-run -a bash scripts/run.sh${1:+ $1}" >&2
     exit 1
 fi
-cd "$folder"
-exec "$root/build/release/app/birzha"
+exec "$root/build/release/app/birzha" "$folder"

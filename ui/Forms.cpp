@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHash>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 
 namespace birzha {
 
@@ -24,7 +28,69 @@ void showErrorBox(const QString& message, const QString& detail)
     box.exec();
 }
 
+// The places read from the file (or recorded since); loaded at first need.
+struct WindowPlaces
+{
+    bool loaded = false;
+    bool changed = false;
+    QHash<QString, QRect> places; // frame position and window size, by window name
+};
+
+WindowPlaces& windowPlaces()
+{
+    static WindowPlaces places;
+    if (!places.loaded) {
+        places.loaded = true;
+        const QSettings file(windowPlacesFile(), QSettings::IniFormat);
+        const QStringList names = file.childGroups();
+        for (const QString& name : names) {
+            const QRect place = file.value(name + QStringLiteral("/place")).toRect();
+            if (place.isValid())
+                places.places.insert(name, place);
+        }
+    }
+    return places;
+}
+
+// A window whose title bar would show on no screen, or too little of it to grab, is off screen.
+bool onSomeScreen(const QRect& place)
+{
+    constexpr int TitleHeight = 24;
+    constexpr int GrabWidth = 64;
+    const QRect title(place.topLeft(), QSize(place.width(), TitleHeight));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens) {
+        const QRect seen = screen->availableGeometry().intersected(title);
+        if (seen.width() >= std::min(GrabWidth, title.width()) && seen.height() >= TitleHeight / 2)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+QString windowPlacesFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/birzha/windows.conf");
+}
+
+void saveWindowPlaces()
+{
+    WindowPlaces& memory = windowPlaces();
+    if (!memory.changed)
+        return;
+    QSettings file(windowPlacesFile(), QSettings::IniFormat);
+    for (auto it = memory.places.cbegin(); it != memory.places.cend(); ++it)
+        file.setValue(it.key() + QStringLiteral("/place"), it.value());
+    file.sync();
+    memory.changed = false;
+}
+
+void forgetWindowPlaces()
+{
+    windowPlaces() = WindowPlaces{};
+}
 
 ErrorSink setErrorSink(ErrorSink sink)
 {
@@ -59,6 +125,8 @@ void TForm::setFrame(Frame frame)
 
 TForm::~TForm()
 {
+    if (isVisible())
+        recordPlace();
     if (s_lastActive == this)
         s_lastActive = nullptr;
 }
@@ -106,6 +174,46 @@ void TForm::closeForm()
         back->raise();
         back->activateWindow();
     }
+}
+
+void TForm::setVisible(bool visible)
+{
+    if (visible && !m_placeTaken)
+        takePlace();
+    QDialog::setVisible(visible);
+}
+
+void TForm::takePlace()
+{
+    m_placeTaken = true;
+    const auto found = windowPlaces().places.constFind(objectName());
+    if (found == windowPlaces().places.cend())
+        return;
+    const QRect place = *found;
+    // A fixed-size window keeps its own size: its layout sets it again when it is shown.
+    resize(place.size());
+    if (onSomeScreen(place))
+        move(place.topLeft());
+}
+
+void TForm::recordPlace() const
+{
+    if (objectName().isEmpty() || isMinimized())
+        return;
+    WindowPlaces& memory = windowPlaces();
+    const QRect place(pos(), size());
+    if (memory.places.value(objectName()) == place)
+        return;
+    memory.places.insert(objectName(), place);
+    memory.changed = true;
+}
+
+void TForm::hideEvent(QHideEvent* event)
+{
+    // A hide of the window system's own (minimising) is no place left.
+    if (!event->spontaneous())
+        recordPlace();
+    QDialog::hideEvent(event);
 }
 
 bool TForm::event(QEvent* event)

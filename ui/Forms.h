@@ -35,6 +35,17 @@ template <class F> void guarded(F&& handler) noexcept
     }
 }
 
+// Where each window was last left, by window name (objectName). During a run the places are kept in
+// memory: a window records its place when it hides, or when it is destroyed while still visible, and
+// takes its recorded place back the first time it is shown. They are read from windowPlacesFile() at
+// first need and written back by saveWindowPlaces() at the end of the run.
+// The file is the user's configuration (~/.config/birzha/windows.conf unless XDG_CONFIG_HOME says
+// otherwise), never the data folder.
+QString windowPlacesFile();
+void saveWindowPlaces();
+// Drops the places held in memory, so that the next window shown reads the file again.
+void forgetWindowPlaces();
+
 // Base of every window of the console. Top-level, created hidden, never modal.
 //
 // FormActivate runs whenever the window becomes the active window among the program's windows:
@@ -80,11 +91,16 @@ public:
     // Forgets the last active window, as at program start.
     static void resetActivation();
 
+    // Showing a window for the first time puts it where it was last left; a place that is off every
+    // screen is ignored and the window opens at its default place.
+    void setVisible(bool visible) override;
+
 public slots:
     virtual void FormActivate() {}
 
 protected:
     bool event(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     // Marks the main window: closing it ends the program.
@@ -93,8 +109,12 @@ protected:
     void setFrame(Frame frame);
 
 private:
+    void takePlace();
+    void recordPlace() const;
+
     TForm* m_returnWindow = nullptr;
     bool m_isMain = false;
+    bool m_placeTaken = false;
 };
 
 // A secondary window of the console, created at its first use: a window that is hidden can just as

@@ -2,20 +2,56 @@
 
 #include "core/DataFiles.h"
 #include "core/DataFolder.h"
+#include "core/Error.h"
 #include "core/NumberText.h"
 #include "ui/FormRegistry.h"
+#include "ui/Forms.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QStringList>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+
+#ifndef BIRZHA_VERSION
+#error "BIRZHA_VERSION is set by the build"
+#endif
+#ifndef BIRZHA_APP_ID
+#error "BIRZHA_APP_ID is set by the build"
+#endif
+#ifndef BIRZHA_SAMPLE_FROM_BINDIR
+#error "BIRZHA_SAMPLE_FROM_BINDIR is set by the build"
+#endif
 
 namespace birzha {
 
 namespace {
+
+const QString ProgramName = QStringLiteral("birzha");
+
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+bool holdsDataFiles(const QDir& folder)
+{
+    static const QStringList names{QStringLiteral("spisok"), QStringLiteral("cena"), QStringLiteral("kvota"),
+                                   QStringLiteral("koef"), QStringLiteral("zakaz")};
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& file : files) {
+        if (names.contains(file, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
 
 DataFolderLock& folderLock()
 {
@@ -38,7 +74,7 @@ bool screenShowsBoxes()
 
 void toErrorOutput(const QString& text)
 {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    print(stderr, text + u'\n');
     std::fflush(stderr);
 }
 
@@ -57,9 +93,172 @@ void note(const QString& text)
 
 } // namespace
 
+QStringList commandLineArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption userFolder(QStringLiteral("user-folder"));
+    parser.addOptions({help, version, userFolder});
+
+    CommandLine line;
+    auto refuse = [&line](const QString& complaint) {
+        line.action = CommandLine::Refuse;
+        line.complaint = complaint;
+        return line;
+    };
+    if (!parser.parse(QStringList{ProgramName} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString dashes = unknown.constFirst().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
+            return refuse(QStringLiteral("неизвестный параметр «%1%2»").arg(dashes, unknown.constFirst()));
+        }
+        return refuse(QStringLiteral("неверная командная строка: %1").arg(parser.errorText()));
+    }
+    if (parser.isSet(help)) {
+        line.action = CommandLine::Help;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Version;
+        return line;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return refuse(QStringLiteral("лишний аргумент «%1»: папка данных одна").arg(positional.at(1)));
+    line.userFolder = parser.isSet(userFolder);
+    if (positional.isEmpty())
+        return line;
+
+    line.folder = positional.constFirst();
+    if (line.userFolder)
+        return refuse(QStringLiteral("папка «%1» и --user-folder вместе не задаются").arg(line.folder));
+    const QFileInfo info(line.folder);
+    if (!info.exists())
+        return refuse(QStringLiteral("папка «%1» не существует").arg(line.folder));
+    if (!info.isDir())
+        return refuse(QStringLiteral("«%1» — не папка").arg(line.folder));
+    if (!info.isExecutable())
+        return refuse(QStringLiteral("нет доступа к папке «%1»").arg(line.folder));
+    return line;
+}
+
+QString helpText()
+{
+    return QStringLiteral("Использование: %1 [ПАРАМЕТР]… [ПАПКА]\n"
+                          "Пульт оператора биржи («БИРЖА») ролевой экономической игры.\n"
+                          "\n"
+                          "Пульт работает с файлами данных spisok, cena, kvota, koef и zakaz в ПАПКЕ,\n"
+                          "без ПАПКИ — в текущей папке.\n"
+                          "\n"
+                          "      --user-folder  работать в папке данных пользователя\n"
+                          "                       %2\n"
+                          "                     (при первом запуске она создаётся и получает файлы\n"
+                          "                     примера; так пульт запускает пункт меню)\n"
+                          "  -h, --help         показать эту справку и выйти\n"
+                          "  -v, --version      показать версию и выйти\n"
+                          "\n"
+                          "Код выхода: 0 — пульт закрыт, 1 — папку данных нельзя открыть или заполнить,\n"
+                          "2 — неверная командная строка.\n")
+        .arg(ProgramName, QDir::toNativeSeparators(userDataFolder()));
+}
+
+int answerCommandLine(const CommandLine& line)
+{
+    switch (line.action) {
+    case CommandLine::Help:
+        print(stdout, helpText());
+        return 0;
+    case CommandLine::Version:
+        print(stdout, QStringLiteral("%1 %2\n").arg(ProgramName, QStringLiteral(BIRZHA_VERSION)));
+        return 0;
+    case CommandLine::Refuse:
+        print(stderr, QStringLiteral("%1: %2\nПо команде «%1 --help» можно получить дополнительную информацию.\n")
+                          .arg(ProgramName, line.complaint));
+        return 2;
+    case CommandLine::Run:
+        break;
+    }
+    return 0;
+}
+
+QString userDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + ProgramName;
+}
+
+QString sampleDataFolder()
+{
+    return QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(BIRZHA_SAMPLE_FROM_BINDIR)));
+}
+
+void seedDataFolder(const QString& folder, const QString& samples)
+{
+    const QDir target(folder);
+    if (folder.isEmpty() || !target.mkpath(QStringLiteral(".")))
+        throw Error(QStringLiteral("Не удалось создать папку данных"), folder);
+    if (holdsDataFiles(target))
+        return;
+    const QDir source(samples);
+    const QStringList names = source.entryList(QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        throw Error(QStringLiteral("Нет файлов примера для папки данных"), samples);
+
+    // The folder gets all sample files or none: a file that fails takes back those already written.
+    QStringList written;
+    auto fail = [&](const QString& name, const QString& reason) {
+        for (const QString& done : std::as_const(written))
+            QFile::remove(target.filePath(done));
+        throw Error(QStringLiteral("Не удалось скопировать файл примера «%1»").arg(name),
+                    QStringLiteral("%1\n%2").arg(folder, reason));
+    };
+    for (const QString& name : names) {
+        QFile in(source.filePath(name));
+        if (!in.open(QIODevice::ReadOnly))
+            fail(name, in.errorString());
+        const QByteArray bytes = in.readAll();
+        QSaveFile out(target.filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            fail(name, out.errorString());
+        written << name;
+    }
+}
+
+bool enterWorkFolder(const CommandLine& line)
+{
+    try {
+        QString folder = line.folder;
+        if (line.userFolder) {
+            folder = userDataFolder();
+            seedDataFolder(folder, sampleDataFolder());
+        }
+        if (!folder.isEmpty() && !QDir::setCurrent(folder))
+            throw Error(QStringLiteral("Нельзя перейти в папку данных"), folder);
+        return true;
+    } catch (const Error& e) {
+        // Said on the terminal and in a box: the menu entry has no terminal to read.
+        print(stderr, QStringLiteral("%1: %2: %3\n").arg(ProgramName, e.message(), e.detail()));
+        reportError(e.message(), e.detail());
+        return false;
+    }
+}
+
 void prepareApplication()
 {
     QApplication::setApplicationName(QStringLiteral("БИРЖА"));
+    QApplication::setApplicationVersion(QStringLiteral(BIRZHA_VERSION));
+    // Lets the desktop match the windows with the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(BIRZHA_APP_ID));
     // Number text follows the system's decimal separator, read once here and never changed.
     setDecimalSeparator(QLocale::system().decimalPoint().at(0));
 }
@@ -125,6 +324,7 @@ void startConsole()
 void finishConsole()
 {
     destroyForms();
+    saveWindowPlaces();
     folderLock().release();
 }
 

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
@@ -19,6 +21,21 @@ ErrorRecorder::~ErrorRecorder()
 }
 
 namespace {
+
+// A test never reads or writes the user's own configuration or data: both go to a fresh folder of
+// this test program, set before anything asks for them.
+struct UserFolders
+{
+    UserFolders()
+    {
+        if (!home.isValid())
+            qFatal("cannot make a temporary home for configuration and data");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    }
+    QTemporaryDir home;
+};
+const UserFolders s_userFolders;
 
 QtMessageHandler s_previousHandler = nullptr;
 
@@ -38,6 +55,8 @@ Program::Program(QChar decimalSeparator)
     static const QtMessageHandler installed = s_previousHandler = qInstallMessageHandler(quietHandler);
     Q_UNUSED(installed);
     birzha::setDecimalSeparator(decimalSeparator);
+    // Each case starts like a fresh program: window places as the file holds them.
+    birzha::forgetWindowPlaces();
     birzha::createForms();
 }
 

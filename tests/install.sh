@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs the build into a staging folder (DESTDIR) and checks what an installation holds: exactly
+# the expected files, a desktop entry and AppStream metadata that their validators accept, and a
+# staged program that answers --version and --help, refuses a wrong folder, and seeds a fresh
+# per-user data folder from the installed sample data.
+#   bash tests/install.sh BUILD_DIR VERSION APP_ID
+set -euo pipefail
+build=$1 version=$2 id=$3
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+
+expected=$(sort <<EOF_LIST
+usr/bin/birzha
+usr/share/applications/$id.desktop
+usr/share/birzha/sample/cena
+usr/share/birzha/sample/koef
+usr/share/birzha/sample/kvota
+usr/share/birzha/sample/spisok
+usr/share/birzha/sample/zakaz
+usr/share/doc/birzha/changelog.gz
+usr/share/doc/birzha/copyright
+usr/share/icons/hicolor/scalable/apps/$id.svg
+usr/share/man/man1/birzha.1.gz
+usr/share/metainfo/$id.metainfo.xml
+EOF_LIST
+)
+actual=$(cd "$stage" && find . -mindepth 1 ! -type d | sed 's|^\./||' | sort)
+if [ "$actual" != "$expected" ]; then
+    diff <(echo "$expected") <(echo "$actual") >&2 || true
+    fail "the staged installation does not hold exactly the expected files (< expected, > installed)"
+fi
+echo "installed files: $(echo "$actual" | wc -l), as expected"
+
+echo "desktop-file-validate:"
+desktop-file-validate "$stage/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+echo "appstreamcli validate --no-net:"
+appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+man --warnings -E UTF-8 -l "$stage/usr/share/man/man1/birzha.1.gz" >/dev/null 2>"$stage/man.log" || true
+[ ! -s "$stage/man.log" ] || { cat "$stage/man.log" >&2; fail "the manual page has warnings"; }
+
+program="$stage/usr/bin/birzha"
+out=$("$program" --version)
+[ "$out" = "birzha $version" ] || fail "--version printed '$out'"
+out=$("$program" --help)
+grep -q '^Использование: birzha \[ПАРАМЕТР\]… \[ПАПКА\]$' <<<"$out" || fail "--help has no usage line: $out"
+grep -q -- '--user-folder' <<<"$out" || fail "--help does not name --user-folder"
+status=0
+err=$("$program" "$stage/nowhere" 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 2 ] || fail "a missing folder exits with $status, not 2"
+grep -q "папка «$stage/nowhere» не существует" <<<"$err" || fail "a missing folder says '$err'"
+
+# The menu entry's start: a fresh per-user data folder is made and seeded from the installed samples.
+home="$stage/home"
+mkdir -p "$home"
+XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen \
+    "$program" --user-folder >"$stage/run.log" 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+    [ "$(ls "$home/data/birzha" 2>/dev/null | wc -l)" -eq 5 ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$pid" 2>/dev/null || { cat "$stage/run.log" >&2; fail "the staged program ended by itself"; }
+wait "$pid" 2>/dev/null || true
+for f in cena koef kvota spisok zakaz; do
+    cmp -s "$home/data/birzha/$f" "$stage/usr/share/birzha/sample/$f" || fail "the per-user folder has no sample '$f'"
+done
+echo "staged program: --version, --help, a missing folder and a first start from the menu entry as expected"
