@@ -323,9 +323,11 @@ void writeTemporary(Replacement& r)
     int error = 0;
     if (r.existed) {
         // Another owner's file that the operator may write keeps its owner where the system allows
-        // it (as root); otherwise the new file is the operator's, as any file he creates.
-        if (r.info.st_uid != ::geteuid() || r.info.st_gid != ::getegid()) [[maybe_unused]]
-            const int ignored = ::fchown(file.get(), r.info.st_uid, r.info.st_gid);
+        // it (as root).
+        if ((r.info.st_uid != ::geteuid() || r.info.st_gid != ::getegid()) &&
+            ::fchown(file.get(), r.info.st_uid, r.info.st_gid) != 0) {
+            // Only root may give a file away: otherwise the new file is the operator's, as any file he makes.
+        }
         if (::fchmod(file.get(), r.info.st_mode & 07777) != 0)
             error = errno;
     }
