@@ -40,7 +40,7 @@ public slots:
 
 private:
     void requireLookedUp() const;
-    void finish();
+    void finish(const QString& note);
 };
 
 extern birzha::LazyForm<TForm16> Form16;
