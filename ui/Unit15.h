@@ -14,11 +14,14 @@ class TForm15 : public TForm
 public:
     TForm15();
 
-    birzha::TextGrid* StringGrid1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QPushButton* Button1;
-    QLabel* Label1; // what the order window did last: which order, and which price moved from what to what
+    birzha::TextGrid* StringGrid1; // [the open orders]
+    QPushButton* BitBtn1;          // "Завершить заказ"
+    QPushButton* BitBtn2;          // "Удалить заказ"
+    QPushButton* Button1;          // "закрыть"
+
+    // The number of the order on the selected row, empty when no row with an order is selected.
+    QString selectedOrderNumber() const;
+    QLabel* Label1;                // [what the order window did last: the order, and the price that moved]
 
     // Shows what was done to an order until the window closes or another action starts.
     void showNote(const QString& note);

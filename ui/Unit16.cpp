@@ -108,7 +108,8 @@ void TForm16::FormActivate()
     Label2->hide();
     BitBtn1->hide();
     Button3->hide();
-    Edit1->clear();
+    // The order selected in the booked-orders list is the one the operator means.
+    Edit1->setText(Form15.created() ? Form15->selectedOrderNumber() : QString());
     StringGrid1->setTitles(orderTitles());
     StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
 
@@ -125,6 +126,7 @@ void TForm16::FormActivate()
         Button3->show();
     }
     Edit1->setFocus();
+    Edit1->selectAll();
 }
 
 // Shows the slot of the typed number as it stands, a completed or deleted order included.
@@ -141,6 +143,8 @@ void TForm16::Button1Click()
 void TForm16::BitBtn1Click()
 {
     requireLookedUp();
+    if (!confirmAction(QStringLiteral("Завершить заказ № %1? Мировая цена ресурса изменится.")))
+        return;
     const std::int32_t n = lookedUpOrder;
     const Completion done = completeOrder(exchange, n);
     QString note = QStringLiteral("Заказ %1 завершен").arg(n);
@@ -156,6 +160,8 @@ void TForm16::BitBtn1Click()
 void TForm16::Button3Click()
 {
     requireLookedUp();
+    if (!confirmAction(QStringLiteral("Удалить заказ № %1?")))
+        return;
     const std::int32_t n = lookedUpOrder;
     deleteOrder(exchange, n);
     finish(QStringLiteral("Заказ %1 удален, цены не изменились").arg(n));
@@ -171,6 +177,17 @@ void TForm16::requireLookedUp() const
 {
     if (lookedUpOrder == 0)
         throw Error(QStringLiteral("Заказ не выбран: введите номер заказа и нажмите «принять»"));
+}
+
+// Neither completing nor deleting can be undone: the operator confirms, seeing the order it falls on.
+bool TForm16::confirmAction(const QString& question) const
+{
+    requireOpenOrder(exchange, lookedUpOrder); // a refusal comes before the question
+    const zak& order = exchange.orders.at(lookedUpOrder);
+    const QString detail =
+        QStringLiteral("%1: %2, %3 шт., сумма %4, платежное поручение %5")
+            .arg(order.state, order.operation, intToText(order.quantity), floatToText(order.price), order.paymentOrder);
+    return confirm(question.arg(lookedUpOrder), detail);
 }
 
 // A settled order is no longer the one looked up, so a second press cannot act on it again. The list
