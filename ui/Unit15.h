@@ -21,7 +21,7 @@ public:
 
     // The number of the order on the selected row, empty when no row with an order is selected.
     QString selectedOrderNumber() const;
-    QLabel* Label1;                // [what the order window did last: the order, and the price that moved]
+    QLabel* Label1; // [what the order window did last: the order, and the price that moved]
 
     // Shows what was done to an order until the window closes or another action starts.
     void showNote(const QString& note);
