@@ -38,14 +38,30 @@ Separator& separator()
     return s;
 }
 
+// A message quotes at most this many characters of the text, then "…": a line of megabytes would
+// take the message box seconds to lay out.
+constexpr qsizetype QuotedLength = 60;
+
+QString shortened(const QString& text)
+{
+    return text.size() > QuotedLength ? text.left(QuotedLength) + u'…' : text;
+}
+
 QString integerMessage(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+    return QStringLiteral("'%1' is not a valid integer value").arg(shortened(text));
 }
 
 QString floatMessage(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return QStringLiteral("'%1' is not a valid floating point value").arg(shortened(text));
+}
+
+// The text of a failed line, decoded no further than a message quotes it.
+QString quotedBytes(std::string_view bytes)
+{
+    const auto length = static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), QuotedLength + 1));
+    return fromCp1251(QByteArrayView(bytes.data(), length));
 }
 
 bool isDigit(char32_t c)
@@ -301,7 +317,7 @@ std::int32_t textToInt(QStringView text)
     const char16_t* p = text.utf16();
     if (const auto value = parseInt(p, p + text.size()))
         return *value;
-    throw Error(integerMessage(text.toString()));
+    throw Error(integerMessage(text.left(QuotedLength + 1).toString()));
 }
 
 double textToFloat(QStringView text)
@@ -309,7 +325,7 @@ double textToFloat(QStringView text)
     const char16_t* p = text.utf16();
     if (const auto value = parseFloat(p, p + text.size(), separator().character.unicode()))
         return *value;
-    throw Error(floatMessage(text.toString()));
+    throw Error(floatMessage(text.left(QuotedLength + 1).toString()));
 }
 
 std::int32_t textToIntFloor(QStringView text)
@@ -325,7 +341,7 @@ std::int32_t bytesToInt(std::string_view bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (const auto value = parseInt(p, p + bytes.size()))
         return *value;
-    throw Error(integerMessage(fromCp1251(QByteArrayView(bytes.data(), qsizetype(bytes.size())))));
+    throw Error(integerMessage(quotedBytes(bytes)));
 }
 
 double bytesToFloat(std::string_view bytes)
@@ -333,7 +349,7 @@ double bytesToFloat(std::string_view bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (const auto value = parseFloat(p, p + bytes.size(), separator().byte))
         return *value;
-    throw Error(floatMessage(fromCp1251(QByteArrayView(bytes.data(), qsizetype(bytes.size())))));
+    throw Error(floatMessage(quotedBytes(bytes)));
 }
 
 double divide(double dividend, double divisor)

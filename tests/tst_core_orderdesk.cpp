@@ -218,7 +218,11 @@ void TestOrderDesk::theThousandthOrderIsTheLast()
     DataDir dir;
     setDecimalSeparator(u',');
     Exchange ex;
-    ex.nextOrder = 1000;
+    ex.nextOrder = 1;
+    QStringList lines;
+    for (int n = 1; n < OrderSlots; ++n)
+        lines << orderLines(order(1, false, 1, 10), n);
+    dir.writeLines("zakaz", lines);
     QCOMPARE(bookOrder(ex, order(1, false, 1, 10)), 1000);
     const QByteArray full = dir.read("zakaz");
     QCOMPARE(full.count("\r\n"), 7000);
@@ -247,8 +251,8 @@ void TestOrderDesk::refusedBookingChangesNothing_data()
     QTest::newRow("character outside the code page")
         << ok << "№ 5 ✓" << 3 << false
         << "Поле «Номер платежного поручения» содержит символ, которого нет в кодировке Windows-1251";
-    QTest::newRow("1001st order") << ok << "1" << 1001 << false << "Книга заказов заполнена: не более 1000 заказов";
-    QTest::newRow("zakaz cannot be written") << ok << "1" << 3 << true << "I/O error 21";
+    QTest::newRow("zakaz cannot be read")
+        << ok << "1" << 3 << true << "Файл «zakaz» не прочитан, заказ не забронирован: I/O error 21";
 }
 
 void TestOrderDesk::refusedBookingChangesNothing()
@@ -523,6 +527,7 @@ void TestOrderDesk::completionMovesThePrice()
     if (!operation.isEmpty()) {
         desk.ex.orders[slot].operation = operation;
         desk.ex.orders[slot].quantity = quantity;
+        saveOrders(desk.ex);
     }
     const zak before = desk.ex.orders[slot];
 
@@ -574,10 +579,11 @@ void TestOrderDesk::refusedCompletionChangesNothing_data()
     QTest::newRow("price beyond a number")
         << 1 << "huge koef"
         << "Значение для «Технологии» нельзя сохранить в файле: число INF вне допустимого диапазона";
-    QTest::newRow("zakaz cannot be written") << 1 << "zakaz folder"
-                                             << "I/O error 21";
-    QTest::newRow("cena cannot be written") << 1 << "cena unwritable"
-                                            << "Invalid filename";
+    QTest::newRow("zakaz cannot be read") << 1 << "zakaz folder"
+                                          << "Файл «zakaz» не прочитан, заказ не завершен: I/O error 21";
+    QTest::newRow("cena cannot be written")
+        << 1 << "cena unwritable"
+        << "В папке «%DIR» нельзя создать временный файл для «%LONG»: Invalid filename";
 }
 
 // A completion that fails leaves the order open and the prices unchanged, in memory and in both files.
@@ -609,6 +615,7 @@ void TestOrderDesk::refusedCompletionChangesNothing()
     const QString before = snapshot(desk.ex);
     const QByteArray cena = desk.dir.read("cena");
 
+    message.replace("%DIR", desk.dir.path()).replace("%LONG", QString(240, u'c'));
     QCOMPARE(messageOf([&] { completeOrder(desk.ex, slot); }), message);
     QCOMPARE(snapshot(desk.ex), before);
     QCOMPARE(desk.dir.read("cena"), cena);
@@ -665,7 +672,7 @@ void TestOrderDesk::refusedDeletionChangesNothing_data()
     QTest::newRow("outside the book") << -1 << false << "Номер заказа -1 вне диапазона 1–1000";
     QTest::newRow("never booked") << 4 << false << "Заказ 4 не забронирован";
     QTest::newRow("already done") << 2 << false << "Заказ 2 уже завершен или удален";
-    QTest::newRow("zakaz cannot be written") << 3 << true << "I/O error 21";
+    QTest::newRow("zakaz cannot be read") << 3 << true << "Файл «zakaz» не прочитан, заказ не удален: I/O error 21";
 }
 
 void TestOrderDesk::refusedDeletionChangesNothing()

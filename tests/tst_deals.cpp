@@ -511,8 +511,8 @@ void DealsTest::refusedBookingChangesNothing_data()
                                              "Windows-1251";
     QTest::newRow("sale without a negative") << 6 << "int min"
                                              << "Кол-во -2147483648 слишком велико для продажи";
-    QTest::newRow("zakaz cannot be written") << 5 << "zakaz folder"
-                                             << "I/O error 21";
+    QTest::newRow("zakaz cannot be read") << 5 << "zakaz folder"
+                                          << "Файл «zakaz» не прочитан, заказ не забронирован: I/O error 21";
 }
 
 // A refused booking leaves the book, the numbering and the file as they were and keeps the window
