@@ -145,6 +145,8 @@ zak orderFromTexts(const BookingTexts& texts)
 {
     if (texts.resource == 0)
         throw Error(QStringLiteral("Тип ресурса не выбран: выберите его из списка"));
+    if (texts.state.isEmpty())
+        throw Error(QStringLiteral("%1 не выбрано: выберите его из списка").arg(texts.stateField));
 
     zak order;
     order.time = texts.time;

@@ -53,16 +53,18 @@ struct BookingTexts
 {
     bool sale = false; // the order carries the negated quantity and the sale operation text
     QString time;
-    QString state;    // the picked state, empty when none is picked
-    int resource = 0; // catalogue index of the picked resource, 0 when none is picked
-    QString quantity; // as typed
-    QString sum;      // as shown
+    QString state;                                      // the picked state, empty when none is picked
+    QString stateField = QStringLiteral("Государство"); // the caption of the state picker, for a refusal
+    int resource = 0;                                   // catalogue index of the picked resource, 0 when none is picked
+    QString quantity;                                   // as typed
+    QString sum;                                        // as shown
     QString paymentOrder;
 };
 
 // The order the booking window books, converted from its texts: the quantity must be an integer
-// (a sale holds it negated), the sum a number. Refuses a missing resource and the one quantity whose
-// negation does not exist, with messages naming them.
+// (a sale holds it negated), the sum a number. Refuses a missing resource, a missing state (an order
+// that names no state is owed by nobody) and the one quantity whose negation does not exist, with
+// messages naming them.
 zak orderFromTexts(const BookingTexts& texts);
 
 // What the booking window shows for a typed quantity against the world price and the quota of the

@@ -291,30 +291,49 @@ void TestOrderDesk::orderFromTheBookingTexts_data()
     QTest::addColumn<QString>("sum");
     QTest::addColumn<int>("held");        // the order's quantity
     QTest::addColumn<QString>("message"); // empty: the order is made
+    QTest::addColumn<QString>("state");
     QTest::newRow("purchase") << false << 9 << "5"
-                              << "100" << 5 << "";
+                              << "100" << 5 << ""
+                              << "Борея";
     QTest::newRow("sale held negated") << true << 9 << "5"
-                                       << "100" << -5 << "";
+                                       << "100" << -5 << ""
+                                       << "Борея";
     QTest::newRow("negative sale held positive") << true << 2 << "-5"
-                                                 << "-100" << 5 << "";
+                                                 << "-100" << 5 << ""
+                                                 << "Борея";
     QTest::newRow("hexadecimal quantity") << false << 1 << "$10"
-                                          << "16" << 16 << "";
+                                          << "16" << 16 << ""
+                                          << "Борея";
     QTest::newRow("purchase of the most negative") << false << 1 << "-2147483648"
-                                                   << "1" << INT_MIN << "";
+                                                   << "1" << INT_MIN << ""
+                                                   << "Борея";
     QTest::newRow("sale of the most negative") << true << 1 << "-2147483648"
-                                               << "1" << 0 << "Кол-во -2147483648 слишком велико для продажи";
+                                               << "1" << 0 << "Кол-во -2147483648 слишком велико для продажи"
+                                               << "Борея";
     QTest::newRow("no resource") << false << 0 << "5"
-                                 << "100" << 0 << "Тип ресурса не выбран: выберите его из списка";
+                                 << "100" << 0 << "Тип ресурса не выбран: выберите его из списка"
+                                 << "Борея";
     QTest::newRow("no resource before a bad quantity") << true << 0 << "x"
-                                                       << "" << 0 << "Тип ресурса не выбран: выберите его из списка";
+                                                       << "" << 0 << "Тип ресурса не выбран: выберите его из списка"
+                                                       << "Борея";
     QTest::newRow("fraction") << false << 1 << "2,5"
-                              << "25" << 0 << "'2,5' is not a valid integer value";
+                              << "25" << 0 << "'2,5' is not a valid integer value"
+                              << "Борея";
     QTest::newRow("empty quantity") << false << 1 << ""
-                                    << "7" << 0 << "'' is not a valid integer value";
+                                    << "7" << 0 << "'' is not a valid integer value"
+                                    << "Борея";
     QTest::newRow("sum never shown") << true << 1 << "5"
-                                     << "" << 0 << "'' is not a valid floating point value";
+                                     << "" << 0 << "'' is not a valid floating point value"
+                                     << "Борея";
     QTest::newRow("sum a placeholder") << true << 1 << "5"
-                                       << "RzLabel2" << 0 << "'RzLabel2' is not a valid floating point value";
+                                       << "RzLabel2" << 0 << "'RzLabel2' is not a valid floating point value"
+                                       << "Борея";
+    QTest::newRow("no state") << false << 1 << "5"
+                              << "100" << 0 << "Государство-покупатель не выбрано: выберите его из списка"
+                              << "";
+    QTest::newRow("no resource named before no state") << false << 0 << "5"
+                                                       << "100" << 0 << "Тип ресурса не выбран: выберите его из списка"
+                                                       << "";
 }
 
 // The booking window's texts become one order; any text that cannot be converted refuses it whole.
@@ -326,10 +345,12 @@ void TestOrderDesk::orderFromTheBookingTexts()
     QFETCH(QString, sum);
     QFETCH(int, held);
     QFETCH(QString, message);
+    QFETCH(QString, state);
     setDecimalSeparator(u',');
     const BookingTexts texts{.sale = sale,
                              .time = QStringLiteral("09:15:00"),
-                             .state = QStringLiteral("Борея"),
+                             .state = state,
+                             .stateField = QStringLiteral("Государство-покупатель"),
                              .resource = resource,
                              .quantity = quantity,
                              .sum = sum,
@@ -340,7 +361,7 @@ void TestOrderDesk::orderFromTheBookingTexts()
         return;
     QCOMPARE(made.number, 0);
     QCOMPARE(made.time, QStringLiteral("09:15:00"));
-    QCOMPARE(made.state, QStringLiteral("Борея"));
+    QCOMPARE(made.state, state);
     QCOMPARE(made.operation, sale ? saleOperation(resource) : purchaseOperation(resource));
     QCOMPARE(made.quantity, held);
     QCOMPARE(made.price, textToFloat(sum));

@@ -136,6 +136,9 @@ void TForm17::FormActivate()
     stateCount = static_cast<int>(list.names.size());
     m_fileLines = list.lines;
 
+    // The removal picker shows nothing until a name is picked: the box never shows a name it would not remove.
+    RzComboBox1->setCurrentIndex(-1);
+    RzComboBox1->clearEditText();
     fillStatePicker(RzComboBox1, list.names);
     RzListBox1->clear();
     RzListBox1->addItems(list.names);
@@ -152,11 +155,13 @@ void TForm17::FormActivate()
     }
 }
 
-// The name goes at the end of a fresh reading of "spisok", exactly as typed; the field keeps it.
+// The name goes at the end of a fresh reading of "spisok", exactly as typed. The field empties once
+// the name is in the file, so that a second Enter cannot add it again.
 void TForm17::RzBitBtn1Click()
 {
     const QStringList names = statesWithAdded(readStateListHead(), RzEdit1->text());
     writeStateList(names);
+    RzEdit1->clear();
     FormActivate();
 }
 
