@@ -46,4 +46,53 @@ Completion completeOrder(Exchange& exchange, std::int64_t n);
 // are not read. A failed write changes nothing.
 void deleteOrder(Exchange& exchange, std::int64_t n);
 
+// The texts of the booking window when its button is pressed.
+struct BookingTexts
+{
+    bool sale = false; // the order carries the negated quantity and the sale operation text
+    QString time;
+    QString state;    // the picked state, empty when none is picked
+    int resource = 0; // catalogue index of the picked resource, 0 when none is picked
+    QString quantity; // as typed
+    QString sum;      // as shown
+    QString paymentOrder;
+};
+
+// The order the booking window books, converted from its texts: the quantity must be an integer
+// (a sale holds it negated), the sum a number. Refuses a missing resource and the one quantity whose
+// negation does not exist, with messages naming them.
+zak orderFromTexts(const BookingTexts& texts);
+
+// What the booking window shows for a typed quantity against the world price and the quota of the
+// picked resource: the sum, and whether and why the quantity cannot be booked.
+struct QuantityCheck
+{
+    enum Fault {
+        None,
+        Quantity,   // the typed quantity is not a number
+        WorldPrice, // the world price shown is not a number
+        Quota,      // the quota shown is not a number
+        AboveQuota  // the quantity is strictly greater than the quota
+    };
+    QString sum; // quantity × world price as number text; empty when there is none to show
+    Fault fault = None;
+    QString message; // the conversion's own message, or what exceeds what for AboveQuota
+};
+
+// An empty quantity shows no sum and has no fault. A quantity equal to the quota is accepted; the
+// quota test applies to the quantity as typed, for sales as for purchases.
+QuantityCheck checkQuantity(const QString& quantity, const QString& worldPrice, const QString& quota);
+
+// The quota and the world price of resource k (1..11) as "Kvota" and "Cena" hold them, raw text;
+// both files are read in full before either text is returned.
+struct ResourceFigures
+{
+    QString quota;
+    QString worldPrice;
+};
+ResourceFigures resourceFigures(int k);
+
+// The order number typed into the order window: an integer naming a slot of the order book.
+std::int32_t orderNumberFromText(const QString& text);
+
 } // namespace birzha

@@ -59,4 +59,17 @@ QStringList statesKept(const StateListHead& list, int k)
     return kept;
 }
 
+StateListHead listForRemoval(const StateListHead* lastRead, const QStringList& shown, int k)
+{
+    if (lastRead)
+        return *lastRead;
+    if (k < 0)
+        return {};
+    StateListHead list = readStateListHead();
+    if (list.names != shown)
+        throw Error(QStringLiteral("Файл «spisok» изменился после показа списка: удаление отменено, закройте "
+                                   "и откройте окно заново"));
+    return list;
+}
+
 } // namespace birzha

@@ -30,4 +30,10 @@ QStringList statesWithAdded(const StateListHead& list, const QString& name);
 // entry. Refuses a position outside the list (-1: nothing picked) and an overlong file.
 QStringList statesKept(const StateListHead& list, int k);
 
+// The list a removal may work on. When the window's last reading of "spisok" succeeded, that is the
+// list it shows (lastRead). After a reading that failed (nullptr) the names held are partial while the
+// window still shows the earlier list: a fresh reading stands in for them, provided it is still the
+// list on show (shown); otherwise the removal is refused. With nothing picked (k < 0) no file is read.
+StateListHead listForRemoval(const StateListHead* lastRead, const QStringList& shown, int k);
+
 } // namespace birzha

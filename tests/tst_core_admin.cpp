@@ -50,6 +50,8 @@ private slots:
     void removalDropsThePickedAndEveryEmptyEntry();
     void removalRefuses_data();
     void removalRefuses();
+    void removalTrustsTheListOnShow_data();
+    void removalTrustsTheListOnShow();
 };
 
 void CoreAdminTest::replacingATableWritesTheFileThenTheMemory_data()
@@ -218,6 +220,46 @@ void CoreAdminTest::removalRefuses()
     QFETCH(QString, message);
     const QString got = messageOf([&] { statesKept({numbered("Г", std::min(lines, MaxStates)), lines}, k); });
     QVERIFY2(got.contains(message), qPrintable(got));
+}
+
+void CoreAdminTest::removalTrustsTheListOnShow_data()
+{
+    QTest::addColumn<bool>("lastReadOk");
+    QTest::addColumn<QStringList>("file"); // "spisok" now; {"-"}: no file
+    QTest::addColumn<int>("k");
+    QTest::addColumn<QStringList>("names"); // the list the removal works on
+    QTest::addColumn<QString>("message");
+    const QStringList shown{"А", "Б", "В"};
+    QTest::newRow("last reading stands, file changed since") << true << QStringList{"Х"} << 1 << shown << "";
+    QTest::newRow("last reading stands, file gone") << true << QStringList{"-"} << 1 << shown << "";
+    QTest::newRow("failed reading, file as shown") << false << shown << 1 << shown << "";
+    QTest::newRow("failed reading, file changed")
+        << false << QStringList{"А", "Б"} << 1 << QStringList{} << "Файл «spisok» изменился после показа списка";
+    QTest::newRow("failed reading, file still missing")
+        << false << QStringList{"-"} << 0 << QStringList{} << "File not found";
+    QTest::newRow("failed reading, nothing picked") << false << QStringList{"-"} << -1 << QStringList{} << "";
+}
+
+// After a good reading a removal works on the names on show; after a failed one only a fresh reading
+// that is still the list on show may stand in for them.
+void CoreAdminTest::removalTrustsTheListOnShow()
+{
+    QFETCH(bool, lastReadOk);
+    QFETCH(QStringList, file);
+    QFETCH(int, k);
+    QFETCH(QStringList, names);
+    QFETCH(QString, message);
+    DataDir dir;
+    if (file != QStringList{"-"})
+        dir.writeLines("spisok", file);
+    const QStringList shown{"А", "Б", "В"};
+    const StateListHead lastRead{shown, shown.size()};
+    StateListHead list;
+    const QString got = messageOf([&] { list = listForRemoval(lastReadOk ? &lastRead : nullptr, shown, k); });
+    QVERIFY2(message.isEmpty() ? got.isEmpty() : got.startsWith(message), qPrintable(got));
+    QCOMPARE(list.names, names);
+    if (message.isEmpty())
+        QCOMPARE(list.lines, names.size());
 }
 
 QTEST_GUILESS_MAIN(CoreAdminTest)

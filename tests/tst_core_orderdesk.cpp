@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <climits>
 
 using namespace birzha;
 using namespace testsupport;
@@ -134,6 +135,13 @@ private slots:
     void theThousandthOrderIsTheLast();
     void refusedBookingChangesNothing_data();
     void refusedBookingChangesNothing();
+    void orderFromTheBookingTexts_data();
+    void orderFromTheBookingTexts();
+    void quantityAgainstPriceAndQuota_data();
+    void quantityAgainstPriceAndQuota();
+    void figuresOfAResourceAsTheFilesHoldThem();
+    void orderNumberNamesASlot_data();
+    void orderNumberNamesASlot();
 
     void completionMovesThePrice_data();
     void completionMovesThePrice();
@@ -270,6 +278,196 @@ void TestOrderDesk::refusedBookingChangesNothing()
     } else {
         QCOMPARE(desk.dir.read("zakaz"), desk.zakaz);
     }
+}
+
+void TestOrderDesk::orderFromTheBookingTexts_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<int>("resource");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<int>("held");        // the order's quantity
+    QTest::addColumn<QString>("message"); // empty: the order is made
+    QTest::newRow("purchase") << false << 9 << "5"
+                              << "100" << 5 << "";
+    QTest::newRow("sale held negated") << true << 9 << "5"
+                                       << "100" << -5 << "";
+    QTest::newRow("negative sale held positive") << true << 2 << "-5"
+                                                 << "-100" << 5 << "";
+    QTest::newRow("hexadecimal quantity") << false << 1 << "$10"
+                                          << "16" << 16 << "";
+    QTest::newRow("purchase of the most negative") << false << 1 << "-2147483648"
+                                                   << "1" << INT_MIN << "";
+    QTest::newRow("sale of the most negative") << true << 1 << "-2147483648"
+                                               << "1" << 0 << "Кол-во -2147483648 слишком велико для продажи";
+    QTest::newRow("no resource") << false << 0 << "5"
+                                 << "100" << 0 << "Тип ресурса не выбран: выберите его из списка";
+    QTest::newRow("no resource before a bad quantity") << true << 0 << "x"
+                                                       << "" << 0 << "Тип ресурса не выбран: выберите его из списка";
+    QTest::newRow("fraction") << false << 1 << "2,5"
+                              << "25" << 0 << "'2,5' is not a valid integer value";
+    QTest::newRow("empty quantity") << false << 1 << ""
+                                    << "7" << 0 << "'' is not a valid integer value";
+    QTest::newRow("sum never shown") << true << 1 << "5"
+                                     << "" << 0 << "'' is not a valid floating point value";
+    QTest::newRow("sum a placeholder") << true << 1 << "5"
+                                       << "RzLabel2" << 0 << "'RzLabel2' is not a valid floating point value";
+}
+
+// The booking window's texts become one order; any text that cannot be converted refuses it whole.
+void TestOrderDesk::orderFromTheBookingTexts()
+{
+    QFETCH(bool, sale);
+    QFETCH(int, resource);
+    QFETCH(QString, quantity);
+    QFETCH(QString, sum);
+    QFETCH(int, held);
+    QFETCH(QString, message);
+    setDecimalSeparator(u',');
+    const BookingTexts texts{.sale = sale,
+                             .time = QStringLiteral("09:15:00"),
+                             .state = QStringLiteral("Борея"),
+                             .resource = resource,
+                             .quantity = quantity,
+                             .sum = sum,
+                             .paymentOrder = QStringLiteral(" П/п 7 ")};
+    zak made;
+    QCOMPARE(messageOf([&] { made = orderFromTexts(texts); }), message);
+    if (!message.isEmpty())
+        return;
+    QCOMPARE(made.number, 0);
+    QCOMPARE(made.time, QStringLiteral("09:15:00"));
+    QCOMPARE(made.state, QStringLiteral("Борея"));
+    QCOMPARE(made.operation, sale ? saleOperation(resource) : purchaseOperation(resource));
+    QCOMPARE(made.quantity, held);
+    QCOMPARE(made.price, textToFloat(sum));
+    QCOMPARE(made.paymentOrder, QStringLiteral(" П/п 7 "));
+}
+
+void TestOrderDesk::quantityAgainstPriceAndQuota_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quota");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("within") << "5"
+                            << "20"
+                            << "100"
+                            << "100" << int(QuantityCheck::None) << "";
+    QTest::newRow("at the quota") << "100"
+                                  << "10"
+                                  << "100"
+                                  << "1000" << int(QuantityCheck::None) << "";
+    QTest::newRow("above the quota") << "101"
+                                     << "10"
+                                     << "100"
+                                     << "1010" << int(QuantityCheck::AboveQuota) << "Кол-во 101 больше квоты 100";
+    QTest::newRow("fraction above") << "100,5"
+                                    << "10"
+                                    << "100"
+                                    << "1005" << int(QuantityCheck::AboveQuota) << "Кол-во 100,5 больше квоты 100";
+    QTest::newRow("negative passes") << "-5"
+                                     << "10"
+                                     << "100"
+                                     << "-50" << int(QuantityCheck::None) << "";
+    QTest::newRow("sum in number text") << "3"
+                                        << "0,1"
+                                        << "100"
+                                        << "0,3" << int(QuantityCheck::None) << "";
+    QTest::newRow("quota as written") << "300"
+                                      << "1"
+                                      << "300,0"
+                                      << "300" << int(QuantityCheck::None) << "";
+    QTest::newRow("empty") << ""
+                           << "10"
+                           << "100"
+                           << "" << int(QuantityCheck::None) << "";
+    QTest::newRow("empty with no price") << ""
+                                         << ""
+                                         << ""
+                                         << "" << int(QuantityCheck::None) << "";
+    QTest::newRow("not a number") << "45x"
+                                  << "10"
+                                  << "100"
+                                  << "" << int(QuantityCheck::Quantity) << "'45x' is not a valid floating point value";
+    QTest::newRow("lone minus") << "-"
+                                << "10"
+                                << "100"
+                                << "" << int(QuantityCheck::Quantity) << "'-' is not a valid floating point value";
+    QTest::newRow("no world price") << "5"
+                                    << ""
+                                    << "100"
+                                    << "" << int(QuantityCheck::WorldPrice) << "'' is not a valid floating point value";
+    QTest::newRow("quota not a number") << "200"
+                                        << "10"
+                                        << "много"
+                                        << "2000" << int(QuantityCheck::Quota)
+                                        << "'много' is not a valid floating point value";
+}
+
+// The sum is quantity × world price in number text; only a quantity strictly above the quota fails the
+// quota test, and a text that is no number is named with its own conversion message.
+void TestOrderDesk::quantityAgainstPriceAndQuota()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QString, quota);
+    QFETCH(QString, sum);
+    QFETCH(int, fault);
+    QFETCH(QString, message);
+    setDecimalSeparator(u',');
+    const QuantityCheck check = checkQuantity(quantity, price, quota);
+    QCOMPARE(check.sum, sum);
+    QCOMPARE(int(check.fault), fault);
+    QCOMPARE(check.message, message);
+}
+
+// Line k of each file, raw; both files must be there, and a short file gives empty texts.
+void TestOrderDesk::figuresOfAResourceAsTheFilesHoldThem()
+{
+    DataDir dir;
+    dir.writeLines("cena", {"10", "020,50"});
+    dir.writeLines("kvota", {"100", " 200 ", "300"});
+    ResourceFigures figures = resourceFigures(2);
+    QCOMPARE(figures.worldPrice, QStringLiteral("020,50"));
+    QCOMPARE(figures.quota, QStringLiteral(" 200 "));
+    figures = resourceFigures(3);
+    QCOMPARE(figures.worldPrice, QString());
+    QCOMPARE(figures.quota, QStringLiteral("300"));
+    QCOMPARE(messageOf([] { resourceFigures(0); }), QStringLiteral("Тип ресурса не выбран: выберите его из списка"));
+
+    dir.remove("kvota");
+    QCOMPARE(messageOf([] { resourceFigures(1); }), QStringLiteral("File not found"));
+    dir.writeLines("kvota", {"1"});
+    dir.remove("cena");
+    QCOMPARE(messageOf([] { resourceFigures(1); }), QStringLiteral("File not found"));
+}
+
+void TestOrderDesk::orderNumberNamesASlot_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("first") << "1" << 1 << "";
+    QTest::newRow("last") << "1000" << 1000 << "";
+    QTest::newRow("blanks and hexadecimal") << " $A" << 10 << "";
+    QTest::newRow("zero") << "0" << 0 << "Номер заказа 0 вне диапазона 1–1000";
+    QTest::newRow("negative") << "-3" << 0 << "Номер заказа -3 вне диапазона 1–1000";
+    QTest::newRow("past the book") << "1001" << 0 << "Номер заказа 1001 вне диапазона 1–1000";
+    QTest::newRow("not a number") << "1a" << 0 << "'1a' is not a valid integer value";
+    QTest::newRow("empty") << "" << 0 << "'' is not a valid integer value";
+}
+
+void TestOrderDesk::orderNumberNamesASlot()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    QFETCH(QString, message);
+    std::int32_t n = 0;
+    QCOMPARE(messageOf([&] { n = orderNumberFromText(text); }), message);
+    QCOMPARE(n, number);
 }
 
 void TestOrderDesk::completionMovesThePrice_data()

@@ -1,7 +1,6 @@
 #include "ui/ExchangeDeal.h"
 
 #include "core/DataFiles.h"
-#include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/TimeText.h"
 #include "ui/Controls.h"
@@ -15,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <limits>
 
 namespace birzha {
 
@@ -137,10 +135,9 @@ void ExchangeDealForm::ComboBox2Change()
         RzLabel3->clear();
         return;
     }
-    const QStringList prices = readValueTexts(QStringLiteral("Cena"));
-    const QStringList quotas = readValueTexts(QStringLiteral("Kvota"));
-    RzLabel1->setText(quotas.at(k - 1));
-    RzLabel3->setText(prices.at(k - 1));
+    const ResourceFigures figures = resourceFigures(k);
+    RzLabel1->setText(figures.quota);
+    RzLabel3->setText(figures.worldPrice);
 }
 
 // The sum follows every change of the quantity; a quantity above the quota is painted red and
@@ -149,14 +146,14 @@ void ExchangeDealForm::Edit3Change()
 {
     BitBtn1->setEnabled(true);
     setAlarm(Edit3, false);
-    if (Edit3->text().isEmpty())
-        return;
-    const double quantity = textToFloat(Edit3->text());
-    const double price = textToFloat(RzLabel3->text());
-    RzLabel2->setText(floatToText(quantity * price));
-    if (quantity > textToFloat(RzLabel1->text())) {
+    const QuantityCheck check = checkQuantity(Edit3->text(), RzLabel3->text(), RzLabel1->text());
+    if (!check.sum.isEmpty())
+        RzLabel2->setText(check.sum);
+    if (check.fault == QuantityCheck::AboveQuota) {
         BitBtn1->setEnabled(false);
         setAlarm(Edit3, true);
+    } else if (check.fault != QuantityCheck::None) {
+        throw Error(check.message);
     }
 }
 
@@ -164,24 +161,13 @@ void ExchangeDealForm::Edit3Change()
 // a refused booking leaves the book, the numbering and the file as they were.
 void ExchangeDealForm::BitBtn1Click()
 {
-    const int k = pickedResource();
-    if (k == 0)
-        throw Error(QStringLiteral("Тип ресурса не выбран: выберите его из списка"));
-
-    zak order;
-    order.time = timeTextNow();
-    order.state = selectedText(ComboBox1);
-    order.operation = m_kind.sale ? saleOperation(k) : purchaseOperation(k);
-    order.quantity = textToInt(Edit3->text());
-    if (m_kind.sale) {
-        // The sale is held negated; the one quantity without a negative counterpart cannot be.
-        if (order.quantity == std::numeric_limits<std::int32_t>::min())
-            throw Error(QStringLiteral("Кол-во %1 слишком велико для продажи").arg(Edit3->text()));
-        order.quantity = -order.quantity;
-    }
-    order.price = textToFloat(RzLabel2->text());
-    order.paymentOrder = Edit4->text();
-
+    const zak order = orderFromTexts({.sale = m_kind.sale,
+                                      .time = timeTextNow(),
+                                      .state = selectedText(ComboBox1),
+                                      .resource = pickedResource(),
+                                      .quantity = Edit3->text(),
+                                      .sum = RzLabel2->text(),
+                                      .paymentOrder = Edit4->text()});
     bookOrder(exchange, order, {Label2->text(), m_paymentCaption->text()});
     closeForm();
 }

@@ -126,9 +126,7 @@ void TForm16::FormActivate()
 // Shows the slot of the typed number as it stands, a completed or deleted order included.
 void TForm16::Button1Click()
 {
-    const std::int32_t n = textToInt(Edit1->text());
-    if (!OrderBook::inRange(n))
-        throw Error(QStringLiteral("Номер заказа %1 вне диапазона 1–%2").arg(n).arg(OrderSlots));
+    const std::int32_t n = orderNumberFromText(Edit1->text());
     lookedUpOrder = n;
     const zak& order = exchange.orders.at(n);
     StringGrid1->setRow(1, orderRow(order));

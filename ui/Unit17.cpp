@@ -160,17 +160,9 @@ void TForm17::RzBitBtn1Click()
 void TForm17::RzBitBtn2Click()
 {
     const int k = RzComboBox1->currentIndex();
-    StateListHead list;
-    if (m_fileLines < 0 && k >= 0) {
-        list = readStateListHead();
-        if (list.names != pickerItems(RzComboBox1))
-            throw Error(QStringLiteral("Файл «spisok» изменился после показа списка: удаление отменено, закройте "
-                                       "и откройте окно заново"));
-    } else if (m_fileLines >= 0) {
-        list.names = shownNames();
-        list.lines = m_fileLines;
-    }
-    const QStringList kept = statesKept(list, k);
+    const StateListHead lastRead{shownNames(), m_fileLines};
+    const QStringList kept =
+        statesKept(listForRemoval(m_fileLines >= 0 ? &lastRead : nullptr, pickerItems(RzComboBox1), k), k);
     writeStateList(kept);
 
     keptNames.fill(QString());

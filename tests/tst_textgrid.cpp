@@ -1,0 +1,263 @@
+// The grid's model under Qt's own model tester, and what it announces checked against what changed:
+// a view redraws only the cells a change announces, so a change announced too narrowly leaves stale
+// text on screen.
+
+#include "tests/support/TestSupport.h"
+
+#include "core/Exchange.h"
+#include "ui/TextGrid.h"
+#include "ui/Unit1.h"
+#include "ui/Unit15.h"
+#include "ui/Unit16.h"
+#include "ui/Unit8.h"
+#include "ui/Unit9.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+// A grid watched by the model tester, with the changes its model announces since the last check.
+class WatchedGrid : public QObject
+{
+public:
+    explicit WatchedGrid(TextGrid* grid)
+        : m_grid(grid), m_tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest),
+          m_before(cells())
+    {
+        connect(
+            grid->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                // Model row r is grid row r + 1: row 0 of the grid is the title row.
+                m_data.push_back({topLeft.column(), topLeft.row() + 1, bottomRight.column(), bottomRight.row() + 1});
+            });
+        connect(grid->model(), &QAbstractItemModel::headerDataChanged, this,
+                [this](Qt::Orientation orientation, int first, int last) {
+                    if (orientation == Qt::Horizontal)
+                        m_data.push_back({first, 0, last, 0});
+                });
+    }
+
+    // The first cell whose text changed since the last check without a change announced over it
+    // ("" when every change was announced); the next check starts from here.
+    QString unannounced()
+    {
+        const QList<QStringList> now = cells();
+        QString missed;
+        for (int row = 0; row < now.size() && missed.isEmpty(); ++row)
+            for (int col = 0; col < now[row].size() && missed.isEmpty(); ++col)
+                if (now[row][col] != m_before[row][col] && !announced(col, row))
+                    missed = QStringLiteral("%1: cell (%2, %3) changed unannounced")
+                                 .arg(m_grid->objectName())
+                                 .arg(col)
+                                 .arg(row);
+        m_before = now;
+        m_data.clear();
+        return missed;
+    }
+
+private:
+    struct Range
+    {
+        int firstCol, firstRow, lastCol, lastRow;
+    };
+
+    bool announced(int col, int row) const
+    {
+        for (const Range& r : m_data)
+            if (col >= r.firstCol && col <= r.lastCol && row >= r.firstRow && row <= r.lastRow)
+                return true;
+        return false;
+    }
+
+    QList<QStringList> cells() const
+    {
+        QList<QStringList> rows;
+        for (int row = 0; row < m_grid->rowCount(); ++row) {
+            QStringList texts;
+            for (int col = 0; col < m_grid->colCount(); ++col)
+                texts << m_grid->cell(col, row);
+            rows << texts;
+        }
+        return rows;
+    }
+
+    TextGrid* m_grid;
+    QAbstractItemModelTester m_tester;
+    QList<QStringList> m_before;
+    std::vector<Range> m_data;
+};
+
+QStringList texts(int columns, const QString& prefix)
+{
+    QStringList result;
+    for (int col = 0; col < columns; ++col)
+        result << QStringLiteral("%1%2").arg(prefix).arg(col);
+    return result;
+}
+
+zayavka bid(const QString& state, int quantity)
+{
+    zayavka b;
+    b.time = QStringLiteral("10:00:00");
+    b.state = state;
+    b.resource = resourceName(1);
+    b.quantity = quantity;
+    b.price = 5;
+    return b;
+}
+
+QStringList orderLines(int number, const QString& state)
+{
+    return {QString::number(number), QStringLiteral("09:00:00"), state, purchaseOperation(2), QStringLiteral("3"),
+            QStringLiteral("30"),    QStringLiteral("77")};
+}
+
+} // namespace
+
+class TextGridTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyChangeOfAGridIsAnnounced_data();
+    void everyChangeOfAGridIsAnnounced();
+    void windowsAnnounceWhatTheyChange();
+};
+
+void TextGridTest::everyChangeOfAGridIsAnnounced_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("board") << 6 << 201;
+    QTest::newRow("booked orders") << 7 << 500;
+    QTest::newRow("order window") << 7 << 2;
+    QTest::newRow("summary table") << 6 << 500;
+}
+
+// The ways the windows change a grid, one after another on the same grid: titles, single cells (the
+// first and the last), whole rows, batches (nested too) that clear and refill, and clearing.
+void TextGridTest::everyChangeOfAGridIsAnnounced()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    TextGrid grid(columns, rows);
+    grid.setObjectName(QStringLiteral("grid"));
+    WatchedGrid watched(&grid);
+    const int last = rows - 1;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"titles", [&] { grid.setTitles(texts(columns, QStringLiteral("t"))); }},
+        {"first cell", [&] { grid.setCell(0, 1, QStringLiteral("a")); }},
+        {"last cell", [&] { grid.setCell(columns - 1, last, QStringLiteral("z")); }},
+        {"one row", [&] { grid.setRow(last, texts(columns, QStringLiteral("r"))); }},
+        {"the same texts again", [&] { grid.setRow(last, texts(columns, QStringLiteral("r"))); }},
+        {"batch over every row",
+         [&] {
+             TextGrid::Batch batch(&grid);
+             for (int row = 1; row <= last; ++row)
+                 grid.setRow(row, texts(columns, QStringLiteral("b%1_").arg(row)));
+         }},
+        {"batch of the titles alone",
+         [&] {
+             TextGrid::Batch batch(&grid);
+             grid.setTitles(texts(columns, QStringLiteral("T")));
+         }},
+        {"nested batches, titles cleared and rows refilled shorter",
+         [&] {
+             TextGrid::Batch outer(&grid);
+             grid.setTitles(texts(columns, QStringLiteral("t")));
+             grid.clearData();
+             TextGrid::Batch inner(&grid);
+             for (int row = 1; row <= std::min(last, 3); ++row)
+                 grid.setRow(row, texts(columns, QStringLiteral("n%1_").arg(row)));
+         }},
+        {"one cell in a batch",
+         [&] {
+             TextGrid::Batch batch(&grid);
+             grid.setCell(columns - 1, last, QStringLiteral("y"));
+         }},
+        {"clearing", [&] { grid.clearData(); }},
+        {"clearing an empty grid", [&] { grid.clearData(); }},
+        {"batch that changes nothing", [&] { TextGrid::Batch batch(&grid); }},
+    };
+    for (const auto& [name, change] : steps) {
+        change();
+        const QString missed = watched.unannounced();
+        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), missed)));
+    }
+    QCOMPARE(grid.cell(0, 0), QStringLiteral("t0"));
+    QCOMPARE(grid.cell(columns - 1, last), QString());
+}
+
+// The grids of the windows as the windows fill them: the boards at every activation of the main
+// window (more bids, then fewer), the booked-orders list, the order window's lookup and the summary
+// tables.
+void TextGridTest::windowsAnnounceWhatTheyChange()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    std::vector<std::unique_ptr<WatchedGrid>> grids;
+    for (TextGrid* grid : {Form1->StringGrid1, Form1->StringGrid2, Form15->StringGrid1, Form16->StringGrid1,
+                           Form8->StringGrid1, Form9->StringGrid1})
+        grids.push_back(std::make_unique<WatchedGrid>(grid));
+    const auto check = [&](const char* step) {
+        for (const auto& grid : grids) {
+            const QString missed = grid->unannounced();
+            if (!missed.isEmpty())
+                return QStringLiteral("%1: %2").arg(QLatin1String(step), missed);
+        }
+        return QString();
+    };
+
+    for (int i = 1; i <= 5; ++i) {
+        exchange.appendBid(Board::Sell, bid(QStringLiteral("Альбия"), i));
+        exchange.appendBid(Board::Buy, bid(QStringLiteral("Борея"), 10 * i));
+    }
+    Form1->FormActivate();
+    QCOMPARE(Form1->StringGrid1->cell(4, 5), QStringLiteral("5"));
+    QString missed = check("boards filled");
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+
+    exchange.clearBid(Board::Sell, 2);
+    exchange.clearBid(Board::Buy, 5);
+    Form1->FormActivate();
+    QCOMPARE(Form1->StringGrid1->cell(4, 5), QString());
+    missed = check("boards after withdrawals");
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+
+    QStringList orders;
+    for (int n = 1; n <= 4; ++n)
+        orders << orderLines(n == 2 ? 0 : n, QStringLiteral("Вельтания"));
+    program.dir.writeLines(QStringLiteral("zakaz"), orders);
+    Form15->FormActivate();
+    QCOMPARE(Form15->StringGrid1->cell(0, 3), QStringLiteral("4"));
+    missed = check("booked orders listed");
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+
+    exchange.orderAction = CompleteOrder;
+    Form16->FormActivate();
+    Form16->Edit1->setText(QStringLiteral("3"));
+    Form16->Button1Click();
+    QCOMPARE(Form16->StringGrid1->cell(0, 1), QStringLiteral("3"));
+    missed = check("order looked up");
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    Form16->FormActivate();
+    QCOMPARE(Form16->StringGrid1->cell(0, 1), QString());
+    missed = check("order window reopened");
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+
+    Form8->FormActivate();
+    Form9->FormActivate();
+    missed = check("summary tables");
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+QTEST_MAIN(TextGridTest)
+#include "tst_textgrid.moc"
