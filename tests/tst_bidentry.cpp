@@ -33,18 +33,7 @@ Board otherBoard(Board board)
 // The main window's button that opens the window, as the operator opens it.
 bool openFromMainWindow(BidEntryForm* form)
 {
-    if (!activate(Form1))
-        return false;
-    click(Form1, form == Form3 ? "Button1" : "Button2");
-    return QTest::qWaitForWindowActive(form, 2000);
-}
-
-QStringList items(const QComboBox* combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
+    return testsupport::openFromMainWindow(form == Form3 ? "Button1" : "Button2", form);
 }
 
 QStringList texts(std::initializer_list<const QLineEdit*> edits)
@@ -137,13 +126,13 @@ void BidEntryTest::windowHasItsControls()
         QCOMPARE(control<QAbstractButton>(w, name)->text(), text);
     for (const char* edit : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"})
         QVERIFY(control<QLineEdit>(w, edit)->text().isEmpty());
-    QCOMPARE(items(w->ComboBox2), resourceNames());
+    QCOMPARE(comboItems(w->ComboBox2), resourceNames());
     QCOMPARE(w->layout()->sizeConstraint(), QLayout::SetFixedSize);
     QVERIFY(w->Button3->isDefault()); // Enter computes; posting is a click
 
     QVERIFY(openFromMainWindow(w));
     QVERIFY(program.errors.messages.isEmpty());
-    QCOMPARE(items(w->ComboBox1), QStringList({"Альбия", "Борея", "Вельтания"}));
+    QCOMPARE(comboItems(w->ComboBox1), QStringList({"Альбия", "Борея", "Вельтания"}));
     QCOMPARE(w->ComboBox1->currentIndex(), -1);
     QCOMPARE(w->ComboBox2->currentIndex(), -1);
     QVERIFY(w->RadioButton1->isChecked());
@@ -540,7 +529,7 @@ void BidEntryTest::activationResetsTheFieldsAndRefillsThePicker()
     QVERIFY(activate(w));
     QVERIFY(program.errors.messages.isEmpty());
     expectReset();
-    QCOMPARE(items(w->ComboBox1), QStringList({"Delta", "Epsilon", "", "Zeta"}));
+    QCOMPARE(comboItems(w->ComboBox1), QStringList({"Delta", "Epsilon", "", "Zeta"}));
     QCOMPARE(w->ComboBox1->currentIndex(), -1);
     QCOMPARE(w->ComboBox1->currentText(), QString());
 
@@ -552,14 +541,14 @@ void BidEntryTest::activationResetsTheFieldsAndRefillsThePicker()
     QVERIFY(activate(w));
     QCOMPARE(program.errors.take(), QStringList{"File not found"});
     expectReset();
-    QCOMPARE(items(w->ComboBox1), QStringList({"Delta", "Epsilon", "", "Zeta"}));
+    QCOMPARE(comboItems(w->ComboBox1), QStringList({"Delta", "Epsilon", "", "Zeta"}));
     QCOMPARE(w->ComboBox1->currentIndex(), 1);
 
     // The picker holds the first 101 names; an empty list leaves it empty.
     program.dir.writeLines("spisok", names(105));
     QVERIFY(activate(Form1));
     QVERIFY(activate(w));
-    QCOMPARE(items(w->ComboBox1), names(101));
+    QCOMPARE(comboItems(w->ComboBox1), names(101));
     program.dir.write("spisok", {});
     QVERIFY(activate(Form1));
     QVERIFY(activate(w));

@@ -97,10 +97,7 @@ QList<int> inUse(Board board)
 
 bool openFromMainWindow(const Window& w)
 {
-    if (!activate(Form1))
-        return false;
-    click(Form1, w.opener);
-    return QTest::qWaitForWindowActive(w.form, 2000);
+    return testsupport::openFromMainWindow(w.opener, w.form);
 }
 
 void lookUp(const Window& w, const QString& number)
@@ -119,20 +116,6 @@ void allWindows()
 }
 
 const QString NoLookup = "Номер заявки не принят: введите его и нажмите «Принять номер заявки»";
-
-QColor textColour(const QWidget* widget)
-{
-    return widget->palette().color(qobject_cast<const QAbstractButton*>(widget) ? QPalette::ButtonText
-                                                                                : QPalette::WindowText);
-}
-
-QStringList items(const QComboBox* combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
 
 } // namespace
 
@@ -436,7 +419,7 @@ void BidTakeOffTest::counterpartyPickerFollowsTheStateList()
     auto* form = static_cast<BidAcceptanceForm*>(w.form);
     QVERIFY(openFromMainWindow(w));
     QVERIFY(program.errors.messages.isEmpty());
-    QCOMPARE(items(form->ComboBox1), QStringList({"Альбия", "Борея", "Вельтания"}));
+    QCOMPARE(comboItems(form->ComboBox1), QStringList({"Альбия", "Борея", "Вельтания"}));
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
 
     pick(form, "ComboBox1", 1);
@@ -457,7 +440,7 @@ void BidTakeOffTest::counterpartyPickerFollowsTheStateList()
     QVERIFY(activate(Form1));
     QVERIFY(activate(form));
     QVERIFY(program.errors.messages.isEmpty());
-    QCOMPARE(items(form->ComboBox1), QStringList({"Delta", "Epsilon"}));
+    QCOMPARE(comboItems(form->ComboBox1), QStringList({"Delta", "Epsilon"}));
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
     QCOMPARE(form->ComboBox1->currentText(), QString());
     QCOMPARE(form->Edit7->text(), QString());
@@ -469,7 +452,7 @@ void BidTakeOffTest::counterpartyPickerFollowsTheStateList()
     QVERIFY(activate(Form1));
     QVERIFY(activate(form));
     QCOMPARE(program.errors.take(), QStringList{"File not found"});
-    QCOMPARE(items(form->ComboBox1), QStringList({"Delta", "Epsilon"}));
+    QCOMPARE(comboItems(form->ComboBox1), QStringList({"Delta", "Epsilon"}));
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
     QCOMPARE(form->Edit1->text(), QString());
     QCOMPARE(form->Edit7->text(), QString());

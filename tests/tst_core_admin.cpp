@@ -93,7 +93,7 @@ void CoreAdminTest::aFailedTableWriteChangesNothing()
     QFETCH(TableKind, kind);
     QFETCH(QString, file);
     DataDir dir;
-    QVERIFY(QDir().mkdir(file)); // a folder in the file's place cannot be replaced, not even by root
+    QVERIFY(dir.putFolderInPlaceOf(file));
     Exchange exchange;
     resourceTable(exchange, kind) = tableOf(7, 1);
 

@@ -105,8 +105,7 @@ struct Desk
 // be renamed over it, not even by root.
 void makeFolder(const DataDir& dir, const QString& name)
 {
-    dir.remove(name);
-    QVERIFY(QDir(dir.path()).mkdir(name));
+    QVERIFY(dir.putFolderInPlaceOf(name));
 }
 
 // A data file that reads normally but cannot be replaced: a link to a file whose name is so long

@@ -26,27 +26,10 @@ ExchangeDealForm* dealForm(int n)
     return n == 5 ? static_cast<ExchangeDealForm*>(Form5) : static_cast<ExchangeDealForm*>(Form6);
 }
 
-QStringList gridRow(const TextGrid* grid, int row)
-{
-    QStringList texts;
-    for (int col = 0; col < grid->colCount(); ++col)
-        texts << grid->cell(col, row);
-    return texts;
-}
-
 QStringList orderLines(int number, const QString& operation, int quantity, const QString& price,
                        const QString& state = QStringLiteral("Борея"))
 {
     return {QString::number(number), "09:00:00", state, operation, QString::number(quantity), price, "77"};
-}
-
-// Opens a window from the main window's button, as the operator does, and waits until it is active.
-bool openFrom(const char* button, QWidget* form)
-{
-    if (!activate(Form1))
-        return false;
-    click(Form1, button);
-    return QTest::qWaitForWindowActive(form, 2000);
 }
 
 // Leaves for the main window and comes back, so that the window's activation runs again.
@@ -73,11 +56,6 @@ void enter(QWidget* form, const char* edit, const QString& text)
         type(form, edit, text);
     else
         control<QLineEdit>(form, edit)->setText(text);
-}
-
-QColor textColour(const QWidget* w)
-{
-    return w->palette().color(QPalette::WindowText);
 }
 
 } // namespace
@@ -170,7 +148,7 @@ void DealsTest::activationRefillsTheStatePicker()
 {
     Program program;
     program.dir.writeSampleFiles();
-    QVERIFY(openFrom("BitBtn3", Form6));
+    QVERIFY(openFromMainWindow("BitBtn3", Form6));
     QComboBox* states = Form6->ComboBox1;
     QCOMPARE(states->count(), 3);
     QCOMPARE(states->itemText(1), QString("Борея"));
@@ -196,7 +174,7 @@ void DealsTest::pickingAResourceShowsItsQuotaAndPriceAsWritten()
     program.dir.writeSampleFiles();
     setLine(program.dir, "cena", 3, "030,50"); // read as "Cena" and "Kvota": the same files
     setLine(program.dir, "kvota", 3, "300,0");
-    QVERIFY(openFrom("BitBtn2", Form5));
+    QVERIFY(openFromMainWindow("BitBtn2", Form5));
     TForm5* f = Form5;
 
     pick(f, "ComboBox2", 0);
@@ -318,7 +296,7 @@ void DealsTest::quotaTestFollowsTyping()
 {
     Program program;
     program.dir.writeSampleFiles();
-    QVERIFY(openFrom("BitBtn2", Form5));
+    QVERIFY(openFromMainWindow("BitBtn2", Form5));
     pick(Form5, "ComboBox2", 0);
     QCOMPARE(Form5->RzLabel1->text(), QString("100"));
     type(Form5, "Edit3", "100");
@@ -367,7 +345,7 @@ void DealsTest::bookingFillsTheOrder()
     Program program;
     program.dir.writeSampleFiles();
     ExchangeDealForm* f = dealForm(form);
-    QVERIFY(openFrom(form == 5 ? "BitBtn2" : "BitBtn3", f));
+    QVERIFY(openFromMainWindow(form == 5 ? "BitBtn2" : "BitBtn3", f));
     pick(f, "ComboBox1", state);
     pick(f, "ComboBox2", 1);
     type(f, "Edit3", "5");
@@ -393,13 +371,13 @@ void DealsTest::bookingsAreNumberedInTurnAndNothingIsReset()
 {
     Program program;
     program.dir.writeSampleFiles();
-    QVERIFY(openFrom("BitBtn2", Form5));
+    QVERIFY(openFromMainWindow("BitBtn2", Form5));
     pick(Form5, "ComboBox2", 1);
     type(Form5, "Edit3", "200");
     click(Form5, "BitBtn1");
     QVERIFY(!Form5->isVisible());
 
-    QVERIFY(openFrom("BitBtn2", Form5));
+    QVERIFY(openFromMainWindow("BitBtn2", Form5));
     QCOMPARE(Form5->Edit3->text(), QString("200"));
     QCOMPARE(Form5->RzLabel2->text(), QString("4000"));
     QCOMPARE(Form5->RzLabel1->text(), QString("200"));
@@ -453,7 +431,7 @@ void DealsTest::refusedBookingChangesNothing()
     if (setup == "bad price")
         setLine(program.dir, "cena", 2, "abc");
     ExchangeDealForm* f = dealForm(form);
-    QVERIFY(openFrom(form == 5 ? "BitBtn2" : "BitBtn3", f));
+    QVERIFY(openFromMainWindow(form == 5 ? "BitBtn2" : "BitBtn3", f));
     QCOMPARE(exchange.nextOrder, 2);
     if (setup != "no resource")
         pick(f, "ComboBox2", 1);
@@ -461,8 +439,7 @@ void DealsTest::refusedBookingChangesNothing()
     enter(f, "Edit4", setup == "payment" ? "№ 5 ✓" : "8");
     program.errors.take();
     if (setup == "zakaz folder") {
-        program.dir.remove("zakaz");
-        QVERIFY(QDir(program.dir.path()).mkdir("zakaz"));
+        QVERIFY(program.dir.putFolderInPlaceOf("zakaz"));
     }
     const QByteArray zakaz = program.dir.read("zakaz");
 
@@ -483,7 +460,7 @@ void DealsTest::listShowsOpenOrdersPacked()
     program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450") +
                                         orderLines(0, purchaseOperation(2), 1, "20") +
                                         orderLines(3, saleOperation(9), -5, "450", "Альбия"));
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     const TextGrid* list = Form15->StringGrid1;
     QCOMPARE(list->colCount(), 7);
     QCOMPARE(list->rowCount(), 500);
@@ -517,7 +494,7 @@ void DealsTest::listKeepsItsRowsWhenTheFileIsBad()
     Program program;
     program.dir.writeSampleFiles();
     program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450"));
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(2), 5, "450") + QStringList{"x"});
     QVERIFY(comeBack(Form15));
     // The main window, passed on the way, stumbles over the same line.
@@ -543,7 +520,7 @@ void DealsTest::orderWindowModes()
     QFETCH(QList<bool>, shown);
     Program program;
     program.dir.writeSampleFiles();
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     if (button.isEmpty())
         QVERIFY(activate(Form16));
     else
@@ -565,7 +542,7 @@ void DealsTest::anOpenOrderWindowSwitchesMode()
     Program program;
     program.dir.writeSampleFiles();
     program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450"));
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     click(Form15, "BitBtn1");
     QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
     type(Form16, "Edit1", "1");
@@ -614,7 +591,7 @@ void DealsTest::lookupShowsTheSlot()
     program.dir.writeSampleFiles();
     program.dir.writeLines("zakaz",
                            orderLines(1, purchaseOperation(9), 5, "450") + orderLines(0, saleOperation(9), -5, "12,5"));
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     click(Form15, "BitBtn2");
     QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
     type(Form16, "Edit1", "1");
@@ -634,7 +611,7 @@ void DealsTest::actingWithoutAnOpenOrderIsRefused()
                            orderLines(1, purchaseOperation(9), 5, "450") + orderLines(0, saleOperation(9), -5, "12,5"));
     const QByteArray zakaz = program.dir.read("zakaz");
     const QByteArray cena = program.dir.read("cena");
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     click(Form15, "BitBtn1");
     QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
 
@@ -658,7 +635,7 @@ void DealsTest::failedCompletionKeepsTheWindowOpen()
     program.dir.writeSampleFiles();
     program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450"));
     program.dir.writeLines("koef", {"0,5"});
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     click(Form15, "BitBtn1");
     QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
     type(Form16, "Edit1", "1");
@@ -687,7 +664,7 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     setLine(program.dir, "cena", 5, "20");
     program.dir.writeLines("koef", {"0,01"});
 
-    QVERIFY(openFrom("BitBtn2", Form5));
+    QVERIFY(openFromMainWindow("BitBtn2", Form5));
     pick(Form5, "ComboBox1", 0);
     pick(Form5, "ComboBox2", 4);
     type(Form5, "Edit3", "5");
@@ -695,7 +672,7 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     click(Form5, "BitBtn1");
     QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
 
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1).mid(2),
              QStringList({"Альбия", "Покупка Технологии у биржи", "5", "100", "ПП-1"}));
     click(Form15, "BitBtn1");
@@ -716,13 +693,13 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     QCOMPARE(fromCp1251(cena).split("\r\n").at(4), QString("21"));
     QCOMPARE(exchange.worldPrices[5], 21.0);
 
-    QVERIFY(openFrom("BitBtn3", Form6));
+    QVERIFY(openFromMainWindow("BitBtn3", Form6));
     pick(Form6, "ComboBox2", 4);
     QCOMPARE(Form6->RzLabel3->text(), QString("21"));
     type(Form6, "Edit3", "5");
     click(Form6, "BitBtn1");
     QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
-    QVERIFY(openFrom("BitBtn4", Form15));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1).mid(0, 1) + gridRow(Form15->StringGrid1, 1).mid(3, 3),
              QStringList({"2", "Продажа Технологии бирже", "-5", "105"}));
     click(Form15, "BitBtn2");

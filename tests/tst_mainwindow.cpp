@@ -31,14 +31,6 @@ using namespace testsupport;
 
 namespace {
 
-QStringList boardRow(TextGrid* grid, int row)
-{
-    QStringList texts;
-    for (int col = 0; col < grid->colCount(); ++col)
-        texts << grid->cell(col, row);
-    return texts;
-}
-
 zayavka bid(const QString& state, const QString& resource, int quantity, double price)
 {
     zayavka b;
@@ -151,8 +143,8 @@ void MainWindowTest::boardsHaveTitlesWidthsAndARowForEveryBid()
 {
     Program program;
     const QStringList titles{"№", "Время", "Государство", "Тип ресурса", "Кол-во", "Цена"};
-    QCOMPARE(boardRow(Form1->StringGrid1, 0), titles);
-    QCOMPARE(boardRow(Form1->StringGrid2, 0), titles);
+    QCOMPARE(gridRow(Form1->StringGrid1, 0), titles);
+    QCOMPARE(gridRow(Form1->StringGrid2, 0), titles);
     const QList<int> sale{30, 66, 129, 197, 65, 64}, purchase{31, 66, 129, 197, 65, 62};
     for (int col = 0; col < 6; ++col) {
         QCOMPARE(Form1->StringGrid1->columnWidth(col), sale[col]);
@@ -181,11 +173,11 @@ void MainWindowTest::activationListsBidsInUsePackedInSlotOrder()
     QVERIFY(activate(Form1));
     QVERIFY(program.errors.messages.isEmpty());
     TextGrid* purchase = Form1->StringGrid2;
-    QCOMPARE(boardRow(purchase, 1), QStringList({"1", "10:00:00", "Гос1", resourceName(1), "10", "2,5"}));
-    QCOMPARE(boardRow(purchase, 2), QStringList({"2", "10:00:00", "Гос2", resourceName(2), "20", "5"}));
-    QCOMPARE(boardRow(purchase, 3), QStringList({"4", "10:00:00", "Гос4", resourceName(4), "40", "10"}));
-    QCOMPARE(boardRow(purchase, 4), QStringList(6, QString()));
-    QCOMPARE(boardRow(Form1->StringGrid1, 1), QStringList({"1", "10:00:00", "Продавец", resourceName(9), "7", "1E20"}));
+    QCOMPARE(gridRow(purchase, 1), QStringList({"1", "10:00:00", "Гос1", resourceName(1), "10", "2,5"}));
+    QCOMPARE(gridRow(purchase, 2), QStringList({"2", "10:00:00", "Гос2", resourceName(2), "20", "5"}));
+    QCOMPARE(gridRow(purchase, 3), QStringList({"4", "10:00:00", "Гос4", resourceName(4), "40", "10"}));
+    QCOMPARE(gridRow(purchase, 4), QStringList(6, QString()));
+    QCOMPARE(gridRow(Form1->StringGrid1, 1), QStringList({"1", "10:00:00", "Продавец", resourceName(9), "7", "1E20"}));
     QCOMPARE(Form1->StringGrid1->cell(0, 200), QString("200"));
 
     // A bid taken up on the next return: the rows below it move up and the last row empties.
@@ -194,7 +186,7 @@ void MainWindowTest::activationListsBidsInUsePackedInSlotOrder()
     QVERIFY(activate(Form1));
     QCOMPARE(purchase->cell(0, 1), QString("1"));
     QCOMPARE(purchase->cell(0, 2), QString("4"));
-    QCOMPARE(boardRow(purchase, 3), QStringList(6, QString()));
+    QCOMPARE(gridRow(purchase, 3), QStringList(6, QString()));
 }
 
 void MainWindowTest::activationRereadsOrdersPricesAndQuotas()

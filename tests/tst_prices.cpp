@@ -364,8 +364,7 @@ void PricesTest::aFailedWriteChangesNothing()
     program.dir.writeSampleFiles();
     QVERIFY(activate(form(window)));
     // A folder in the file's place: no one, root included, can replace it by a file.
-    program.dir.remove(fileOf(window));
-    QVERIFY(QDir().mkdir(fileOf(window)));
+    QVERIFY(program.dir.putFolderInPlaceOf(fileOf(window)));
     typeAll(form(window), numbers(2, 2));
     click(form(window), "BitBtn1");
 

@@ -31,10 +31,7 @@ QStringList listItems()
 
 QStringList pickerItems()
 {
-    QStringList items;
-    for (int i = 0; i < Form17->RzComboBox1->count(); ++i)
-        items << Form17->RzComboBox1->itemText(i);
-    return items;
+    return comboItems(Form17->RzComboBox1);
 }
 
 QStringList heldNames()
@@ -316,8 +313,7 @@ void StateListTest::aFailedRemovalWriteChangesNothing()
     program.dir.writeSampleFiles();
     QVERIFY(openStateList());
     // A folder in the file's place: no one, root included, can replace it by a file.
-    program.dir.remove("spisok");
-    QVERIFY(QDir().mkdir("spisok"));
+    QVERIFY(program.dir.putFolderInPlaceOf("spisok"));
     pick(Form17, "RzComboBox1", 1);
     click(Form17, "RzBitBtn2");
     QCOMPARE(program.errors.take(), QStringList{"I/O error 21"});

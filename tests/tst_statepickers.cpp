@@ -24,11 +24,7 @@ QList<TForm*> pickerWindows()
 
 QStringList items(TForm* form)
 {
-    auto* picker = control<QComboBox>(form, "ComboBox1");
-    QStringList texts;
-    for (int i = 0; i < picker->count(); ++i)
-        texts << picker->itemText(i);
-    return texts;
+    return comboItems(control<QComboBox>(form, "ComboBox1"));
 }
 
 } // namespace

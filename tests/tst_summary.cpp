@@ -22,14 +22,6 @@ SummaryTableForm* summary(int n)
     return n == 8 ? static_cast<SummaryTableForm*>(Form8) : Form9;
 }
 
-QStringList row(TextGrid* grid, int r)
-{
-    QStringList texts;
-    for (int col = 0; col < grid->colCount(); ++col)
-        texts << grid->cell(col, r);
-    return texts;
-}
-
 } // namespace
 
 class SummaryTest : public QObject
@@ -68,9 +60,9 @@ void SummaryTest::bothWindowsShowTheTitlesOverEmptyRows()
 
     for (int pass = 0; pass < 2; ++pass) { // the same at every opening
         QVERIFY(activate(form));
-        QCOMPARE(row(grid, 0), Titles);
+        QCOMPARE(gridRow(grid, 0), Titles);
         for (int r = 1; r < 500; ++r)
-            QCOMPARE(row(grid, r), QStringList(6, QString()));
+            QCOMPARE(gridRow(grid, r), QStringList(6, QString()));
         click(form, "BitBtn1");
         QVERIFY(!form->isVisible());
     }
@@ -89,7 +81,7 @@ void SummaryTest::theMainWindowOpensThePurchaseSummary()
     QVERIFY(activate(Form1));
     click(Form1, "Button4"); // "сводная таблица по операциям"
     QVERIFY(QTest::qWaitForWindowActive(Form8, 2000));
-    QCOMPARE(row(Form8->StringGrid1, 0), Titles);
+    QCOMPARE(gridRow(Form8->StringGrid1, 0), Titles);
     QVERIFY(!Form9->isVisible());
     click(Form8, "BitBtn1");
     QVERIFY(!Form8->isVisible());

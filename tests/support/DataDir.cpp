@@ -60,6 +60,12 @@ void DataDir::remove(const QString& name) const
     QFile::remove(m_dir.filePath(name));
 }
 
+bool DataDir::putFolderInPlaceOf(const QString& name) const
+{
+    remove(name);
+    return QDir(m_dir.path()).mkdir(name);
+}
+
 void DataDir::writeSampleFiles() const
 {
     QStringList prices, quotas;

@@ -41,6 +41,9 @@ public:
     QByteArray read(const QString& name) const;
     bool exists(const QString& name) const;
     void remove(const QString& name) const;
+    // Puts a folder in the place of the data file: it can still be looked for, but no one, root
+    // included, can replace it by a file. False when the folder could not be made.
+    bool putFolderInPlaceOf(const QString& name) const;
     // The five files of a small working exchange: three states, prices 10..110, quotas 100..1100,
     // koef 0 and an empty order file.
     void writeSampleFiles() const;

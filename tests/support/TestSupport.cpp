@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "core/NumberText.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,6 +65,36 @@ Program::~Program()
 {
     birzha::destroyForms();
     settle();
+}
+
+bool openFromMainWindow(const char* button, QWidget* form)
+{
+    if (!activate(Form1))
+        return false;
+    click(Form1, button);
+    return QTest::qWaitForWindowActive(form, 2000);
+}
+
+QStringList comboItems(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+QStringList gridRow(const birzha::TextGrid* grid, int row)
+{
+    QStringList texts;
+    for (int col = 0; col < grid->colCount(); ++col)
+        texts << grid->cell(col, row);
+    return texts;
+}
+
+QColor textColour(const QWidget* widget)
+{
+    return widget->palette().color(qobject_cast<const QAbstractButton*>(widget) ? QPalette::ButtonText
+                                                                                : QPalette::WindowText);
 }
 
 void click(QWidget* form, const char* button)

@@ -3,8 +3,10 @@
 #include "tests/support/DataDir.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
+#include "ui/TextGrid.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
@@ -54,6 +56,13 @@ void pick(QWidget* form, const char* combo, int index);          // selects item
 bool activate(QWidget* form);
 // Lets queued window-system events (activation, hiding) arrive.
 void settle();
+// Activates the main window, presses its button and waits until the window it opens is active.
+bool openFromMainWindow(const char* button, QWidget* form);
+
+// What the operator sees.
+QStringList comboItems(const QComboBox* combo);             // every item of a drop-down list, in order
+QStringList gridRow(const birzha::TextGrid* grid, int row); // the texts of one grid row (0: the titles)
+QColor textColour(const QWidget* widget);                   // a caption's colour (a button's text colour)
 
 // Under a real window manager (the x11 tests) activation arrives later and from outside the program.
 // True when the platform is X11 with a window manager: the x11 tests skip themselves without one.
