@@ -1,6 +1,6 @@
-// A diagnostic beside the start-up benchmark: the console's start-up with the main window alone,
-// the other sixteen windows not created. The difference to startup_console is what the hidden
-// windows cost at start-up, and so what building their contents on first use could save.
+// A diagnostic beside the start-up benchmark: the main window made directly, without the program's
+// start-up routine (no window registry). The difference to startup_console is what that routine adds
+// to the main window; the other sixteen windows are made at their first use in both.
 
 #include "bench/QuitOnActivation.h"
 #include "core/NumberText.h"

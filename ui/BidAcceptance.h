@@ -51,18 +51,18 @@ public:
         QString confirm; // caption of BitBtn1
     };
 
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QComboBox* ComboBox1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
-    QLineEdit* Edit7;
-    QLineEdit* Edit4;
-    QLineEdit* Edit5;
-    QLineEdit* Edit6;
-    QFrame* Panel1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
+    QLineEdit* Edit1;     // [number of the bid to take up]
+    QPushButton* Button1; // "Принять номер заявки"
+    QComboBox* ComboBox1; // [the state taking the bid up]
+    QLineEdit* Edit2;     // [№]
+    QLineEdit* Edit3;     // [the bid's state]
+    QLineEdit* Edit7;     // [the state taking it up]
+    QLineEdit* Edit4;     // [resource]
+    QLineEdit* Edit5;     // [quantity]
+    QLineEdit* Edit6;     // [price]
+    QFrame* Panel1;       // [frame of "Внимание:" and the note]
+    QPushButton* BitBtn1; // "Купить ресурс" / "Продать ресурс"
+    QPushButton* BitBtn2; // "Отменить"
 
     // The bid last looked up; 0 until a lookup after the last activation.
     std::int32_t lookedUpBid = 0;

@@ -18,25 +18,25 @@ class BidEntryForm : public TForm
 {
     Q_OBJECT
 public:
-    QLabel* Label4;
-    QComboBox* ComboBox1;
-    QLabel* Label3;
-    QComboBox* ComboBox2;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QLineEdit* Edit5;
-    QLineEdit* Edit6;
-    QLabel* Label2;
-    QLineEdit* Edit1;
-    QPushButton* Button3;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label7;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
-    QLineEdit* Edit4;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    QLabel* Label4;             // "Государство"
+    QComboBox* ComboBox1;       // [state]
+    QLabel* Label3;             // "Тип ресурса"
+    QComboBox* ComboBox2;       // [resource]
+    QRadioButton* RadioButton1; // "Цена за все"
+    QRadioButton* RadioButton2; // "Цена за ед."
+    QLineEdit* Edit5;           // [price of the whole lot]
+    QLineEdit* Edit6;           // [price of one unit]
+    QLabel* Label2;             // "Количество"
+    QLineEdit* Edit1;           // [quantity]
+    QPushButton* Button3;       // "Принять количество и цену"
+    QLabel* Label5;             // "Тип ресурса"
+    QLabel* Label6;             // "Количество"
+    QLabel* Label7;             // "Цена"
+    QLineEdit* Edit2;           // [preview: resource]
+    QLineEdit* Edit3;           // [preview: quantity]
+    QLineEdit* Edit4;           // [preview: price of the lot]
+    QPushButton* Button1;       // "Принять"
+    QPushButton* Button2;       // "Отменить"
 
     Board board() const { return m_board; }
 

@@ -33,22 +33,22 @@ class ExchangeDealForm : public TForm
 public:
     explicit ExchangeDealForm(const DealKind& kind);
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QComboBox* ComboBox1;
-    QGroupBox* GroupBox1;
-    QLabel* Label3;
-    QComboBox* ComboBox2;
-    QLabel* Label4;
-    QLineEdit* Edit3;
-    QLabel* Label6;
-    QLabel* RzLabel1;
-    QLabel* Label5;
-    QLabel* RzLabel2;
-    QLabel* RzLabel3;
-    QLineEdit* Edit4;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
+    QLabel* Label1;       // "Покупка ресурса у биржи" / "Продажа ресурса бирже"
+    QLabel* Label2;       // "Государство-покупатель" / "Государство-продавец"
+    QComboBox* ComboBox1; // [state]
+    QGroupBox* GroupBox1; // "Информация о ресурсе"
+    QLabel* Label3;       // "Тип ресурса"
+    QComboBox* ComboBox2; // [resource]
+    QLabel* Label4;       // "Кол-во"
+    QLineEdit* Edit3;     // [quantity]
+    QLabel* Label6;       // "Квота"
+    QLabel* RzLabel1;     // [quota of the resource]
+    QLabel* Label5;       // "Цена"
+    QLabel* RzLabel2;     // [sum of the order]
+    QLabel* RzLabel3;     // [world price of the resource]
+    QLineEdit* Edit4;     // [payment order]
+    QPushButton* BitBtn1; // "Купить " / "Продать"
+    QPushButton* BitBtn2; // "Отмена"
 
     // The catalogue index of the resource the picker shows, 0 while its text is no catalogue name.
     int pickedResource() const;

@@ -28,7 +28,7 @@ public:
     QFrame* bevel(int row) const;
     QLineEdit* edit(int row) const;
 
-    QPushButton* Button1;
+    QPushButton* Button1; // "закрыть"
 
 public slots:
     void FormActivate() override;
@@ -60,7 +60,7 @@ class ResourceEditorForm : public ResourceValuesForm
 public:
     ResourceEditorForm(const QString& caption, TableKind kind);
 
-    QPushButton* BitBtn1;
+    QPushButton* BitBtn1; // "принять"
 
 public slots:
     void BitBtn1Click();

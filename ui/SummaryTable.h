@@ -14,8 +14,8 @@ class SummaryTableForm : public TForm
 public:
     SummaryTableForm(const QString& caption, Frame frame);
 
-    TextGrid* StringGrid1;
-    QPushButton* BitBtn1;
+    TextGrid* StringGrid1; // [the deals: Время, Гос-во продавец, Гос-во покупатель, Тип ресурса, Кол-во, Цена]
+    QPushButton* BitBtn1;  // "Закрыть"
 
 public slots:
     void FormActivate() override;

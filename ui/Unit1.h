@@ -17,25 +17,25 @@ class TForm1 : public TForm
 public:
     TForm1();
 
-    QLabel* Label1;
-    birzha::TextGrid* StringGrid1;
-    QPushButton* Button7;
-    QPushButton* Button6;
-    QPushButton* Button2;
-    QLabel* Label2;
-    birzha::TextGrid* StringGrid2;
-    QPushButton* Button8;
-    QPushButton* Button5;
-    QPushButton* Button1;
-    QPushButton* Button4;
-    QPushButton* BitBtn4;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn3;
-    QPushButton* BitBtn1;
-    QPushButton* Button10;
-    QPushButton* Button11;
-    QPushButton* RzBitBtn1;
-    QPushButton* Button13;
+    QLabel* Label1;                // "Продажа"
+    birzha::TextGrid* StringGrid1; // [the sale board]
+    QPushButton* Button7;          // "Снять с торгов"
+    QPushButton* Button6;          // "Купить"
+    QPushButton* Button2;          // "Заявка на продажу"
+    QLabel* Label2;                // "Покупка"
+    birzha::TextGrid* StringGrid2; // [the purchase board]
+    QPushButton* Button8;          // "Снять с торгов"
+    QPushButton* Button5;          // "Продать"
+    QPushButton* Button1;          // "Заявка на покупку"
+    QPushButton* Button4;          // "сводная таблица по операциям"
+    QPushButton* BitBtn4;          // "Бронир. заказ"
+    QPushButton* BitBtn2;          // "Купить у биржи"
+    QPushButton* BitBtn3;          // "Продать бирже"
+    QPushButton* BitBtn1;          // "МИРОВЫЕ ЦЕНЫ"
+    QPushButton* Button10;         // "Изменить цены"
+    QPushButton* Button11;         // "Квоты на количество ресурса"
+    QPushButton* RzBitBtn1;        // "Настройка"
+    QPushButton* Button13;         // "Выход"
 
 public slots:
     void FormCreate();

@@ -9,18 +9,18 @@ class TForm14 : public birzha::BidAcceptanceForm
 public:
     TForm14();
 
-    QLabel* Label1;
-    QLabel* Label3;
-    QLabel* Label12;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    QLabel* Label2;
-    QLabel* Label7;
-    QLabel* Label9;
-    QLabel* Label8;
-    QLabel* Label11;
-    QLabel* Label10;
+    QLabel* Label1;  // "Продать ресурс заявителю покупки"
+    QLabel* Label3;  // "Номер заявки на покупку"
+    QLabel* Label12; // "Государство-продавец"
+    QLabel* Label4;  // "Продаем ресурс:"
+    QLabel* Label5;  // "№"
+    QLabel* Label6;  // "Гос-во-покупатель"
+    QLabel* Label2;  // "Гос-во продавец"
+    QLabel* Label7;  // "Тип ресурса"
+    QLabel* Label9;  // "Кол-во"
+    QLabel* Label8;  // "Цена"
+    QLabel* Label11; // "Внимание:"
+    QLabel* Label10; // "Не забудьте провести продажу через МКЦ и БАНК."
 };
 
 extern birzha::LazyForm<TForm14> Form14;

@@ -13,10 +13,10 @@ class TForm15 : public TForm
 public:
     TForm15();
 
-    birzha::TextGrid* StringGrid1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QPushButton* Button1;
+    birzha::TextGrid* StringGrid1; // [the open orders]
+    QPushButton* BitBtn1;          // "Завершить заказ"
+    QPushButton* BitBtn2;          // "Удалить заказ"
+    QPushButton* Button1;          // "закрыть"
 
 public slots:
     void FormActivate() override;

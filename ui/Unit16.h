@@ -20,16 +20,16 @@ class TForm16 : public TForm
 public:
     TForm16();
 
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    birzha::TextGrid* StringGrid1;
-    QLabel* Label2;
-    QPushButton* BitBtn1;
-    QPushButton* Button3;
-    QPushButton* Button2;
+    QLabel* Label3;                // "Завершение заказа"
+    QLabel* Label4;                // "Удаление заказа"
+    QLabel* Label1;                // "Номер заказа"
+    QLineEdit* Edit1;              // [order number]
+    QPushButton* Button1;          // "принять"
+    birzha::TextGrid* StringGrid1; // [the order looked up]
+    QLabel* Label2; // "Убедитесь, что участник игры оплатил заказ в банке ..."
+    QPushButton* BitBtn1; // "Завершить заказ"
+    QPushButton* Button3; // "Удалить заказ"
+    QPushButton* Button2; // "отмена"
 
 public slots:
     void FormActivate() override;

@@ -27,15 +27,15 @@ class TForm17 : public TForm
 public:
     TForm17();
 
-    QLabel* RzLabel3;
-    QListWidget* RzListBox1;
-    QLabel* RzLabel1;
-    QLineEdit* RzEdit1;
-    QPushButton* RzBitBtn1;
-    QLabel* RzLabel2;
-    QComboBox* RzComboBox1;
-    QPushButton* RzBitBtn2;
-    QPushButton* RzBitBtn3;
+    QLabel* RzLabel3;        // "Список государств"
+    QListWidget* RzListBox1; // [the states of "spisok"]
+    QLabel* RzLabel1;        // "Добавление нового государства"
+    QLineEdit* RzEdit1;      // [name of the new state]
+    QPushButton* RzBitBtn1;  // "Добавить"
+    QLabel* RzLabel2;        // "Удаление государства"
+    QComboBox* RzComboBox1;  // [the state to remove]
+    QPushButton* RzBitBtn2;  // "Удалить"
+    QPushButton* RzBitBtn3;  // "Закрыть"
 
 public slots:
     void FormActivate() override;

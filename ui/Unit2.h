@@ -15,24 +15,24 @@ class TForm2 : public TForm
 public:
     TForm2();
 
-    QLabel* Label1;
-    QLabel* Label8;
-    QLabel* Label7;
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QLabel* Label6;
-    QLabel* Label2;
-    QLabel* Label9;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLineEdit* Edit2;
-    QLineEdit* Edit6;
-    QLineEdit* Edit3;
-    QLineEdit* Edit5;
-    QLineEdit* Edit4;
-    QPushButton* Button2;
-    QPushButton* Button3;
+    QLabel* Label1;       // "Номер заявки"
+    QLabel* Label8;       // "на продажу"
+    QLabel* Label7;       // "на покупку"
+    QLineEdit* Edit1;     // [number of the bid to withdraw]
+    QPushButton* Button1; // "Принять номер заявки"
+    QLabel* Label6;       // "Заявка для снятия с торгов"
+    QLabel* Label2;       // "Номер"
+    QLabel* Label9;       // "Государство"
+    QLabel* Label3;       // "Тип ресурса"
+    QLabel* Label4;       // "Кол-во"
+    QLabel* Label5;       // "Цена"
+    QLineEdit* Edit2;     // [№]
+    QLineEdit* Edit6;     // [state]
+    QLineEdit* Edit3;     // [resource]
+    QLineEdit* Edit5;     // [quantity]
+    QLineEdit* Edit4;     // [price]
+    QPushButton* Button2; // "Cнять заявку"
+    QPushButton* Button3; // "Отменить"
 
     // The bid last looked up; 0 until a lookup after the last activation.
     std::int32_t lookedUpBid = 0;
