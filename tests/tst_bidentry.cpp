@@ -327,7 +327,7 @@ void BidEntryTest::postsTheNextNumberOfItsOwnBoard()
         type(w, "Edit5", total);
         click(w, "Button3");
         click(w, "Button1");
-        return QTest::qWaitForWindowActive(Form1, 2000);
+        return waitForActiveWindow(Form1);
     };
 
     const QString before = timeTextNow();

@@ -182,7 +182,7 @@ void BidTakeOffTest::takesOffTheBidLookedUpNotTheNumberTyped()
     QCOMPARE(exchange.nextBid(other), 6);
 
     // Back on the main window the rows below move up one.
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
     TextGrid* grid = boardGrid(w.board);
     QCOMPARE(grid->cell(0, 1), QString("1"));
     QCOMPARE(grid->cell(0, 2), QString("3"));

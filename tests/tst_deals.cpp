@@ -354,7 +354,7 @@ void DealsTest::bookingFillsTheOrder()
 
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!f->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
     QCOMPARE(exchange.nextOrder, 2);
     const QStringList file = fromCp1251(program.dir.read("zakaz")).split("\r\n");
     QCOMPARE(file.size(), 8);
@@ -525,7 +525,7 @@ void DealsTest::orderWindowModes()
         QVERIFY(activate(Form16));
     else
         click(Form15, qPrintable(button));
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     QCOMPARE(exchange.orderAction, action);
     QCOMPARE(Form16->windowTitle(), QString());
     const QList<bool> visible{Form16->Label3->isVisible(), Form16->Label4->isVisible(), Form16->Label2->isVisible(),
@@ -544,14 +544,14 @@ void DealsTest::anOpenOrderWindowSwitchesMode()
     program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450"));
     QVERIFY(openFromMainWindow("BitBtn4", Form15));
     click(Form15, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "1");
     click(Form16, "Button1");
     QCOMPARE(Form16->StringGrid1->cell(0, 1), QString("1"));
 
     QVERIFY(activate(Form15));
     click(Form15, "BitBtn2");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     QVERIFY(Form16->Label4->isVisible() && Form16->Button3->isVisible());
     QVERIFY(!Form16->Label3->isVisible() && !Form16->BitBtn1->isVisible() && !Form16->Label2->isVisible());
     QCOMPARE(Form16->Edit1->text(), QString());
@@ -593,7 +593,7 @@ void DealsTest::lookupShowsTheSlot()
                            orderLines(1, purchaseOperation(9), 5, "450") + orderLines(0, saleOperation(9), -5, "12,5"));
     QVERIFY(openFromMainWindow("BitBtn4", Form15));
     click(Form15, "BitBtn2");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "1");
     QTest::keyClick(Form16->Edit1, Qt::Key_Return); // Enter looks up
     type(Form16, "Edit1", typed);
@@ -613,7 +613,7 @@ void DealsTest::actingWithoutAnOpenOrderIsRefused()
     const QByteArray cena = program.dir.read("cena");
     QVERIFY(openFromMainWindow("BitBtn4", Form15));
     click(Form15, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
 
     click(Form16, "BitBtn1");
     QCOMPARE(program.errors.take(), QStringList{"Заказ не выбран: введите номер заказа и нажмите «принять»"});
@@ -637,7 +637,7 @@ void DealsTest::failedCompletionKeepsTheWindowOpen()
     program.dir.writeLines("koef", {"0,5"});
     QVERIFY(openFromMainWindow("BitBtn4", Form15));
     click(Form15, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "1");
     click(Form16, "Button1");
     program.dir.remove("koef");
@@ -651,7 +651,7 @@ void DealsTest::failedCompletionKeepsTheWindowOpen()
     program.dir.writeLines("koef", {"0,5"});
     click(Form16, "BitBtn1");
     QVERIFY(program.errors.messages.isEmpty());
-    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(fromCp1251(program.dir.read("cena")).split("\r\n").at(8), QString("315"));
 }
 
@@ -670,19 +670,19 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     type(Form5, "Edit3", "5");
     enter(Form5, "Edit4", "ПП-1");
     click(Form5, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
 
     QVERIFY(openFromMainWindow("BitBtn4", Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1).mid(2),
              QStringList({"Альбия", "Покупка Технологии у биржи", "5", "100", "ПП-1"}));
     click(Form15, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "1");
     QTest::keyClick(Form16->Edit1, Qt::Key_Return);
     QCOMPARE(Form16->StringGrid1->cell(3, 1), QString("Покупка Технологии у биржи"));
     click(Form16, "BitBtn1");
     QVERIFY(!Form16->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1), QStringList(7, QString()));
 
     QStringList zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
@@ -698,16 +698,16 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     QCOMPARE(Form6->RzLabel3->text(), QString("21"));
     type(Form6, "Edit3", "5");
     click(Form6, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
     QVERIFY(openFromMainWindow("BitBtn4", Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1).mid(0, 1) + gridRow(Form15->StringGrid1, 1).mid(3, 3),
              QStringList({"2", "Продажа Технологии бирже", "-5", "105"}));
     click(Form15, "BitBtn2");
-    QVERIFY(QTest::qWaitForWindowActive(Form16, 2000));
+    QVERIFY(waitForActiveWindow(Form16));
     type(Form16, "Edit1", "2");
     click(Form16, "Button1");
     click(Form16, "Button3");
-    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(Form15->StringGrid1->cell(0, 1), QString());
     zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
     QCOMPARE(zakaz.size(), 15);

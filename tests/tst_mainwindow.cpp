@@ -70,7 +70,7 @@ private slots:
     void buttonsOpenTheirWindows_data();
     void buttonsOpenTheirWindows();
     void withdrawButtonsChooseTheBoardFirst();
-    void bookedOrdersButtonBringsItsWindowToTheFront();
+    void buttonsBringTheirOpenWindowToTheFront();
     void closingASecondaryWindowReturnsToTheMainWindow();
     void exitEndsTheEventLoop_data();
     void exitEndsTheEventLoop();
@@ -130,7 +130,7 @@ void MainWindowTest::hiddenWindowsAreMadeAtTheirFirstUse()
 
     click(Form1, "Button1");
     QVERIFY(Form3.created());
-    QVERIFY(QTest::qWaitForWindowActive(Form3.created(), 2000));
+    QVERIFY(waitForActiveWindow(Form3.created()));
     QVERIFY(!Form4.created());
 
     // The order window returns to the booked-orders list, made with it if need be.
@@ -315,7 +315,7 @@ void MainWindowTest::buttonsOpenTheirWindows()
             target = w;
     QVERIFY(target);
     QVERIFY(target->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(target, 2000));
+    QVERIFY(waitForActiveWindow(target));
     int visible = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         visible += qobject_cast<TForm*>(w) && w->isVisible() ? 1 : 0;
@@ -336,25 +336,24 @@ void MainWindowTest::withdrawButtonsChooseTheBoardFirst()
     QVERIFY(Form2->isVisible());
 }
 
-void MainWindowTest::bookedOrdersButtonBringsItsWindowToTheFront()
+void MainWindowTest::buttonsBringTheirOpenWindowToTheFront()
 {
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
     click(Form1, "BitBtn4");
-    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(waitForActiveWindow(Form15));
     QVERIFY(activate(Form1));
     click(Form1, "BitBtn4"); // already open behind the main window: comes to the front again
-    QVERIFY(QTest::qWaitForWindowActive(Form15, 2000));
+    QVERIFY(waitForActiveWindow(Form15));
 
-    // Any other button leaves an open window where it is.
+    // Every other button brings its open window to the front as well.
     QVERIFY(activate(Form1));
     Form5->show();
     settle();
     QVERIFY(activate(Form1));
     click(Form1, "BitBtn2");
-    settle();
-    QVERIFY(Form1->isActiveWindow());
+    QVERIFY(waitForActiveWindow(Form5));
 }
 
 void MainWindowTest::closingASecondaryWindowReturnsToTheMainWindow()
@@ -363,11 +362,11 @@ void MainWindowTest::closingASecondaryWindowReturnsToTheMainWindow()
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
     click(Form1, "Button4");
-    QVERIFY(QTest::qWaitForWindowActive(Form8, 2000));
+    QVERIFY(waitForActiveWindow(Form8));
     program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(1), 2, "3"));
     QTest::keyClick(Form8, Qt::Key_Escape);
     QVERIFY(!Form8->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
     QCOMPARE(exchange.nextOrder, 2);        // the main window reread "zakaz" on its return
     QTest::keyClick(Form1, Qt::Key_Escape); // Escape never ends the program
     QVERIFY(Form1->isVisible());

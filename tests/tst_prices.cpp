@@ -143,7 +143,7 @@ void PricesTest::theThreeWindowsShareOneLayout()
         QCOMPARE(bevel->frameShadow(), QFrame::Sunken);
         auto* edit = control<QLineEdit>(f, editName(i).constData());
         QCOMPARE(edit->text(), editor ? QString() : QString::fromLatin1(editName(i)));
-        QVERIFY(!edit->isReadOnly());
+        QCOMPARE(edit->isReadOnly(), !editor); // the view's values are never saved: nothing to type
         if (i > 1)
             QCOMPARE(nextTabStop(control<QLineEdit>(f, editName(i - 1).constData())), edit);
     }
@@ -272,7 +272,7 @@ void PricesTest::acceptedValuesShowWhenReopened()
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
     click(Form1, qPrintable(mainButton));
-    QVERIFY(QTest::qWaitForWindowActive(form(window), 2000));
+    QVERIFY(waitForActiveWindow(form(window)));
     QCOMPARE(editTexts(form(window)), window == 10 ? numbers(100, 100) : numbers(10, 10));
 
     // Zero and negative values are taken as typed; Enter in an edit accepts.
@@ -285,14 +285,14 @@ void PricesTest::acceptedValuesShowWhenReopened()
     QCOMPARE(QDir().entryList(QDir::Files).size(), 5); // rewritten in place, no second spelling
     QCOMPARE(tableOf(window)[2], -7.5);
 
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
     fill(tableOf(window), 1); // the main window rereads the file on its return
     activate(Form7);
     QVERIFY(activate(Form1));
     QCOMPARE(tableOf(window)[11], 12.25);
 
     click(Form1, qPrintable(mainButton));
-    QVERIFY(QTest::qWaitForWindowActive(form(window), 2000));
+    QVERIFY(waitForActiveWindow(form(window)));
     QCOMPARE(editTexts(form(window)), typed);
 }
 

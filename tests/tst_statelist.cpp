@@ -64,7 +64,7 @@ bool openStateList()
     if (!activate(Form1))
         return false;
     click(Form1, "RzBitBtn1");
-    return QTest::qWaitForWindowActive(Form17, 2000);
+    return waitForActiveWindow(Form17);
 }
 
 // Leaves the state list for the main window and comes back: the state list activates again.
@@ -124,7 +124,7 @@ void StateListTest::windowHasItsControls()
     QVERIFY(openStateList());
     click(Form17, "RzBitBtn3");
     QVERIFY(!Form17->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
 }
 
 void StateListTest::activationShowsTheFileInOrder()
@@ -378,7 +378,7 @@ void StateListTest::activationClosesTheBidAndExchangeWindows()
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
     click(Form1, "Button1"); // "Заявка на покупку"
-    QVERIFY(QTest::qWaitForWindowActive(Form3, 2000));
+    QVERIFY(waitForActiveWindow(Form3));
     Form6->show();
     QVERIFY(activate(Form17));
     QVERIFY(!Form3->isVisible());

@@ -60,7 +60,7 @@ void StatePickersTest::addingMakesEveryPickerFollow()
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
     click(Form1, "RzBitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form17, 2000));
+    QVERIFY(waitForActiveWindow(Form17));
     for (TForm* form : pickerWindows())
         QCOMPARE(items(form), Three);
 
@@ -98,7 +98,7 @@ void StatePickersTest::activationResetsAnOpenBidWindow()
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
     click(Form1, "Button1"); // "Заявка на покупку"
-    QVERIFY(QTest::qWaitForWindowActive(Form3, 2000));
+    QVERIFY(waitForActiveWindow(Form3));
     QCOMPARE(items(Form3), Three);
     pick(Form3, "ComboBox1", 1);
 

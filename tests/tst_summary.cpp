@@ -80,12 +80,12 @@ void SummaryTest::theMainWindowOpensThePurchaseSummary()
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
     click(Form1, "Button4"); // "сводная таблица по операциям"
-    QVERIFY(QTest::qWaitForWindowActive(Form8, 2000));
+    QVERIFY(waitForActiveWindow(Form8));
     QCOMPARE(gridRow(Form8->StringGrid1, 0), Titles);
     QVERIFY(!Form9->isVisible());
     click(Form8, "BitBtn1");
     QVERIFY(!Form8->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
 }
 
 void SummaryTest::settingsWindowIsEmpty()

@@ -42,9 +42,9 @@ void TradingFloorTest::postWithdrawAndTakeUpOnBothBoards()
     // window when it closes.
     auto open = [](const char* button, QWidget* form) {
         click(Form1, button);
-        return QTest::qWaitForWindowActive(form, 2000);
+        return waitForActiveWindow(form);
     };
-    auto backOnMainWindow = [] { return QTest::qWaitForWindowActive(Form1, 2000); };
+    auto backOnMainWindow = [] { return waitForActiveWindow(Form1); };
     auto post = [&](const char* button, TForm* form, int state, const QString& quantity, const QString& unitPrice) {
         if (!open(button, form))
             return false;

@@ -10,6 +10,12 @@
 
 namespace birzha {
 
+namespace {
+
+constexpr int MinimumComboLetters = 16;
+
+} // namespace
+
 void applyLook(QWidget* widget, const Look& look)
 {
     if (look.bold || look.grow != 0) {
@@ -61,6 +67,15 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
     combo->setCurrentIndex(-1);
+    if (!items.isEmpty()) {
+        // A fixed list (the eleven resources) drops down whole.
+        combo->setMaxVisibleItems(static_cast<int>(items.size()));
+    } else {
+        // A list filled later (the states) keeps its width whatever the names: a long state name must
+        // not widen its window. The list that drops down is as wide as its names need.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(MinimumComboLetters);
+    }
     // A Qt combo box keeps its current item while the operator types something else into the box.
     QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
         if (combo->currentIndex() < 0)

@@ -40,7 +40,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const Look& look = {});
 QLineEdit* makeEdit(QWidget* parent, const char* name);
 // An editable drop-down list with nothing selected. Typing into its box deselects the item, so that
-// only a picked item counts as a choice; the typed text stays.
+// only a picked item counts as a choice; the typed text stays. Its width does not follow its names;
+// a list of given items drops down whole.
 QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items = {});
 QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text);
 

@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHash>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSpacerItem>
 #include <QStandardPaths>
+#include <QWindow>
 
 namespace birzha {
 
@@ -14,18 +19,57 @@ namespace {
 
 TForm* s_lastActive = nullptr;
 
+// Room that a window manager's title bar takes beside the title: the icon and the frame's buttons.
+constexpr int TitleBarRoom = 160;
+
 ErrorSink& errorSink()
 {
     static ErrorSink sink;
     return sink;
 }
 
+ConfirmSink& confirmSink()
+{
+    static ConfirmSink sink;
+    return sink;
+}
+
+// A message box sizes itself to its text, and a short message ("File not found") leaves no room for
+// the title: a spacer across the bottom of its grid holds it open.
+void widenForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + TitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void showErrorBox(const QString& message, const QString& detail)
 {
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("БИРЖА"), message, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("ErrorBox"));
     box.setInformativeText(detail);
+    widenForTitle(box);
     box.exec();
+}
+
+bool askInBox(const QString& question, const QString& detail)
+{
+    QWidget* parent = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("БИРЖА"), question, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setObjectName(QStringLiteral("ConfirmBox"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    // What follows cannot be undone: Enter and Escape both keep things as they are.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setInformativeText(detail);
+    widenForTitle(box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 // The places read from the file (or recorded since); loaded at first need.
@@ -101,9 +145,21 @@ ErrorSink setErrorSink(ErrorSink sink)
 void reportError(const QString& message, const QString& detail)
 {
     if (errorSink())
-        errorSink()(message);
+        errorSink()(message, detail);
     else
         showErrorBox(message, detail);
+}
+
+ConfirmSink setConfirmSink(ConfirmSink sink)
+{
+    return std::exchange(confirmSink(), std::move(sink));
+}
+
+bool confirm(const QString& question, const QString& detail)
+{
+    if (confirmSink())
+        return confirmSink()(question, detail);
+    return askInBox(question, detail);
 }
 
 TForm::TForm(const QString& caption)
@@ -142,15 +198,44 @@ void TForm::resetActivation()
     s_lastActive = nullptr;
 }
 
+QWidget* TForm::firstField() const
+{
+    if (m_firstField)
+        return m_firstField;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isEnabled() && w->isVisibleTo(this) &&
+            isAncestorOf(w))
+            return w;
+    }
+    return nullptr;
+}
+
+void TForm::focusFirstField()
+{
+    if (QWidget* field = firstField(); field && field->isEnabled()) {
+        field->setFocus(Qt::TabFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
+    }
+}
+
 void TForm::makeVisible()
 {
-    if (isVisible())
-        return;
     bringToFront();
 }
 
 void TForm::bringToFront()
 {
+    // A window manager stacks a transient window above the window it belongs to, so that a click on
+    // the main window cannot bury it. The owner is set while the window is hidden: it takes effect
+    // when the window is mapped.
+    if (!m_isMain && !isVisible()) {
+        TForm* owner = returnWindow();
+        if (owner && owner != this && owner->windowHandle()) {
+            winId();
+            windowHandle()->setTransientParent(owner->windowHandle());
+        }
+    }
     show();
     raise();
     activateWindow();
@@ -224,6 +309,8 @@ bool TForm::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate && s_lastActive != this) {
         s_lastActive = this;
         guarded([this] { FormActivate(); });
+        if (!m_isMain)
+            focusFirstField();
     }
     return QDialog::event(event);
 }

@@ -10,12 +10,18 @@ class QAbstractButton;
 
 namespace birzha {
 
-// Where handler errors go. The default sink shows a message box titled with the program's title;
-// tests record the messages instead.
-using ErrorSink = std::function<void(const QString& message)>;
+// Where handler errors go. The default sink shows a message box titled with the program's title, the
+// detail beneath the message; tests record both instead.
+using ErrorSink = std::function<void(const QString& message, const QString& detail)>;
 ErrorSink setErrorSink(ErrorSink sink); // returns the previous sink; an empty sink restores the default
-// The detail, when given, is shown beneath the message in the box; the sink records the message alone.
 void reportError(const QString& message, const QString& detail = {});
+
+// Where the questions before an action that cannot be undone go: the answer true goes ahead. The
+// default sink asks in a box whose default answer is "Нет"; tests answer instead. Same replacement
+// rule as the error sink.
+using ConfirmSink = std::function<bool(const QString& question, const QString& detail)>;
+ConfirmSink setConfirmSink(ConfirmSink sink);
+bool confirm(const QString& question, const QString& detail = {});
 
 // The one error guard: every handler runs inside it. An error stops the handler where it was
 // raised and its message goes to the error sink; nothing escapes into the event loop.
@@ -63,18 +69,24 @@ public:
         Sizeable,    // an ordinary top-level window: minimise, maximise and close boxes
     };
 
-    // Shows, raises and activates the window; a window that is already visible stays where it is.
+    // Shows, raises and activates the window, above the window it belongs to; a window that is open
+    // already comes to the front, so that a button never leaves its window buried.
     void makeVisible();
-    // Shows, raises and activates the window even when it is visible already.
+    // The same; kept for the callers that say so.
     void bringToFront();
     // Closes the window. A secondary window hides and hands activation to its return window; the
     // main window ends the program.
     void closeForm();
 
     // The window a secondary window goes back to (nullptr for the main window), set where the window
-    // is made: see createForms.
+    // is made: see createForms. A secondary window stays above it: it is that window's transient.
     void setReturnWindow(TForm* window) { m_returnWindow = window; }
     TForm* returnWindow() const { return m_returnWindow; }
+
+    // Activation starts a window afresh, the keyboard focus included: the focus goes to the window's
+    // first field (the first control of its tab chain, unless set), as at its first opening.
+    void setFirstField(QWidget* field) { m_firstField = field; }
+    QWidget* firstField() const;
 
     // Connects a signal to a handler of this window through the error guard.
     template <class Sender, class Signal, class Form> void on(Sender* sender, Signal signal, void (Form::*handler)())
@@ -106,10 +118,12 @@ protected:
     void setFrame(Frame frame);
 
 private:
+    void focusFirstField();
     void takePlace();
     void recordPlace() const;
 
     TForm* m_returnWindow = nullptr;
+    QWidget* m_firstField = nullptr;
     bool m_isMain = false;
     bool m_placeTaken = false;
 };

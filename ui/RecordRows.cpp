@@ -37,6 +37,7 @@ void setUpOrderGrid(TextGrid* grid)
     for (int col = 0; col < OrderColumnCount; ++col)
         grid->setColumnWidth(col, orderColumnWidths()[col]);
     grid->setTitles(orderTitles());
+    grid->setNumericColumns({0, 4, 5});
 }
 
 QStringList orderRow(const zak& order)

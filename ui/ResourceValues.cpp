@@ -25,8 +25,7 @@ const char* indexed(QByteArray& storage, const char* prefix, int i)
 
 } // namespace
 
-ResourceValuesForm::ResourceValuesForm(const QString& caption, TableKind kind, bool designTexts)
-    : TForm(caption), m_kind(kind)
+ResourceValuesForm::ResourceValuesForm(const QString& caption, TableKind kind, bool view) : TForm(caption), m_kind(kind)
 {
     setFrame(Frame::FixedDialog);
     auto* grid = new QGridLayout(this);
@@ -47,8 +46,10 @@ ResourceValuesForm::ResourceValuesForm(const QString& caption, TableKind kind, b
         inside->addWidget(r.label);
         r.edit = makeEdit(this, indexed(name, "Edit", i));
         r.edit->setMinimumWidth(EditWidth);
-        if (designTexts)
+        if (view) {
             r.edit->setText(QString::fromLatin1(indexed(name, "Edit", i)));
+            r.edit->setReadOnly(true);
+        }
         grid->addWidget(r.bevel, i - 1, 0);
         grid->addWidget(r.edit, i - 1, 1);
         if (previous)

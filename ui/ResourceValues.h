@@ -20,8 +20,9 @@ class ResourceValuesForm : public TForm
 {
     Q_OBJECT
 public:
-    // designTexts: the edits start as "Edit1" ... "Edit11" (the view window) instead of empty.
-    ResourceValuesForm(const QString& caption, TableKind kind, bool designTexts);
+    // view: the view window, whose edits start as "Edit1" ... "Edit11" and cannot be typed into (what
+    // it shows is never saved); otherwise an editor, whose edits start empty.
+    ResourceValuesForm(const QString& caption, TableKind kind, bool view);
 
     // Row i of the layout, i = 1 to 11.
     QLabel* label(int row) const;

@@ -21,6 +21,7 @@ SummaryTableForm::SummaryTableForm(const QString& caption, Frame frame) : TForm(
     StringGrid1 = new TextGrid(Columns, Rows, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setColWidths({70, 150, 150, 190, 65, 80});
+    StringGrid1->setNumericColumns({4, 5});
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
     StringGrid1->setMinimumWidth(730);
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Закрыть"), {.color = Red, .bold = true});

@@ -3,12 +3,14 @@
 #include "core/Error.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace birzha {
 
 TextGridModel::TextGridModel(int columns, int rows, QObject* parent)
-    : QAbstractTableModel(parent), m_columns(columns), m_rows(rows), m_texts(columns * rows)
+    : QAbstractTableModel(parent), m_columns(columns), m_rows(rows), m_texts(columns * rows), m_numeric(columns)
 {
 }
 
@@ -24,16 +26,41 @@ int TextGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant TextGridModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(alignment(index.column()));
+    if (role != Qt::DisplayRole)
         return {};
     return m_texts[(index.row() + 1) * m_columns + index.column()];
 }
 
 QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns)
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(alignment(section));
+    if (role != Qt::DisplayRole)
         return {};
     return m_texts[section];
+}
+
+void TextGridModel::setNumericColumns(std::initializer_list<int> columns)
+{
+    m_numeric.fill(false);
+    for (int col : columns)
+        if (col >= 0 && col < m_columns)
+            m_numeric[col] = true;
+    emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+    if (m_rows > 1)
+        emit dataChanged(index(0, 0), index(m_rows - 2, m_columns - 1), {Qt::TextAlignmentRole});
+}
+
+Qt::Alignment TextGridModel::alignment(int col) const
+{
+    const bool numeric = col >= 0 && col < m_columns && m_numeric[col];
+    return (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
 QString& TextGridModel::slot(int col, int row)
@@ -104,6 +131,8 @@ TextGrid::TextGrid(int columns, int rows, QWidget* parent)
     : QTableView(parent), m_model(new TextGridModel(columns, rows, this))
 {
     setModel(m_model);
+    // Tab walking a thousand cells would never reach a button.
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
@@ -133,6 +162,31 @@ void TextGrid::setColWidths(std::initializer_list<int> widths)
     int col = 0;
     for (int width : widths)
         setColumnWidth(col++, width);
+}
+
+bool TextGrid::isCutOff(int col, int row) const
+{
+    if (row < 1 || row >= rowCount() || col < 0 || col >= colCount())
+        return false;
+    const QString& text = cell(col, row);
+    if (text.isEmpty())
+        return false;
+    // The item delegate keeps a margin of the style's focus frame on either side of the text.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    return fontMetrics().horizontalAdvance(text) + margin > columnWidth(col);
+}
+
+bool TextGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && isCutOff(index.column(), index.row() + 1))
+        QToolTip::showText(help->globalPos(), cell(index.column(), index.row() + 1), viewport(), visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 int TextGrid::heightForRows(int dataRows) const

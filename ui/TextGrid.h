@@ -28,6 +28,10 @@ public:
     void beginBatch();
     void endBatch();
 
+    // Columns whose texts are numbers, set right-aligned.
+    void setNumericColumns(std::initializer_list<int> columns);
+    Qt::Alignment alignment(int col) const;
+
 private:
     QString& slot(int col, int row);
     void changed(int firstRow, int lastRow);
@@ -38,11 +42,13 @@ private:
     int m_batchDepth = 0;
     int m_dirtyFirst = -1;
     int m_dirtyLast = -1;
+    QVector<bool> m_numeric;
 };
 
 // A text grid whose row 0 is the fixed title row (the horizontal header) and whose data rows start
 // at 1. Cells are addressed as (column, row). Model/view: no per-cell objects, so large grids cost
-// almost nothing to create and redraw.
+// almost nothing to create and redraw. Tab and Shift+Tab leave the grid for the next and previous
+// control; the arrow keys move within it.
 class TextGrid : public QTableView
 {
     Q_OBJECT
@@ -59,6 +65,11 @@ public:
     // Empties every data row; the title row stays.
     void clearData() { m_model->clearData(); }
     void setColWidths(std::initializer_list<int> widths);
+    // Columns of numbers: right-aligned, title included.
+    void setNumericColumns(std::initializer_list<int> columns) { m_model->setNumericColumns(columns); }
+    Qt::Alignment alignment(int col) const { return m_model->alignment(col); }
+    // Whether the text of a data cell is wider than its column shows (and so is cut off).
+    bool isCutOff(int col, int row) const;
     // Height of the grid that shows the title row and the given number of data rows.
     int heightForRows(int dataRows) const;
     // Width of the grid that shows every column and the vertical scroll bar.
@@ -76,6 +87,10 @@ public:
     private:
         TextGridModel* m_model;
     };
+
+protected:
+    // A text cut off by its column shows in full as the cell's tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     TextGridModel* m_model;

@@ -17,6 +17,7 @@
 #include "ui/Unit7.h"
 #include "ui/Unit8.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +48,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     StringGrid1 = new TextGrid(BoardColumns, BoardRows, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setColWidths({30, 66, 129, 197, 65, 64});
+    StringGrid1->setNumericColumns({BidNumber, BidQuantity, BidPrice});
     Button7 = makeButton(this, "Button7", QStringLiteral("Снять с торгов"), Bold);
     Button6 = makeButton(this, "Button6", QStringLiteral("Купить"), Bold);
     Button2 = makeButton(this, "Button2", QStringLiteral("Заявка на продажу"), Bold);
@@ -55,6 +57,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     StringGrid2 = new TextGrid(BoardColumns, BoardRows, this);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setColWidths({31, 66, 129, 197, 65, 62});
+    StringGrid2->setNumericColumns({BidNumber, BidQuantity, BidPrice});
     Button8 = makeButton(this, "Button8", QStringLiteral("Снять с торгов"), Bold);
     Button5 = makeButton(this, "Button5", QStringLiteral("Продать"), Bold);
     Button1 = makeButton(this, "Button1", QStringLiteral("Заявка на покупку"), Bold);
@@ -232,5 +235,25 @@ void TForm1::RzBitBtn1Click()
 
 void TForm1::Button13Click()
 {
-    closeForm();
+    if (mayExit())
+        closeForm();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (mayExit())
+        closeForm();
+}
+
+// Bids live for this run only: leaving with bids on the boards loses them, so the operator confirms.
+bool TForm1::mayExit() const
+{
+    int bids = 0;
+    for (Board board : {Board::Sell, Board::Buy})
+        exchange.forEachBid(board, [&bids](const zayavka&) { ++bids; });
+    if (bids == 0)
+        return true;
+    return confirm(QStringLiteral("Выйти из программы?"),
+                   QStringLiteral("Заявок на торгах: %1. При выходе они будут потеряны.").arg(bids));
 }

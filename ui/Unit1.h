@@ -56,8 +56,12 @@ public slots:
     void RzBitBtn1Click();
     void Button13Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void fillBoard(birzha::TextGrid* grid, birzha::Board board);
+    bool mayExit() const;
 };
 
 extern TForm1* Form1;

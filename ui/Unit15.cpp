@@ -28,6 +28,8 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
     StringGrid1 = new TextGrid(OrderColumnCount, ListRows, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     setUpOrderGrid(StringGrid1);
+    // A selected order is the one the order window starts with.
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setMinimumWidth(720);
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {.color = Green, .bold = true});
@@ -56,16 +58,32 @@ void TForm15::FormActivate()
 {
     loadOrders(exchange);
 
-    TextGrid::Batch batch(StringGrid1);
-    StringGrid1->setTitles(orderTitles());
-    StringGrid1->clearData();
-    int row = 1;
-    exchange.forEachOpenOrder([&](const zak& order) {
-        if (row >= ListRows)
-            return;
-        StringGrid1->setRow(row, orderRow(order));
-        ++row;
-    });
+    // The selection follows its order, not its row: rows move up as orders are settled.
+    const QString selected = selectedOrderNumber();
+    int selectedRow = 0;
+    {
+        TextGrid::Batch batch(StringGrid1);
+        StringGrid1->setTitles(orderTitles());
+        StringGrid1->clearData();
+        int row = 1;
+        exchange.forEachOpenOrder([&](const zak& order) {
+            if (row >= ListRows)
+                return;
+            StringGrid1->setRow(row, orderRow(order));
+            if (!selected.isEmpty() && StringGrid1->cell(0, row) == selected)
+                selectedRow = row;
+            ++row;
+        });
+    }
+    StringGrid1->clearSelection();
+    if (selectedRow > 0)
+        StringGrid1->selectRow(selectedRow - 1);
+}
+
+QString TForm15::selectedOrderNumber() const
+{
+    const QModelIndexList rows = StringGrid1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QString() : StringGrid1->cell(0, rows.first().row() + 1);
 }
 
 // The action is chosen before the order window comes up, because its activation reads it; an order

@@ -18,6 +18,9 @@ public:
     QPushButton* BitBtn2;          // "Удалить заказ"
     QPushButton* Button1;          // "закрыть"
 
+    // The number of the order on the selected row, empty when no row with an order is selected.
+    QString selectedOrderNumber() const;
+
 public slots:
     void FormActivate() override;
     void BitBtn1Click();

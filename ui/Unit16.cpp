@@ -108,7 +108,8 @@ void TForm16::FormActivate()
     Label2->hide();
     BitBtn1->hide();
     Button3->hide();
-    Edit1->clear();
+    // The order selected in the booked-orders list is the one the operator means.
+    Edit1->setText(Form15.created() ? Form15->selectedOrderNumber() : QString());
     StringGrid1->setTitles(orderTitles());
     StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
 
@@ -121,6 +122,7 @@ void TForm16::FormActivate()
         Button3->show();
     }
     Edit1->setFocus();
+    Edit1->selectAll();
 }
 
 // Shows the slot of the typed number as it stands, a completed or deleted order included.
@@ -137,6 +139,8 @@ void TForm16::Button1Click()
 void TForm16::BitBtn1Click()
 {
     requireLookedUp();
+    if (!confirmAction(QStringLiteral("Завершить заказ № %1? Мировая цена ресурса изменится.")))
+        return;
     completeOrder(exchange, lookedUpOrder);
     finish();
 }
@@ -145,6 +149,8 @@ void TForm16::BitBtn1Click()
 void TForm16::Button3Click()
 {
     requireLookedUp();
+    if (!confirmAction(QStringLiteral("Удалить заказ № %1?")))
+        return;
     deleteOrder(exchange, lookedUpOrder);
     finish();
 }
@@ -159,6 +165,17 @@ void TForm16::requireLookedUp() const
 {
     if (lookedUpOrder == 0)
         throw Error(QStringLiteral("Заказ не выбран: введите номер заказа и нажмите «принять»"));
+}
+
+// Neither completing nor deleting can be undone: the operator confirms, seeing the order it falls on.
+bool TForm16::confirmAction(const QString& question) const
+{
+    requireOpenOrder(exchange, lookedUpOrder); // a refusal comes before the question
+    const zak& order = exchange.orders.at(lookedUpOrder);
+    const QString detail =
+        QStringLiteral("%1: %2, %3 шт., сумма %4, платежное поручение %5")
+            .arg(order.state, order.operation, intToText(order.quantity), floatToText(order.price), order.paymentOrder);
+    return confirm(question.arg(lookedUpOrder), detail);
 }
 
 // A settled order is no longer the one looked up, so a second press cannot act on it again.

@@ -40,6 +40,7 @@ public slots:
 
 private:
     void requireLookedUp() const;
+    bool confirmAction(const QString& question) const;
     void finish();
 };
 

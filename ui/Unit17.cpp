@@ -161,8 +161,10 @@ void TForm17::RzBitBtn2Click()
 {
     const int k = RzComboBox1->currentIndex();
     const StateListHead lastRead{shownNames(), m_fileLines};
-    const QStringList kept =
-        statesKept(listForRemoval(m_fileLines >= 0 ? &lastRead : nullptr, pickerItems(RzComboBox1), k), k);
+    const StateListHead list = listForRemoval(m_fileLines >= 0 ? &lastRead : nullptr, pickerItems(RzComboBox1), k);
+    const QStringList kept = statesKept(list, k);
+    if (!confirm(QStringLiteral("Удалить государство «%1» из списка?").arg(list.names.at(k))))
+        return;
     writeStateList(kept);
 
     keptNames.fill(QString());

@@ -1,6 +1,7 @@
 #include "ui/Unit2.h"
 
 #include "core/Bids.h"
+#include "core/NumberText.h"
 #include "ui/BidLookup.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
@@ -110,10 +111,21 @@ void TForm2::Button1Click()
                             {.number = Edit2, .state = Edit6, .resource = Edit3, .quantity = Edit5, .price = Edit4});
 }
 
-// Withdraws the bid looked up last, whatever the number field holds now.
+// Withdraws the bid looked up last, whatever the number field holds now. A bid on the board is gone for
+// good once withdrawn, so the operator confirms it first.
 void TForm2::Button2Click()
 {
-    takeBidOff(exchange, exchange.withdrawBoard(), lookedUpBid);
+    const Board board = exchange.withdrawBoard();
+    if (BidBook::inRange(lookedUpBid)) {
+        if (const zayavka& bid = exchange.bids(board).at(lookedUpBid); bid.number != 0) {
+            const QString question = QStringLiteral("Снять заявку № %1 с торгов?").arg(bid.number);
+            const QString detail = QStringLiteral("%1: %2, %3 шт., цена %4")
+                                       .arg(bid.state, bid.resource, intToText(bid.quantity), floatToText(bid.price));
+            if (!confirm(question, detail))
+                return;
+        }
+    }
+    takeBidOff(exchange, board, lookedUpBid);
     closeForm();
 }
 

@@ -13,12 +13,29 @@ namespace testsupport {
 
 ErrorRecorder::ErrorRecorder()
 {
-    m_previous = birzha::setErrorSink([this](const QString& message) { messages << message; });
+    m_previous = birzha::setErrorSink([this](const QString& message, const QString& detail) {
+        messages << message;
+        details << detail;
+    });
 }
 
 ErrorRecorder::~ErrorRecorder()
 {
     birzha::setErrorSink(std::move(m_previous));
+}
+
+ConfirmRecorder::ConfirmRecorder()
+{
+    m_previous = birzha::setConfirmSink([this](const QString& question, const QString& detail) {
+        questions << question;
+        details << detail;
+        return answer;
+    });
+}
+
+ConfirmRecorder::~ConfirmRecorder()
+{
+    birzha::setConfirmSink(std::move(m_previous));
 }
 
 namespace {
@@ -72,7 +89,7 @@ bool openFromMainWindow(const char* button, QWidget* form)
     if (!activate(Form1))
         return false;
     click(Form1, button);
-    return QTest::qWaitForWindowActive(form, 2000);
+    return waitForActiveWindow(form);
 }
 
 QStringList comboItems(const QComboBox* combo)
@@ -132,9 +149,7 @@ bool activate(QWidget* form)
     form->show();
     form->raise();
     form->activateWindow();
-    if (haveWindowManager())
-        return waitForActiveWindow(form);
-    return QTest::qWaitForWindowActive(form, 2000);
+    return waitForActiveWindow(form);
 }
 
 void settle()
@@ -187,15 +202,19 @@ WId managerActiveWindow()
 
 bool waitForActiveWindow(QWidget* window, int timeoutMs)
 {
-    const bool managed = haveWindowManager();
+    // Not QTest::qWaitForWindowActive: Qt counts a window active while a transient of it has the focus.
+    const auto focused = [window] {
+        return window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle();
+    };
+    if (!haveWindowManager())
+        return QTest::qWaitFor(focused, timeoutMs);
+    const auto active = [&] { return focused() && QApplication::activeWindow() == window; };
     QElapsedTimer timer;
     timer.start();
     int inARow = 0;
     while (!timer.hasExpired(timeoutMs)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
-        const bool active = QApplication::activeWindow() == window && window->isActiveWindow() &&
-                            (!managed || managerActiveWindow() == window->winId());
-        inARow = active ? inARow + 1 : 0;
+        inARow = active() && managerActiveWindow() == window->winId() ? inARow + 1 : 0;
         if (inARow >= settledPolls)
             return true;
         QTest::qWait(pollMs);

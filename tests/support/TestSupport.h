@@ -21,15 +21,41 @@ public:
     ErrorRecorder();
     ~ErrorRecorder();
     QStringList messages;
-    // The messages so far, emptied.
-    QStringList take() { return std::exchange(messages, {}); }
+    QStringList details; // the detail of each message, in step with messages
+    // The messages so far, emptied (their details too).
+    QStringList take()
+    {
+        details.clear();
+        return std::exchange(messages, {});
+    }
 
 private:
     birzha::ErrorSink m_previous;
 };
 
+// Answers the questions asked before an action that cannot be undone instead of showing boxes, for its
+// lifetime: with answer (yes unless set otherwise), recording each question.
+class ConfirmRecorder
+{
+public:
+    ConfirmRecorder();
+    ~ConfirmRecorder();
+    bool answer = true;
+    QStringList questions;
+    QStringList details;
+    QStringList take()
+    {
+        details.clear();
+        return std::exchange(questions, {});
+    }
+
+private:
+    birzha::ConfirmSink m_previous;
+};
+
 // A fresh program for one test case: a temporary current directory, the seventeen windows created
-// hidden with an empty exchange state, error messages recorded. The windows go when it ends.
+// hidden with an empty exchange state, error messages recorded and every confirmation answered yes.
+// The windows go when it ends.
 class Program
 {
 public:
@@ -37,6 +63,7 @@ public:
     ~Program();
     DataDir dir;
     ErrorRecorder errors;
+    ConfirmRecorder confirmations;
 };
 
 // Finds a control of a window by its name; fails the test when it is missing.
@@ -69,8 +96,9 @@ QColor textColour(const QWidget* widget);                   // a caption's colou
 bool haveWindowManager();
 // The window the window manager names active (_NET_ACTIVE_WINDOW on the root window), 0 for none.
 WId managerActiveWindow();
-// Waits until window is the active window for the program and, with a window manager, for the window
-// manager too, and stays so for a few polls; false when it does not settle within timeoutMs.
+// Waits until window is the program's active window and, with a window manager, the manager's too,
+// staying so for a few polls; false when it does not settle within timeoutMs. Use it rather than
+// QTest::qWaitForWindowActive, which counts a window active while a transient of it is.
 bool waitForActiveWindow(QWidget* window, int timeoutMs = 5000);
 // Waits until the program's active window stops changing (or none is active) and returns it.
 QWidget* settledActiveWindow(int timeoutMs = 5000);
