@@ -77,7 +77,7 @@ struct WindowPlaces
 {
     bool loaded = false;
     bool changed = false;
-    QHash<QString, QRect> places; // frame position and window size, by window name
+    QHash<QString, QRect> places; // the window's inside (QWidget::geometry), by window name
 };
 
 WindowPlaces& windowPlaces()
@@ -96,12 +96,13 @@ WindowPlaces& windowPlaces()
     return places;
 }
 
-// A window whose title bar would show on no screen, or too little of it to grab, is off screen.
+// A window whose title bar would show on no screen, or too little of it to grab, is off screen. The
+// title bar is taken as the band around the top edge of the window's inside.
 bool onSomeScreen(const QRect& place)
 {
     constexpr int TitleHeight = 24;
     constexpr int GrabWidth = 64;
-    const QRect title(place.topLeft(), QSize(place.width(), TitleHeight));
+    const QRect title(place.left(), place.top() - TitleHeight, place.width(), 2 * TitleHeight);
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (const QScreen* screen : screens) {
         const QRect seen = screen->availableGeometry().intersected(title);
@@ -274,11 +275,11 @@ void TForm::takePlace()
     const auto found = windowPlaces().places.constFind(objectName());
     if (found == windowPlaces().places.cend())
         return;
-    const QRect place = *found;
     // A fixed-size window keeps its own size: its layout sets it again when it is shown.
-    resize(place.size());
-    if (onSomeScreen(place))
-        move(place.topLeft());
+    if (onSomeScreen(*found))
+        setGeometry(*found);
+    else
+        resize(found->size());
 }
 
 void TForm::recordPlace() const
@@ -286,7 +287,9 @@ void TForm::recordPlace() const
     if (objectName().isEmpty() || isMinimized())
         return;
     WindowPlaces& memory = windowPlaces();
-    const QRect place(pos(), size());
+    // The inside of the window, not its frame: the window manager puts the inside back exactly where
+    // asked, while the frame's size is known only once the window manager has framed the window.
+    const QRect place = geometry();
     if (memory.places.value(objectName()) == place)
         return;
     memory.places.insert(objectName(), place);
