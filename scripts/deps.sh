@@ -33,7 +33,7 @@ BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 # formatting check uses clang-format.
 BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format)
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh).
-BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils)
+BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool)
 # The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table; click to
 # drawn runs on a real desktop too (BIRZHA_DESKTOP_PACKAGES).
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
