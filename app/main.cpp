@@ -14,6 +14,13 @@ int main(int argc, char* argv[])
     birzha::prepareApplication();
     if (!birzha::enterWorkFolder(line))
         return 1;
+    // The data folder is made ready before any window reads it; a console that must not start ends
+    // here without touching anything.
+    if (!birzha::lockDataFolder())
+        return 1;
+    birzha::finishInterruptedCompletion();
+    birzha::removeLeftoverFiles();
+    birzha::noteFileSpellings();
     birzha::startConsole();
     birzha::offerBoardsBack();
     const int code = QApplication::exec();

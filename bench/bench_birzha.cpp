@@ -3,7 +3,8 @@
 //
 //   ReadSplit/1000     reading the order file of 1000 orders and splitting it into lines (floor;
 //                      the lines are views into the data, as a reader that copies nothing finds them)
-//   LoadOrders/1000    loadOrders of that file
+//   LoadOrders/1000    loadOrders of that file, in a folder of the five data files
+//   LoadOrdersCrowded/1000  the same with 1000 other files in the folder
 //   QSaveFile/1000     writing the bytes of 1000 orders with one QSaveFile (floor)
 //   SaveOrders/1000    saveOrders of 1000 orders
 //   JournalSplit/100000  reading a journal of 100 000 events and splitting it into CSV fields (floor)
@@ -74,6 +75,14 @@ public:
         write(ZakazFile, m_orderBytes);
         write(CenaFile, tableBytes(book.worldPrices));
         write(KvotaFile, tableBytes(book.quotas));
+        write(KoefFile, QByteArrayLiteral("0,0001\r\n"));
+        write(SpisokFile, linesBytes({QStringLiteral("Россия")}));
+    }
+    // Fills the folder with other files, as a folder the program shares with other things.
+    void crowd(int files)
+    {
+        for (int i = 0; i < files; ++i)
+            write(QStringLiteral("other-%1.txt").arg(i, 4, 10, QLatin1Char('0')), QByteArrayLiteral("x"));
     }
     ~Folder() { QDir::setCurrent(QDir::tempPath()); }
     const QByteArray& orderBytes() const { return m_orderBytes; }
@@ -114,6 +123,19 @@ void ReadSplit(benchmark::State& state)
 void LoadOrders(benchmark::State& state)
 {
     Folder folder(static_cast<int>(state.range(0)));
+    Exchange book;
+    for (auto _ : state) {
+        loadOrders(book);
+        benchmark::DoNotOptimize(book.nextOrder);
+    }
+    if (book.nextOrder != state.range(0) + 1)
+        state.SkipWithError("the order file did not read whole");
+}
+
+void LoadOrdersCrowded(benchmark::State& state)
+{
+    Folder folder(static_cast<int>(state.range(0)));
+    folder.crowd(1000);
     Exchange book;
     for (auto _ : state) {
         loadOrders(book);
@@ -240,6 +262,7 @@ void Activation(benchmark::State& state)
 
 BENCHMARK(ReadSplit)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LoadOrders)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadOrdersCrowded)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QSaveFileFloor)->Name("QSaveFile")->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveOrders)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(JournalSplit)->Arg(100000)->Unit(benchmark::kMillisecond);

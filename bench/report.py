@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Runs the benchmarks and prints the table: figure, value, floor, ratio, budget, verdict.
+"""Runs the benchmarks and prints the table: figure, time, instructions, floor, ratio, goal, verdict.
 
 Every ratio is measured against its floor in the same run: the Google Benchmark figures run
-interleaved in one process (medians of several repetitions), and the two start-up programs run
-alternately as whole processes (medians of several runs), then once each under callgrind.
-Benchmarks report; this script fails only when a program does not run.
+interleaved in one process (medians of several repetitions); the operator's actions run as whole
+processes (bench_actions: medians of several offscreen runs, and once under callgrind, each action
+collected alone); click to drawn runs on a real X server (Xvfb + openbox, started and ended here)
+beside a bare Qt dialog; the start-up programs run alternately as whole processes (medians of several
+runs), then once each under callgrind. Instruction counts repeat within a fraction of a percent;
+times move with the machine's load. Benchmarks report; this script fails only when a program does
+not run.
 
-    python3 bench/report.py BUILD_DIR SAMPLE_DATA_DIR [--runs N] [--repetitions N] [--markdown]
+    python3 bench/report.py BUILD_DIR SAMPLE_DATA_DIR [--runs N] [--repetitions N] [--markdown] [--no-x]
 """
 
 import argparse
@@ -54,6 +58,57 @@ def run_once(program, folder):
     return wall, usage.ru_maxrss / 1024
 
 
+def callgrind_actions(program):
+    """Instruction count of every action of bench_actions, each collected alone."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    with tempfile.TemporaryDirectory(prefix="birzha-callgrind-") as out:
+        result = subprocess.run(["nice", "valgrind", "--tool=callgrind", "--collect-atstart=no",
+                                 f"--callgrind-out-file={out}/cg.out", program, "ir"],
+                                env=env, capture_output=True, text=True)
+        if result.returncode != 0:
+            sys.exit(f"callgrind of {program} failed:\n{result.stderr[-2000:]}")
+        counts = {}
+        for name in os.listdir(out):
+            with open(os.path.join(out, name), errors="replace") as f:
+                trigger, total = None, None
+                for line in f:
+                    prefix = "desc: Trigger: Client Request: "
+                    if line.startswith(prefix):
+                        trigger = line[len(prefix):].strip()
+                    elif line.startswith(("summary:", "totals:")):
+                        total = int(line.split()[1])
+                        break
+                if trigger and total is not None:
+                    counts[trigger] = total
+        return counts
+
+
+def timed_actions(program, runs):
+    """Median offscreen time (µs) of every action of bench_actions over several whole runs."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    samples = {}
+    for _ in range(runs):
+        out = subprocess.run([program, "time"], env=env, check=True, capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            name, value = line.rsplit("\t", 1)
+            samples.setdefault(name, []).append(float(value))
+    return {name: statistics.median(v) for name, v in samples.items()}
+
+
+def x_actions(program, repetitions):
+    """Click to drawn (µs, medians) on a fresh Xvfb with openbox, which scripts/xsession.sh starts and
+    ends around the run; None and the reason when it cannot run."""
+    xsession = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "xsession.sh")
+    result = subprocess.run(["bash", xsession, program, "x", str(repetitions)], capture_output=True, text=True)
+    if result.returncode != 0:
+        return None, f"not measured: {result.stderr.strip()[-300:]}"
+    values = {}
+    for line in result.stdout.splitlines():
+        name, value = line.rsplit("\t", 1)
+        values[name] = float(value)
+    return values, "Xvfb + openbox"
+
+
 def instructions(program, folder):
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program],
@@ -67,7 +122,7 @@ def instructions(program, folder):
 
 
 def startup(build, sample, runs):
-    programs = {name: os.path.join(build, "bench", "startup_" + name) for name in ("console", "mainwindow", "text", "bare")}
+    programs = {name: os.path.join(build, "bench", "startup_" + name) for name in ("console", "text", "bare")}
     with tempfile.TemporaryDirectory(prefix="birzha-bench-") as folder:
         for name in os.listdir(sample):
             shutil.copy(os.path.join(sample, name), folder)
@@ -128,59 +183,142 @@ def main():
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--markdown", action="store_true")
+    parser.add_argument("--action-runs", type=int, default=5)
+    parser.add_argument("--x-repetitions", type=int, default=11)
+    parser.add_argument("--no-x", action="store_true", help="skip click to drawn on a real X server")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     args.sample = os.path.abspath(args.sample)
 
+    load_at_start = os.getloadavg()
     medians, context = run_benchmarks(os.path.join(args.build, "bench", "bench_birzha"), args.repetitions)
+    actions_program = os.path.join(args.build, "bench", "bench_actions")
+    times = timed_actions(actions_program, args.action_runs)
+    irs = callgrind_actions(actions_program)
+    if args.no_x:
+        x, x_note = None, "not measured (--no-x)"
+    else:
+        x, x_note = x_actions(actions_program, args.x_repetitions)
     start = startup(args.build, args.sample, args.runs)
 
     us = lambda v: f"{v:,.0f} µs" if v >= 100 else f"{v:.1f} µs"
+    ms = lambda v: f"{v / 1000:.1f} ms"
+    mi = lambda v: f"{v / 1e6:,.2f} M"
+
+    def ir(name):
+        return irs.get(name)
+
+    def goal(value, limit):
+        return "meets" if value <= limit else "MISSED"
+
     rows = []
+
+    # Reading and writing the order file.
     floor, value = medians["ReadSplit/1000"], medians["LoadOrders/1000"]
-    rows.append(("loadOrders, 1000 orders", us(value), f"read + split into lines {us(floor)}",
-                 f"{value / floor:.1f}×", "≤ 10× (stretch 6×)", verdict(value / floor, 10, 6)))
+    rows.append(("loadOrders, 1000 orders", us(value), mi(ir("loadOrders 1000")),
+                 f"read + split into lines {us(floor)}, {mi(ir('floor: read + split 1000'))}",
+                 f"{value / floor:.1f}×", "≤ 3×", goal(value / floor, 3)))
+    floor, value = medians["LoadOrders/1000"], medians["LoadOrdersCrowded/1000"]
+    rows.append(("loadOrders, 1000 orders, 1000 other files in the folder", us(value),
+                 mi(ir("loadOrders 1000, 1000 other files")), f"a folder of five {us(floor)}",
+                 f"{value / floor:.2f}×", "≤ 1.1×", goal(value / floor, 1.1)))
     floor, value = medians["JournalSplit/100000"], medians["ReadJournal/100000"]
-    rows.append(("readJournal, 100 000 events", us(value), f"read + split into CSV fields {us(floor)}",
-                 f"{value / floor:.1f}×", "well under 1 s", "pass" if value < 1e6 else "FAIL"))
+    rows.append(("readJournal, 100 000 events", us(value), "", f"read + split into CSV fields {us(floor)}",
+                 f"{value / floor:.1f}×", "well under 1 s", "pass" if value < 1e6 else "missed"))
     floor, value = medians["QSaveFile/1000"], medians["SaveOrders/1000"]
-    rows.append(("saveOrders, 1000 orders", us(value), f"one QSaveFile of the same bytes {us(floor)}",
-                 f"{value / floor:.2f}×", "none set", "reported"))
-    activation = medians["Activation/1000"]
-    rows.append(("main-window activation, 1000 orders + 2×200 bids", us(activation), "—", "—", "≤ 1,000 µs",
-                 "meets" if activation <= 1000 else "MISSED"))
-    load = medians["LoadOrders/1000"]
-    rows.append(("  the same, as a multiple of loadOrders", us(activation), f"loadOrders {us(load)}",
-                 f"{activation / load:.2f}×", "none set", "reported"))
-    a10, a100, a1000 = medians["Activation/10"], medians["Activation/100"], medians["Activation/1000"]
+    save_ir = ir("saveOrders 1000")
+    rows.append(("saveOrders, 1000 orders", us(value), mi(save_ir),
+                 f"the same bytes with one QSaveFile (fdatasync, rename) {us(floor)}, {mi(ir('floor: QSaveFile 1000'))}",
+                 f"{value / floor:.2f}×", "≤ 1.3×, ≤ 2 M instructions",
+                 "meets" if value / floor <= 1.3 and save_ir <= 2e6 else "MISSED"))
+    rows.append(("  of which ordersBytes (checking and encoding)", us(times["ordersBytes 1000"]),
+                 mi(ir("ordersBytes 1000")), "—", "—", "—", "reported"))
+
+    # The operator's actions (offscreen; the times are medians of whole runs).
+    def action(label, name, limit=None):
+        value = ir(name)
+        rows.append((label, us(times[name]), mi(value), "—", "—",
+                     f"≤ {limit / 1e6:g} M instructions" if limit else "none set",
+                     goal(value, limit) if limit else "reported"))
+
+    action("return to the main window, 1000 orders + 2×200 bids (handler + repaint)",
+           "return from world prices (later)", 8e6)
+    action("booked-orders window, 1000 orders, later opening (activation + paint)",
+           "open later: booked orders (1000 orders)", 15e6)
+    action("state-list window, 101 states, first opening", "open first: state list (101 states)", 15e6)
+    action("booking the 1000th order (handler, file, return to the main window)", "booking the 1000th order")
+    action("completing an order, 1000 orders (files, return to the booked-orders window)",
+           "completing an order (1000 orders)")
+    action("deleting an order, 1000 orders", "deleting an order (1000 orders)")
+    kinds = ["withdrawal", "bid entry", "bid acceptance", "exchange purchase", "world prices", "price editor",
+             "quotas", "summary", "booked orders (1000 orders)", "state list (101 states)", "order"]
+    for kind in kinds:
+        first = f"open first: {kind}" if f"open first: {kind}" in irs else f"open second: {kind}"
+        later = f"open later: {kind}"
+        limit = None if kind.startswith("booked orders") else 6e6
+        rows.append((f"  {kind}: first opening → later opening", f"{us(times[first])} → {us(times[later])}",
+                     f"{mi(ir(first))} → {mi(ir(later))}", "—", "—",
+                     "later ≤ 6 M instructions" if limit else "(above)",
+                     goal(ir(later), limit) if limit else "—"))
+        back = f"return from {kind} (later)"
+        if back in irs:
+            rows.append((f"    return to the main window from it", us(times[back]), mi(ir(back)), "—", "—",
+                         "≤ 8 M instructions", goal(ir(back), 8e6)))
+
+    # Growth of the main window's activation with the orders on file (instruction counts repeat,
+    # so the slope is no longer lost in the timing noise). The order book holds 1000 orders: a
+    # file of 3000 is refused by the reader, so the steps are 10, 100 and 1000.
+    a10, a100, a1000 = (ir(f"activation/{n}") for n in (10, 100, 1000))
     slope_low = (a100 - a10) / 90
     slope_high = (a1000 - a100) / 900
     growth = slope_high / slope_low if slope_low > 0 else float("inf")
-    rows.append(("activation growth 10 → 100 → 1000 orders",
-                 f"{us(a10)} → {us(a100)} → {us(a1000)}",
-                 f"per order {slope_low:.2f} µs (10→100)", f"{growth:.2f}× per order (100→1000)",
+    rows.append(("activation growth 10 → 100 → 1000 orders (instructions, handler + repaint)",
+                 f"{us(times['activation/10'])} → {us(times['activation/100'])} → {us(times['activation/1000'])}",
+                 f"{mi(a10)} → {mi(a100)} → {mi(a1000)}",
+                 f"per order {slope_low:,.0f} (10→100)", f"{growth:.2f}× per order (100→1000)",
                  "linear (≤ 2× per order)", "linear" if growth <= 2 else "MISSED"))
+    t10, t1000 = medians["Activation/10"], medians["Activation/1000"]
+    rows.append(("  the handler alone (Google Benchmark, painting excluded), 10 → 1000 orders",
+                 f"{us(t10)} → {us(t1000)}", "—", "—", "—", "≤ 1,000 µs at 1000", goal(t1000, 1000)))
+
+    # Click to drawn on a real X server.
+    if x is None:
+        rows.append(("click to drawn on a real X server", "—", "—", "—", "—", "—", x_note))
+    else:
+        bare_open, bare_back = x["bare: open a dialog"], x["bare: return to the first dialog"]
+        disk1, disk2 = x["floor: QSaveFile zakaz"], x["floor: QSaveFile zakaz + cena"]
+        steps = [("return to the main window", "return to the main window", bare_back, 0),
+                 ("opening the booked-orders window, 1000 orders", "opening the booked-orders window (1000 orders)",
+                  bare_open, 0),
+                 ("booking the 1000th order", "booking the 1000th order", bare_back, disk1),
+                 ("completing an order, 1000 orders", "completing an order (1000 orders)", bare_back, disk2)]
+        for label, name, bare, disk in steps:
+            limit = 1.5 * bare + disk
+            floor_text = f"bare Qt dialog {ms(bare)}" + (f" + disk {ms(disk)}" if disk else "")
+            rows.append((f"click to drawn (X): {label}", ms(x[name]), "—", floor_text,
+                         f"{x[name] / (bare + disk):.2f}×", "≤ 1.5 × bare + disk", goal(x[name], limit)))
+
+    # Start-up.
     (cw, cm), (bw, bm) = start["console"], start["bare"]
-    rows.append(("start-up, wall time (median)", f"{cw:.0f} ms", f"bare Qt window {bw:.0f} ms", f"{cw / bw:.2f}×",
-                 "≤ 1.5× (stretch 1.3×)", verdict(cw / bw, 1.5, 1.3)))
-    rows.append(("start-up, peak memory (median)", f"{cm:.1f} MiB", f"bare Qt window {bm:.1f} MiB",
-                 f"{cm / bm:.2f}×", "≤ 1.3×", verdict(cm / bm, 1.3)))
     ci, bi = start["console_ir"], start["bare_ir"]
-    rows.append(("start-up, instructions (callgrind)", f"{ci / 1e6:,.1f} M", f"bare Qt window {bi / 1e6:,.1f} M",
+    rows.append(("start-up, wall time (median)", f"{cw:.0f} ms", mi(ci), f"bare Qt window {bw:.0f} ms, {mi(bi)}",
+                 f"{cw / bw:.2f}×", "≤ 1.5× (stretch 1.3×)", verdict(cw / bw, 1.5, 1.3)))
+    rows.append(("start-up, peak memory (median)", f"{cm:.1f} MiB", "—", f"bare Qt window {bm:.1f} MiB",
+                 f"{cm / bm:.2f}×", "≤ 1.3×", verdict(cm / bm, 1.3)))
+    rows.append(("start-up, instructions (callgrind)", "—", mi(ci), f"bare Qt window {mi(bi)}",
                  f"{ci / bi:.2f}×", "≤ 3×", verdict(ci / bi, 3)))
-    (mw, mm), mi = start["mainwindow"], start["mainwindow_ir"]
-    rows.append(("  diagnostic: main window alone, no hidden windows",
-                 f"{mw:.0f} ms, {mm:.1f} MiB, {mi / 1e6:,.1f} M", "bare Qt window",
-                 f"{mw / bw:.2f}×, {mm / bm:.2f}×, {mi / bi:.2f}×", "—", "reported"))
     (tw, tm), ti = start["text"], start["text_ir"]
     rows.append(("  diagnostic: bare window with one line of text",
-                 f"{tw:.0f} ms, {tm:.1f} MiB, {ti / 1e6:,.1f} M", "bare Qt window",
+                 f"{tw:.0f} ms, {tm:.1f} MiB", mi(ti), "bare Qt window",
                  f"{tw / bw:.2f}×, {tm / bm:.2f}×, {ti / bi:.2f}×", "—", "reported"))
 
-    header = ("figure", "value", "floor", "ratio", "budget", "verdict")
+    header = ("figure", "time", "instructions", "floor", "ratio", "goal", "verdict")
+    load_at_end = os.getloadavg()
     print(f"Machine: {machine()}")
-    print(f"Benchmark medians of {args.repetitions} interleaved repetitions; start-up medians of {args.runs} "
-          f"alternating runs; Qt platform offscreen; load average at start {context.get('load_avg', ['?'])[0]}")
+    print(f"Load average (1 min) {load_at_start[0]:.2f} at the start, {load_at_end[0]:.2f} at the end")
+    print(f"Benchmark medians of {args.repetitions} interleaved repetitions; actions: medians of {args.action_runs} "
+          f"offscreen runs, instructions from one callgrind run; click to drawn: medians of {args.x_repetitions} "
+          f"({x_note}); start-up medians of {args.runs} alternating runs")
     print()
     if args.markdown:
         print("| " + " | ".join(header) + " |")

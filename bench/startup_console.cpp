@@ -12,6 +12,11 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     birzha::prepareApplication();
+    if (!birzha::lockDataFolder())
+        return 1;
+    birzha::finishInterruptedCompletion();
+    birzha::removeLeftoverFiles();
+    birzha::noteFileSpellings();
     // The watch is set on the main window before the event loop runs, so its first activation is seen.
     birzha::startConsole();
     QuitOnActivation quit(Form1);

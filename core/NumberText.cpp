@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace birzha {
 
@@ -38,14 +40,30 @@ Separator& separator()
     return s;
 }
 
+// A message quotes at most this many characters of the text, then "…": a line of megabytes would
+// take the message box seconds to lay out.
+constexpr qsizetype QuotedLength = 60;
+
+QString shortened(const QString& text)
+{
+    return text.size() > QuotedLength ? text.left(QuotedLength) + u'…' : text;
+}
+
 QString integerMessage(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+    return QStringLiteral("'%1' is not a valid integer value").arg(shortened(text));
 }
 
 QString floatMessage(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return QStringLiteral("'%1' is not a valid floating point value").arg(shortened(text));
+}
+
+// The text of a failed line, decoded no further than a message quotes it.
+QString quotedBytes(std::string_view bytes)
+{
+    const auto length = static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), QuotedLength + 1));
+    return fromCp1251(QByteArrayView(bytes.data(), length));
 }
 
 bool isDigit(char32_t c)
@@ -237,63 +255,119 @@ QString intToText(std::int32_t value)
     return QString::number(value);
 }
 
-QString floatToText(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0)
-        return QStringLiteral("0");
+namespace {
 
-    // Fifteen significant digits, correctly rounded: "d.dddddddddddddde±x".
+// The general format in ASCII with '.' standing for the decimal separator; returns the end. At most
+// FloatBytesMax characters.
+char* formatFloat(double value, char* out)
+{
+    const auto put = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
+    if (std::isnan(value)) {
+        put("NAN");
+        return out;
+    }
+    if (std::isinf(value)) {
+        put(value < 0 ? "-INF" : "INF");
+        return out;
+    }
+    if (value == 0) {
+        put("0");
+        return out;
+    }
+
+    // Fifteen significant digits, correctly rounded. For a normal double the shortest text that
+    // reads back as the value is that rounding whenever it has at most fifteen digits (the value's
+    // own precision is finer than a fifteen-digit step), and it is cheaper to find; otherwise the
+    // digits are rounded to fifteen: "d.dddddddddddddde±x".
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     const char* e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), 'e');
-    std::string digits;
-    digits += buffer[0];
-    digits.append(static_cast<const char*>(buffer + 2), e);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    const bool shortest = std::fabs(value) >= std::numeric_limits<double>::min() && e - buffer <= 16;
+    if (!shortest) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14);
+        e = std::find(static_cast<const char*>(buffer), static_cast<const char*>(result.ptr), 'e');
+    }
+    char digits[24];
+    int ndigits = 0;
+    digits[ndigits++] = buffer[0];
+    if (buffer[1] == '.')
+        for (const char* p = buffer + 2; p != e; ++p)
+            digits[ndigits++] = *p;
+    while (ndigits > 1 && digits[ndigits - 1] == '0')
+        --ndigits;
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
     // The few largest doubles round to 1.79769313486232E308, which lies beyond the double range and
     // would make the file unreadable; they are written as the largest 15-digit value below instead.
-    if (exponent == 308 && digits == "179769313486232")
-        digits = "179769313486231";
+    if (exponent == 308 && std::string_view(digits, std::size_t(ndigits)) == "179769313486232")
+        digits[14] = '1';
 
-    const QChar sep = decimalSeparator();
-    QString text;
+    const std::string_view all(digits, std::size_t(ndigits));
     if (value < 0)
-        text += u'-';
-    const auto ndigits = static_cast<int>(digits.size());
+        put("-");
     if (exponent >= -4 && exponent < 15) {
         if (exponent < 0) {
-            text += u'0';
-            text += sep;
-            text += QString(-exponent - 1, u'0');
-            text += QLatin1StringView(digits.data(), ndigits);
+            put("0.");
+            for (int i = 0; i < -exponent - 1; ++i)
+                put("0");
+            put(all);
         } else {
             const int intDigits = exponent + 1;
-            text += QLatin1StringView(digits.data(), std::min(intDigits, ndigits));
-            if (ndigits < intDigits)
-                text += QString(intDigits - ndigits, u'0');
+            put(all.substr(0, std::size_t(std::min(intDigits, ndigits))));
+            for (int i = ndigits; i < intDigits; ++i)
+                put("0");
             if (ndigits > intDigits) {
-                text += sep;
-                text += QLatin1StringView(digits.data() + intDigits, ndigits - intDigits);
+                put(".");
+                put(all.substr(std::size_t(intDigits)));
             }
         }
     } else {
-        text += QLatin1Char(digits[0]);
+        put(all.substr(0, 1));
         if (ndigits > 1) {
-            text += sep;
-            text += QLatin1StringView(digits.data() + 1, ndigits - 1);
+            put(".");
+            put(all.substr(1));
         }
-        text += u'E';
-        text += QString::number(exponent);
+        put("E");
+        out = std::to_chars(out, out + 8, exponent).ptr;
     }
+    return out;
+}
+
+} // namespace
+
+QString floatToText(double value)
+{
+    char ascii[FloatBytesMax];
+    const char* end = formatFloat(value, ascii);
+    const auto size = static_cast<qsizetype>(end - ascii);
+    const char16_t sep = decimalSeparator().unicode();
+    QString text(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = ascii[i] == '.' ? sep : char16_t(ascii[i]);
     return text;
+}
+
+char* intToBytes(std::int32_t value, char* out)
+{
+    return std::to_chars(out, out + IntBytesMax, value).ptr;
+}
+
+char* floatToBytes(double value, char* out)
+{
+    char* end = formatFloat(value, out);
+    const int sep = separator().byte;
+    for (char* p = out; p != end; ++p) {
+        if (*p != '.')
+            continue;
+        if (sep < 0)
+            return nullptr;
+        *p = static_cast<char>(sep);
+    }
+    return end;
 }
 
 std::int32_t textToInt(QStringView text)
@@ -301,7 +375,7 @@ std::int32_t textToInt(QStringView text)
     const char16_t* p = text.utf16();
     if (const auto value = parseInt(p, p + text.size()))
         return *value;
-    throw Error(integerMessage(text.toString()));
+    throw Error(integerMessage(text.left(QuotedLength + 1).toString()));
 }
 
 double textToFloat(QStringView text)
@@ -309,7 +383,7 @@ double textToFloat(QStringView text)
     const char16_t* p = text.utf16();
     if (const auto value = parseFloat(p, p + text.size(), separator().character.unicode()))
         return *value;
-    throw Error(floatMessage(text.toString()));
+    throw Error(floatMessage(text.left(QuotedLength + 1).toString()));
 }
 
 std::int32_t textToIntFloor(QStringView text)
@@ -325,7 +399,7 @@ std::int32_t bytesToInt(std::string_view bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (const auto value = parseInt(p, p + bytes.size()))
         return *value;
-    throw Error(integerMessage(fromCp1251(QByteArrayView(bytes.data(), qsizetype(bytes.size())))));
+    throw Error(integerMessage(quotedBytes(bytes)));
 }
 
 double bytesToFloat(std::string_view bytes)
@@ -333,7 +407,7 @@ double bytesToFloat(std::string_view bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     if (const auto value = parseFloat(p, p + bytes.size(), separator().byte))
         return *value;
-    throw Error(floatMessage(fromCp1251(QByteArrayView(bytes.data(), qsizetype(bytes.size())))));
+    throw Error(floatMessage(quotedBytes(bytes)));
 }
 
 double divide(double dividend, double divisor)

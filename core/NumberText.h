@@ -18,6 +18,15 @@ QString intToText(std::int32_t value);
 // 0.0001 <= |v| < 1e15, otherwise scientific ("1E-5", "1,5E20"). Zero is "0".
 QString floatToText(double value);
 
+// The number texts written straight into a buffer, in Windows-1251, for the data-file writers:
+// intToBytes needs IntBytesMax bytes of room, floatToBytes FloatBytesMax; both return the end of what
+// they wrote. floatToBytes returns nullptr when the text needs the decimal separator and Windows-1251
+// lacks it.
+constexpr int IntBytesMax = 11;
+constexpr int FloatBytesMax = 32;
+char* intToBytes(std::int32_t value, char* out);
+char* floatToBytes(double value, char* out);
+
 // Text to integer: optional leading blanks, optional sign, decimal digits in the 32-bit range or a
 // hexadecimal number after "$", "x", "X", "0x", "0X" (1 to 8 digits, two's complement).
 // Throws Error("'<text>' is not a valid integer value").

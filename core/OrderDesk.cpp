@@ -12,6 +12,48 @@ namespace birzha {
 
 namespace {
 
+// The order book as "zakaz" holds it right now, on a copy of the exchange. Every action that rewrites
+// the file starts from it, never from the book in memory, which may be a partial or an old reading:
+// orders added to the file since are kept and numbering goes on after its last order. A file that
+// cannot be read whole refuses the action with the file untouched. A missing file is an empty book
+// when `missingIsEmpty` (the first booking creates it).
+Exchange currentBook(const Exchange& exchange, const QString& refused, bool missingIsEmpty)
+{
+    Exchange book = exchange;
+    if (missingIsEmpty && !dataFileExists(ZakazFile)) {
+        book.nextOrder = 1;
+        return book;
+    }
+    try {
+        loadOrders(book);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("Файл «zakaz» не прочитан, %1: %2").arg(refused, e.message()), e.detail());
+    }
+    return book;
+}
+
+bool sameOrder(const zak& a, const zak& b)
+{
+    return a.number == b.number && a.time == b.time && a.state == b.state && a.operation == b.operation &&
+           a.quantity == b.quantity && a.price == b.price && a.paymentOrder == b.paymentOrder;
+}
+
+// The order is acted on as the file holds it now, and only if it is still the one the operator
+// looked up: open, and unchanged since the book in memory was read.
+void requireSameOpenOrder(const Exchange& book, const Exchange& shown, std::int64_t n)
+{
+    requireOpenOrder(book, n);
+    if (!sameOrder(book.orders.at(n), shown.orders.at(n)))
+        throw Error(
+            QStringLiteral("Заказ %1 в файле «zakaz» изменился после того, как его нашли: найдите его снова").arg(n));
+}
+
+void takeBook(Exchange& exchange, const Exchange& book)
+{
+    exchange.orders = book.orders;
+    exchange.nextOrder = book.nextOrder;
+}
+
 void requireOrderSlot(std::int64_t n)
 {
     if (!OrderBook::inRange(n))
@@ -38,11 +80,12 @@ std::int32_t bookOrder(Exchange& exchange, const zak& order, const BookingFields
     requireStorable(order.operation, QStringLiteral("Тип ресурса"));
     requireStorable(order.paymentOrder, fields.paymentOrder);
 
-    // The order goes into a copy of the book first; the exchange takes it only once "zakaz" holds it.
-    Exchange next = exchange;
+    // The order goes into the book as the file holds it; the exchange takes that book only once
+    // "zakaz" holds the order.
+    Exchange next = currentBook(exchange, QStringLiteral("заказ не забронирован"), true);
     const std::int32_t n = next.appendOrder(order);
     replaceFile(ZakazFile, ordersBytes(next));
-    exchange.appendOrder(order);
+    takeBook(exchange, next);
     journal(orderEvent(EventKind::OrderBooked, exchange.orders.at(n)));
     return n;
 }
@@ -89,7 +132,8 @@ Completion completeOrder(Exchange& exchange, std::int64_t n)
     requireOpenOrder(exchange, n);
 
     // Everything is worked out on a copy; the exchange changes only once both files are replaced.
-    Exchange next = exchange;
+    Exchange next = currentBook(exchange, QStringLiteral("заказ не завершен"), false);
+    requireSameOpenOrder(next, exchange, n);
     loadWorldPrices(next);
     const double k = readCoefficient();
     next.markOrderRemoved(n);
@@ -105,7 +149,7 @@ Completion completeOrder(Exchange& exchange, std::int64_t n)
 
     replaceFiles({{ZakazFile, ordersBytes(next)}, {CenaFile, tableBytes(next.worldPrices)}});
 
-    exchange.markOrderRemoved(n);
+    takeBook(exchange, next);
     exchange.worldPrices = next.worldPrices;
     journal(completionEvent(exchange.orders.at(n), n, result));
     return result;
@@ -114,10 +158,11 @@ Completion completeOrder(Exchange& exchange, std::int64_t n)
 void deleteOrder(Exchange& exchange, std::int64_t n)
 {
     requireOpenOrder(exchange, n);
-    Exchange next = exchange;
+    Exchange next = currentBook(exchange, QStringLiteral("заказ не удален"), false);
+    requireSameOpenOrder(next, exchange, n);
     next.markOrderRemoved(n);
     replaceFile(ZakazFile, ordersBytes(next));
-    exchange.markOrderRemoved(n);
+    takeBook(exchange, next);
     journal(numbered(orderEvent(EventKind::OrderDeleted, exchange.orders.at(n)), n));
 }
 
@@ -125,6 +170,8 @@ zak orderFromTexts(const BookingTexts& texts)
 {
     if (texts.resource == 0)
         throw Error(QStringLiteral("Тип ресурса не выбран: выберите его из списка"));
+    if (texts.state.isEmpty())
+        throw Error(QStringLiteral("%1 не выбрано: выберите его из списка").arg(texts.stateField));
 
     zak order;
     order.time = texts.time;

@@ -15,11 +15,12 @@ struct BookingFields
     QString paymentOrder = QStringLiteral("Номер платежки");
 };
 
-// Books an order with the exchange: the texts are checked first, then "zakaz" is rewritten with the
-// order in slot nextOrder, and only then does the book take it. When the file cannot be written the
-// book, nextOrder and the file stay as they were and the I/O message is raised, so that pressing the
-// button again cannot book the order twice. A 1001st order in one order file is refused. Returns the
-// order's number.
+// Books an order with the exchange: the texts are checked first, then "zakaz" is read afresh (a file
+// that cannot be read whole refuses the booking; a missing one is an empty book) and rewritten with
+// the order after its last one, and only then does the book in memory become the file's book. When
+// the file cannot be written the book, nextOrder and the file stay as they were and the I/O message
+// is raised, so that pressing the button again cannot book the order twice. A 1001st order in one
+// order file is refused. Returns the order's number.
 std::int32_t bookOrder(Exchange& exchange, const zak& order, const BookingFields& fields = {});
 
 // The world price after an order of q units completes: ((q × p) × k) + p, in this order.
@@ -36,14 +37,15 @@ struct Completion
     double newPrice = 0;
 };
 
-// Completes open order n: rereads "cena", reads "koef", marks the order done and moves the world
-// price of its resource. Both files are prepared first and replaced together, and only then does
-// the state in memory change; any failure leaves the order open and the prices as they were, in
-// memory and on disk.
+// Completes open order n: rereads "zakaz" (the order must still be open there and unchanged since it
+// was looked up), rereads "cena", reads "koef", marks the order done and moves the world price of its
+// resource. Both files are prepared first and replaced together, so that a crash at any moment leaves
+// both changed or neither, and only then does the state in memory change; any failure leaves the order
+// open and the prices as they were, in memory and on disk.
 Completion completeOrder(Exchange& exchange, std::int64_t n);
 
-// Deletes open order n: marks it done and rewrites "zakaz"; no price moves and "cena" and "koef"
-// are not read. A failed write changes nothing.
+// Deletes open order n: rereads "zakaz" as for completion, marks the order done and rewrites the
+// file; no price moves and "cena" and "koef" are not read. A failed write changes nothing.
 void deleteOrder(Exchange& exchange, std::int64_t n);
 
 // The texts of the booking window when its button is pressed.
@@ -51,16 +53,18 @@ struct BookingTexts
 {
     bool sale = false; // the order carries the negated quantity and the sale operation text
     QString time;
-    QString state;    // the picked state, empty when none is picked
-    int resource = 0; // catalogue index of the picked resource, 0 when none is picked
-    QString quantity; // as typed
-    QString sum;      // as shown
+    QString state;                                      // the picked state, empty when none is picked
+    QString stateField = QStringLiteral("Государство"); // the caption of the state picker, for a refusal
+    int resource = 0;                                   // catalogue index of the picked resource, 0 when none is picked
+    QString quantity;                                   // as typed
+    QString sum;                                        // as shown
     QString paymentOrder;
 };
 
 // The order the booking window books, converted from its texts: the quantity must be an integer
-// (a sale holds it negated), the sum a number. Refuses a missing resource and the one quantity whose
-// negation does not exist, with messages naming them.
+// (a sale holds it negated), the sum a number. Refuses a missing resource, a missing state (an order
+// that names no state is owed by nobody) and the one quantity whose negation does not exist, with
+// messages naming them.
 zak orderFromTexts(const BookingTexts& texts);
 
 // What the booking window shows for a typed quantity against the world price and the quota of the

@@ -39,6 +39,8 @@ QString overlongStateListMessage(qsizetype lines)
 QStringList statesWithAdded(const StateListHead& list, const QString& name)
 {
     requireWhole(list);
+    if (name.trimmed().isEmpty())
+        throw Error(QStringLiteral("Название государства не введено"));
     requireStorable(name, QStringLiteral("Название государства"));
     if (list.names.size() >= MaxStates)
         throw Error(QStringLiteral("В списке уже %1 государство: больше добавить нельзя").arg(MaxStates));

@@ -22,8 +22,9 @@ StateListHead readStateListHead();
 // What the operator is told when "spisok" holds more names than the list takes.
 QString overlongStateListMessage(qsizetype lines);
 
-// The names after adding one at the end, exactly as typed: blanks, duplicates and the empty name
-// included. Refuses a name the file cannot hold, a full list and an overlong file.
+// The names after adding one at the end, exactly as typed: blanks around it and duplicates included.
+// Refuses an empty or blank name (it would show as an invisible state), a name the file cannot hold,
+// a full list and an overlong file.
 QStringList statesWithAdded(const StateListHead& list, const QString& name);
 
 // The names a removal keeps: every entry but the one at position k (counted from 0), and no empty

@@ -1,5 +1,7 @@
 #include "core/TimeText.h"
 
+#include "core/Encoding.h"
+
 #include <QLocale>
 
 namespace birzha {
@@ -44,7 +46,12 @@ QString timeFormatWithoutZone(const QString& format)
 
 QString timeText(const QTime& time, const QLocale& locale)
 {
-    return locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+    const QString text = locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+    // A locale whose time text the order file cannot hold (day-period markers in Korean or Arabic
+    // script) would make every booking fail; such a time is stamped in 24-hour form instead.
+    if (!isStorable(text))
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    return text;
 }
 
 QString timeText(const QTime& time)

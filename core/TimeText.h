@@ -6,7 +6,8 @@
 
 namespace birzha {
 
-// The time of day in the system locale's long time format, without date and without time zone.
+// The time of day in the system locale's long time format, without date and without time zone; in
+// 24-hour "hh:mm:ss" when that text has characters the data files cannot hold.
 QString timeText(const QTime& time);
 QString timeTextNow();
 

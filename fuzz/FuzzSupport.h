@@ -51,4 +51,10 @@ bool sameBits(double a, double b);
 // zero of either sign (the text "0" carries none).
 bool sameReadBack(double got, double expected);
 
+// A text as a number message quotes it: at most its first 60 characters, then "…".
+inline QString quoted(const QString& text)
+{
+    return text.size() > 60 ? text.left(60) + u'\u2026' : text;
+}
+
 } // namespace fuzz

@@ -82,7 +82,7 @@ std::optional<double> viaText(const QString& text)
     try {
         return textToFloat(text);
     } catch (const Error& e) {
-        fuzz::check(e.message() == QStringLiteral("'%1' is not a valid floating point value").arg(text),
+        fuzz::check(e.message() == QStringLiteral("'%1' is not a valid floating point value").arg(fuzz::quoted(text)),
                     "the floating-point message quotes the text", e.message());
         return std::nullopt;
     }
@@ -131,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         fromBytes = bytesToFloat(bytes);
     } catch (const Error& e) {
-        fuzz::check(e.message() == QStringLiteral("'%1' is not a valid floating point value").arg(decoded),
+        fuzz::check(e.message() ==
+                        QStringLiteral("'%1' is not a valid floating point value").arg(fuzz::quoted(decoded)),
                     "the byte path's message quotes the decoded text", e.message());
     }
     const auto fromText = viaText(decoded);

@@ -81,7 +81,7 @@ std::optional<std::int32_t> viaText(const QString& text)
     try {
         return textToInt(text);
     } catch (const Error& e) {
-        fuzz::check(e.message() == QStringLiteral("'%1' is not a valid integer value").arg(text),
+        fuzz::check(e.message() == QStringLiteral("'%1' is not a valid integer value").arg(fuzz::quoted(text)),
                     "the integer message quotes the text", e.message());
         return std::nullopt;
     }
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         fromBytes = bytesToInt(bytes);
     } catch (const Error& e) {
-        fuzz::check(e.message() == QStringLiteral("'%1' is not a valid integer value").arg(decoded),
+        fuzz::check(e.message() == QStringLiteral("'%1' is not a valid integer value").arg(fuzz::quoted(decoded)),
                     "the byte path's message quotes the decoded text", e.message());
     }
     const auto fromText = viaText(decoded);

@@ -36,7 +36,8 @@ BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format)
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
 # the recovery suite presses keys in the real program with xdotool.
 BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool)
-# The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table.
+# The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table; click to
+# drawn runs on a real desktop too (BIRZHA_DESKTOP_PACKAGES).
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
 # The installation checks of the test suite: the desktop entry's and the AppStream metadata's
 # validators, and man for the manual page's warnings.

@@ -115,6 +115,14 @@ void allWindows()
     QTest::newRow("Продать") << int(Sell);
 }
 
+// Withdraws, or takes the bid up for the first state of the counterparty picker.
+void confirm(const Window& w)
+{
+    if (w.form != Form2)
+        pick(w.form, "ComboBox1", 0);
+    click(w.form, w.confirm);
+}
+
 const QString NoLookup = "Номер заявки не принят: введите его и нажмите «Принять номер заявки»";
 
 } // namespace
@@ -138,6 +146,8 @@ private slots:
     void acceptanceWindowsKeepTheirOwnNames();
     void counterpartyPickerFollowsTheStateList_data();
     void counterpartyPickerFollowsTheStateList();
+    void takingUpNeedsACounterparty_data();
+    void takingUpNeedsACounterparty();
 };
 
 void BidTakeOffTest::looksUpTheBidOfItsBoard()
@@ -172,7 +182,7 @@ void BidTakeOffTest::takesOffTheBidLookedUpNotTheNumberTyped()
 
     lookUp(w, "2");
     type(w.form, "Edit1", "4");
-    click(w.form, w.confirm);
+    confirm(w);
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!w.form->isVisible());
     QCOMPARE(inUse(w.board), QList<int>({1, 3, 4, 5}));
@@ -227,7 +237,7 @@ void BidTakeOffTest::refusesANumberOutsideTheBoard()
     QCOMPARE(program.errors.take(), QStringList{message});
     QCOMPARE(lookedUpBid(w), 2);
     QCOMPARE(display(w), shown);
-    click(w.form, w.confirm);
+    confirm(w);
     QVERIFY(program.errors.messages.isEmpty());
     QCOMPARE(inUse(w.board), QList<int>({1, 3, 4, 5}));
 }
@@ -241,7 +251,7 @@ void BidTakeOffTest::refusesToActBeforeALookup()
     const Window w = windowOf(window);
     QVERIFY(openFromMainWindow(w));
     type(w.form, "Edit1", "1"); // typed, not looked up
-    click(w.form, w.confirm);
+    confirm(w);
     QCOMPARE(program.errors.take(), QStringList{NoLookup});
     QVERIFY(w.form->isVisible());
     QCOMPARE(inUse(w.board), QList<int>({1, 2, 3, 4, 5}));
@@ -254,7 +264,7 @@ void BidTakeOffTest::refusesToActBeforeALookup()
     QCOMPARE(lookedUpBid(w), 0);
     QCOMPARE(display(w), QStringList(5, QString()));
     QCOMPARE(control<QLineEdit>(w.form, "Edit1")->text(), QString());
-    click(w.form, w.confirm);
+    confirm(w);
     QCOMPARE(program.errors.take(), QStringList{NoLookup});
     QCOMPARE(inUse(w.board), QList<int>({1, 2, 3, 4, 5}));
 }
@@ -278,7 +288,7 @@ void BidTakeOffTest::emptySlotShowsZerosAndCancelChangesNothing()
     QVERIFY(openFromMainWindow(w));
     lookUp(w, "3");
     QCOMPARE(display(w), QStringList({"0", "", "", "0", "0"}));
-    click(w.form, w.confirm);
+    confirm(w);
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!w.form->isVisible());
     QCOMPARE(inUse(Board::Sell),
@@ -456,6 +466,52 @@ void BidTakeOffTest::counterpartyPickerFollowsTheStateList()
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
     QCOMPARE(form->Edit1->text(), QString());
     QCOMPARE(form->Edit7->text(), QString());
+}
+
+void BidTakeOffTest::takingUpNeedsACounterparty_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QString>("how");     // how the counterparty is given
+    QTest::addColumn<QString>("message"); // empty: the bid is taken up
+    const QString buyer = "Государство-покупатель не выбрано: выберите его из списка";
+    const QString seller = "Государство-продавец не выбрано: выберите его из списка";
+    QTest::newRow("Купить, none") << int(Buy) << "none" << buyer;
+    QTest::newRow("Продать, none") << int(Sell) << "none" << seller;
+    QTest::newRow("Купить, typed into the picker's box") << int(Buy) << "box" << buyer;
+    QTest::newRow("Продать, blanks in the counterparty field") << int(Sell) << "blanks" << seller;
+    QTest::newRow("Купить, picked") << int(Buy) << "picked"
+                                    << "";
+    QTest::newRow("Продать, typed into the counterparty field") << int(Sell) << "field"
+                                                                << "";
+}
+
+// A bid is taken up by a state: with none given the bid stays on its board and the window open.
+void BidTakeOffTest::takingUpNeedsACounterparty()
+{
+    QFETCH(int, window);
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    Program program;
+    program.dir.writeSampleFiles();
+    postFiveOnEachBoard();
+    const Window w = windowOf(window);
+    auto* form = static_cast<BidAcceptanceForm*>(w.form);
+    QVERIFY(openFromMainWindow(w));
+    lookUp(w, "2");
+    if (how == "box") {
+        QTest::keyClicks(form->ComboBox1->lineEdit(), "Gamma");
+        QCOMPARE(form->ComboBox1->currentText(), QString("Gamma"));
+    } else if (how == "blanks") {
+        type(form, "Edit7", "   ");
+    } else if (how == "picked") {
+        pick(form, "ComboBox1", 1);
+    } else if (how == "field") {
+        type(form, "Edit7", "Omega");
+    }
+    click(form, w.confirm);
+    QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(form->isVisible(), !message.isEmpty());
+    QCOMPARE(inUse(w.board), message.isEmpty() ? QList<int>({1, 3, 4, 5}) : QList<int>({1, 2, 3, 4, 5}));
 }
 
 QTEST_MAIN(BidTakeOffTest)

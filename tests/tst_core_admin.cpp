@@ -146,7 +146,6 @@ void CoreAdminTest::addingAppendsTheNameAsTyped_data()
     QTest::newRow("to three") << QStringList{"А", "Б", "В"} << "Г";
     QTest::newRow("blanks kept") << QStringList{"А"} << "  Новая земля ";
     QTest::newRow("duplicate") << QStringList{"А", "Б"} << "А";
-    QTest::newRow("empty name") << QStringList{"А"} << "";
     QTest::newRow("to an empty list") << QStringList{} << "А";
     QTest::newRow("the 101st") << numbered("Г", 100) << "Последнее";
 }
@@ -169,6 +168,10 @@ void CoreAdminTest::addingRefuses_data()
     QTest::newRow("line break") << QStringList{"А"} << 1 << "Новая\nземля" << field;
     QTest::newRow("character 26") << QStringList{"А"} << 1 << QString("Н") + QChar(26) << field;
     QTest::newRow("outside Windows-1251") << QStringList{"А"} << 1 << "Ελλάδα" << field;
+    QTest::newRow("empty name") << QStringList{"А"} << 1 << ""
+                                << "Название государства не введено";
+    QTest::newRow("blank name") << QStringList{"А"} << 1 << " \t "
+                                << "Название государства не введено";
     QTest::newRow("full list") << numbered("Г", 101) << 101 << "Ещё одно"
                                << "В списке уже 101 государство";
     QTest::newRow("overlong file") << numbered("Г", 101) << 140 << "Ещё одно"

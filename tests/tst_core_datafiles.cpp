@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -156,36 +157,44 @@ private slots:
         QCOMPARE(messageOf([&] { readValueTexts("Cena"); }), QStringLiteral("File not found"));
     }
 
+    // One file per name, whatever the spelling asked for: the lower-case name when it is there, else
+    // the first spelling in name order, else the lower-case name is created.
+    void namesIgnoreCase_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("none") << QStringList{} << "cena";
+        QTest::newRow("lower case only") << QStringList{"cena"} << "cena";
+        QTest::newRow("other spelling only") << QStringList{"Cena"} << "Cena";
+        QTest::newRow("both: lower case wins") << QStringList{"Cena", "cena"} << "cena";
+        QTest::newRow("two others: first in name order") << QStringList{"cEna", "CENA", "Cena"} << "CENA";
+    }
     void namesIgnoreCase()
     {
+        QFETCH(QStringList, present);
+        QFETCH(QString, used);
         DataDir dir;
-        QCOMPARE(dataFilePath("cena"), QStringLiteral("cena")); // missing: as asked
-        dir.write("Cena", "1\r\n");
-        QCOMPARE(dataFilePath("cena"), QStringLiteral("Cena"));
-        dir.write("cena", "2\r\n");
-        QCOMPARE(dataFilePath("cena"), QStringLiteral("cena")); // exact match preferred
-        QCOMPARE(dataFilePath("Cena"), QStringLiteral("Cena"));
+        for (const QString& name : present)
+            dir.write(name, name.toUtf8());
+        for (const QString& asked : QStringList{"cena", "Cena", "CENA"})
+            QCOMPARE(dataFilePath(asked), used);
+        QCOMPARE(dataFileExists("Cena"), !present.isEmpty());
 
-        // "cena" written, "Cena" read: one file. "Kvota" written over an existing "kvota": one file.
-        DataDir other;
+        // Writing under one spelling and reading under another meet in the same file.
         auto exchange = startedExchange();
-        for (int k = 1; k <= ResourceCount; ++k) {
+        for (int k = 1; k <= ResourceCount; ++k)
             exchange->worldPrices[k] = k + 0.5;
-            exchange->quotas[k] = 100 * k;
-        }
         saveWorldPrices(*exchange);
         QCOMPARE(readValueTexts("Cena").first(), QStringLiteral("1,5"));
-        other.write("kvota", "old");
-        saveQuotas(*exchange);
-        QCOMPARE(entries(other), (QStringList{"cena", "kvota"}));
-        QCOMPARE(other.read("kvota"), tableBytes(exchange->quotas));
-        // With no file at all the quota file is created as "Kvota", and "kvota" finds it.
-        other.remove("kvota");
-        saveQuotas(*exchange);
-        QCOMPARE(entries(other), (QStringList{"Kvota", "cena"}));
-        exchange->quotas[3] = 0;
-        loadQuotas(*exchange);
-        QCOMPARE(exchange->quotas[3], 300.0);
+        QCOMPARE(dir.read(used), tableBytes(exchange->worldPrices));
+        QStringList all = present;
+        if (!all.contains(used))
+            all << used;
+        std::sort(all.begin(), all.end());
+        QCOMPARE(entries(dir), all); // no second spelling made
+        for (const QString& name : present)
+            if (name != used)
+                QCOMPARE(dir.read(name), name.toUtf8());
     }
 
     void loadOrders_data()

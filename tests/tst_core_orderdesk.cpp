@@ -218,7 +218,11 @@ void TestOrderDesk::theThousandthOrderIsTheLast()
     DataDir dir;
     setDecimalSeparator(u',');
     Exchange ex;
-    ex.nextOrder = 1000;
+    ex.nextOrder = 1;
+    QStringList lines;
+    for (int n = 1; n < OrderSlots; ++n)
+        lines << orderLines(order(1, false, 1, 10), n);
+    dir.writeLines("zakaz", lines);
     QCOMPARE(bookOrder(ex, order(1, false, 1, 10)), 1000);
     const QByteArray full = dir.read("zakaz");
     QCOMPARE(full.count("\r\n"), 7000);
@@ -247,8 +251,8 @@ void TestOrderDesk::refusedBookingChangesNothing_data()
     QTest::newRow("character outside the code page")
         << ok << "№ 5 ✓" << 3 << false
         << "Поле «Номер платежного поручения» содержит символ, которого нет в кодировке Windows-1251";
-    QTest::newRow("1001st order") << ok << "1" << 1001 << false << "Книга заказов заполнена: не более 1000 заказов";
-    QTest::newRow("zakaz cannot be written") << ok << "1" << 3 << true << "I/O error 21";
+    QTest::newRow("zakaz cannot be read")
+        << ok << "1" << 3 << true << "Файл «zakaz» не прочитан, заказ не забронирован: I/O error 21";
 }
 
 void TestOrderDesk::refusedBookingChangesNothing()
@@ -287,30 +291,49 @@ void TestOrderDesk::orderFromTheBookingTexts_data()
     QTest::addColumn<QString>("sum");
     QTest::addColumn<int>("held");        // the order's quantity
     QTest::addColumn<QString>("message"); // empty: the order is made
+    QTest::addColumn<QString>("state");
     QTest::newRow("purchase") << false << 9 << "5"
-                              << "100" << 5 << "";
+                              << "100" << 5 << ""
+                              << "Борея";
     QTest::newRow("sale held negated") << true << 9 << "5"
-                                       << "100" << -5 << "";
+                                       << "100" << -5 << ""
+                                       << "Борея";
     QTest::newRow("negative sale held positive") << true << 2 << "-5"
-                                                 << "-100" << 5 << "";
+                                                 << "-100" << 5 << ""
+                                                 << "Борея";
     QTest::newRow("hexadecimal quantity") << false << 1 << "$10"
-                                          << "16" << 16 << "";
+                                          << "16" << 16 << ""
+                                          << "Борея";
     QTest::newRow("purchase of the most negative") << false << 1 << "-2147483648"
-                                                   << "1" << INT_MIN << "";
+                                                   << "1" << INT_MIN << ""
+                                                   << "Борея";
     QTest::newRow("sale of the most negative") << true << 1 << "-2147483648"
-                                               << "1" << 0 << "Кол-во -2147483648 слишком велико для продажи";
+                                               << "1" << 0 << "Кол-во -2147483648 слишком велико для продажи"
+                                               << "Борея";
     QTest::newRow("no resource") << false << 0 << "5"
-                                 << "100" << 0 << "Тип ресурса не выбран: выберите его из списка";
+                                 << "100" << 0 << "Тип ресурса не выбран: выберите его из списка"
+                                 << "Борея";
     QTest::newRow("no resource before a bad quantity") << true << 0 << "x"
-                                                       << "" << 0 << "Тип ресурса не выбран: выберите его из списка";
+                                                       << "" << 0 << "Тип ресурса не выбран: выберите его из списка"
+                                                       << "Борея";
     QTest::newRow("fraction") << false << 1 << "2,5"
-                              << "25" << 0 << "'2,5' is not a valid integer value";
+                              << "25" << 0 << "'2,5' is not a valid integer value"
+                              << "Борея";
     QTest::newRow("empty quantity") << false << 1 << ""
-                                    << "7" << 0 << "'' is not a valid integer value";
+                                    << "7" << 0 << "'' is not a valid integer value"
+                                    << "Борея";
     QTest::newRow("sum never shown") << true << 1 << "5"
-                                     << "" << 0 << "'' is not a valid floating point value";
+                                     << "" << 0 << "'' is not a valid floating point value"
+                                     << "Борея";
     QTest::newRow("sum a placeholder") << true << 1 << "5"
-                                       << "RzLabel2" << 0 << "'RzLabel2' is not a valid floating point value";
+                                       << "RzLabel2" << 0 << "'RzLabel2' is not a valid floating point value"
+                                       << "Борея";
+    QTest::newRow("no state") << false << 1 << "5"
+                              << "100" << 0 << "Государство-покупатель не выбрано: выберите его из списка"
+                              << "";
+    QTest::newRow("no resource named before no state") << false << 0 << "5"
+                                                       << "100" << 0 << "Тип ресурса не выбран: выберите его из списка"
+                                                       << "";
 }
 
 // The booking window's texts become one order; any text that cannot be converted refuses it whole.
@@ -322,10 +345,12 @@ void TestOrderDesk::orderFromTheBookingTexts()
     QFETCH(QString, sum);
     QFETCH(int, held);
     QFETCH(QString, message);
+    QFETCH(QString, state);
     setDecimalSeparator(u',');
     const BookingTexts texts{.sale = sale,
                              .time = QStringLiteral("09:15:00"),
-                             .state = QStringLiteral("Борея"),
+                             .state = state,
+                             .stateField = QStringLiteral("Государство-покупатель"),
                              .resource = resource,
                              .quantity = quantity,
                              .sum = sum,
@@ -336,7 +361,7 @@ void TestOrderDesk::orderFromTheBookingTexts()
         return;
     QCOMPARE(made.number, 0);
     QCOMPARE(made.time, QStringLiteral("09:15:00"));
-    QCOMPARE(made.state, QStringLiteral("Борея"));
+    QCOMPARE(made.state, state);
     QCOMPARE(made.operation, sale ? saleOperation(resource) : purchaseOperation(resource));
     QCOMPARE(made.quantity, held);
     QCOMPARE(made.price, textToFloat(sum));
@@ -502,6 +527,7 @@ void TestOrderDesk::completionMovesThePrice()
     if (!operation.isEmpty()) {
         desk.ex.orders[slot].operation = operation;
         desk.ex.orders[slot].quantity = quantity;
+        saveOrders(desk.ex);
     }
     const zak before = desk.ex.orders[slot];
 
@@ -553,10 +579,11 @@ void TestOrderDesk::refusedCompletionChangesNothing_data()
     QTest::newRow("price beyond a number")
         << 1 << "huge koef"
         << "Значение для «Технологии» нельзя сохранить в файле: число INF вне допустимого диапазона";
-    QTest::newRow("zakaz cannot be written") << 1 << "zakaz folder"
-                                             << "I/O error 21";
-    QTest::newRow("cena cannot be written") << 1 << "cena unwritable"
-                                            << "Invalid filename";
+    QTest::newRow("zakaz cannot be read") << 1 << "zakaz folder"
+                                          << "Файл «zakaz» не прочитан, заказ не завершен: I/O error 21";
+    QTest::newRow("cena cannot be written")
+        << 1 << "cena unwritable"
+        << "В папке «%DIR» нельзя создать временный файл для «%LONG»: Invalid filename";
 }
 
 // A completion that fails leaves the order open and the prices unchanged, in memory and in both files.
@@ -588,6 +615,7 @@ void TestOrderDesk::refusedCompletionChangesNothing()
     const QString before = snapshot(desk.ex);
     const QByteArray cena = desk.dir.read("cena");
 
+    message.replace("%DIR", desk.dir.path()).replace("%LONG", QString(240, u'c'));
     QCOMPARE(messageOf([&] { completeOrder(desk.ex, slot); }), message);
     QCOMPARE(snapshot(desk.ex), before);
     QCOMPARE(desk.dir.read("cena"), cena);
@@ -644,7 +672,7 @@ void TestOrderDesk::refusedDeletionChangesNothing_data()
     QTest::newRow("outside the book") << -1 << false << "Номер заказа -1 вне диапазона 1–1000";
     QTest::newRow("never booked") << 4 << false << "Заказ 4 не забронирован";
     QTest::newRow("already done") << 2 << false << "Заказ 2 уже завершен или удален";
-    QTest::newRow("zakaz cannot be written") << 3 << true << "I/O error 21";
+    QTest::newRow("zakaz cannot be read") << 3 << true << "Файл «zakaz» не прочитан, заказ не удален: I/O error 21";
 }
 
 void TestOrderDesk::refusedDeletionChangesNothing()

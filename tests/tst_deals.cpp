@@ -70,6 +70,8 @@ private slots:
     void pickingAResourceShowsItsQuotaAndPriceAsWritten();
     void quantityCheck_data();
     void quantityCheck();
+    void quantityWithNoResourcePicked();
+    void activationRereadsThePickedResourcesFigures();
     void quotaTestFollowsTyping();
     void bookingFillsTheOrder_data();
     void bookingFillsTheOrder();
@@ -97,14 +99,14 @@ void DealsTest::dealWindowsStartAsBuilt_data()
     QTest::addColumn<QString>("priceCaption");
     QTest::addColumn<QString>("paymentCaption");
     QTest::addColumn<QString>("payment");
-    QTest::addColumn<QStringList>("values"); // RzLabel1..3
+    QTest::addColumn<QStringList>("values"); // RzLabel1..3: nothing until a resource is picked
     QTest::newRow("Form5") << 5 << QStringList{"Покупка ресурса у биржи", "Государство-покупатель", "Купить "}
                            << "Label7"
                            << "Label9"
-                           << "Номер платежки" << QStringList{"RzLabel1", "", ""};
+                           << "Номер платежки" << QStringList{"", "", ""};
     QTest::newRow("Form6") << 6 << QStringList{"Продажа ресурса бирже", "Государство-продавец", "Продать"} << "Label8"
                            << "Label7"
-                           << "Номер платежного поручения" << QStringList{"RzLabel1", "RzLabel2", "RzLabel3"};
+                           << "Номер платежного поручения" << QStringList{"", "", ""};
 }
 
 void DealsTest::dealWindowsStartAsBuilt()
@@ -158,7 +160,7 @@ void DealsTest::activationRefillsTheStatePicker()
     QVERIFY(comeBack(Form6));
     QCOMPARE(states->count(), 2);
     QCOMPARE(states->currentIndex(), -1);
-    QCOMPARE(states->currentText(), QString("Борея")); // still shown, but no longer picked
+    QCOMPARE(states->currentText(), QString()); // no longer picked, so no longer shown
     QCOMPARE(selectedText(states), QString());
 
     program.dir.remove("spisok");
@@ -198,7 +200,8 @@ void DealsTest::pickingAResourceShowsItsQuotaAndPriceAsWritten()
     QCOMPARE(f->Edit3->text(), QString());
     QVERIFY(program.errors.messages.isEmpty());
 
-    // The quota file is missing: the quantity and the sum are emptied, the labels keep what they showed.
+    // The quota file is missing: the quantity, the sum and both figures are emptied, so that no other
+    // resource's price shows, and a quantity typed now cannot be booked.
     pick(f, "ComboBox2", 1);
     f->Edit3->setText("3");
     program.dir.remove("kvota");
@@ -206,8 +209,13 @@ void DealsTest::pickingAResourceShowsItsQuotaAndPriceAsWritten()
     QCOMPARE(program.errors.take(), QStringList{"File not found"});
     QCOMPARE(f->Edit3->text(), QString());
     QCOMPARE(f->RzLabel2->text(), QString());
-    QCOMPARE(f->RzLabel1->text(), QString("200"));
-    QCOMPARE(f->RzLabel3->text(), QString("20"));
+    QCOMPARE(f->RzLabel1->text(), QString());
+    QCOMPARE(f->RzLabel3->text(), QString());
+    type(f, "Edit3", "3");
+    QVERIFY(program.errors.messages.isEmpty());
+    QVERIFY(hasAlarm(f->Edit3));
+    QVERIFY(!f->BitBtn1->isEnabled());
+    QCOMPARE(f->Edit3->toolTip(), QString("Квота и мир.цена не прочитаны: File not found"));
 }
 
 void DealsTest::quantityCheck_data()
@@ -216,62 +224,76 @@ void DealsTest::quantityCheck_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("quota");
     QTest::addColumn<QString>("quantity");
-    QTest::addColumn<bool>("red");
     QTest::addColumn<QString>("sum");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason"); // empty: the field is white and the button usable
     QTest::newRow("at the quota") << 5 << "10"
                                   << "100"
-                                  << "100" << false << "1000"
+                                  << "100"
+                                  << "1000"
                                   << "";
     QTest::newRow("above the quota") << 6 << "10"
                                      << "100"
-                                     << "101" << true << "1010"
-                                     << "";
+                                     << "101"
+                                     << "1010"
+                                     << "Кол-во 101 больше квоты 100";
     QTest::newRow("negative") << 6 << "10"
                               << "100"
-                              << "-5" << false << "-50"
+                              << "-5"
+                              << "-50"
                               << "";
     QTest::newRow("fraction within") << 5 << "10"
                                      << "100"
-                                     << "2,5" << false << "25"
+                                     << "2,5"
+                                     << "25"
                                      << "";
     QTest::newRow("fraction above") << 5 << "10"
                                     << "100"
-                                    << "100,5" << true << "1005"
-                                    << "";
+                                    << "100,5"
+                                    << "1005"
+                                    << "Кол-во 100,5 больше квоты 100";
     QTest::newRow("sum in number text") << 5 << "0,1"
                                         << "100"
-                                        << "3" << false << "0,3"
+                                        << "3"
+                                        << "0,3"
                                         << "";
     QTest::newRow("empty keeps the sum") << 5 << "10"
                                          << "100"
-                                         << "" << false << "7"
+                                         << ""
+                                         << "7"
                                          << "";
     QTest::newRow("not a number") << 6 << "10"
                                   << "100"
-                                  << "12a" << false << "7"
-                                  << "'12a' is not a valid floating point value";
+                                  << "45x"
+                                  << ""
+                                  << "'45x' is not a valid floating point value";
+    QTest::newRow("lone minus") << 5 << "10"
+                                << "100"
+                                << "-"
+                                << ""
+                                << "'-' is not a valid floating point value";
     QTest::newRow("price not a number") << 5 << "abc"
                                         << "100"
-                                        << "200" << false << "7"
-                                        << "'abc' is not a valid floating point value";
-    QTest::newRow("quota not a number") << 5 << "10"
+                                        << "200"
+                                        << ""
+                                        << "мир.цена: 'abc' is not a valid floating point value";
+    QTest::newRow("quota not a number") << 6 << "10"
                                         << "много"
-                                        << "200" << false << "2000"
-                                        << "'много' is not a valid floating point value";
+                                        << "200"
+                                        << "2000"
+                                        << "Квота: 'много' is not a valid floating point value";
 }
 
-// Every change of the quantity first makes the field white and the button usable again, then works
-// out the sum and applies the quota test.
+// Every change of the quantity works out the sum and tells at once whether it can be booked: a
+// quantity that cannot be is painted red with the reason as its tooltip, the button is disabled, and
+// no message box interrupts the typing; a sum that cannot be worked out is not left standing.
 void DealsTest::quantityCheck()
 {
     QFETCH(int, form);
     QFETCH(QString, price);
     QFETCH(QString, quota);
     QFETCH(QString, quantity);
-    QFETCH(bool, red);
     QFETCH(QString, sum);
-    QFETCH(QString, message);
+    QFETCH(QString, reason);
     Program program;
     program.dir.writeSampleFiles();
     ExchangeDealForm* f = dealForm(form);
@@ -284,10 +306,75 @@ void DealsTest::quantityCheck()
     f->RzLabel2->setText("7");
 
     f->Edit3->setText(quantity); // ... and any change starts afresh
-    QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(hasAlarm(f->Edit3), red);
-    QCOMPARE(f->BitBtn1->isEnabled(), !red);
+    QCOMPARE(program.errors.take(), QStringList());
+    QCOMPARE(hasAlarm(f->Edit3), !reason.isEmpty());
+    QCOMPARE(f->BitBtn1->isEnabled(), reason.isEmpty());
+    QCOMPARE(f->Edit3->toolTip(), reason);
     QCOMPARE(f->RzLabel2->text(), sum);
+}
+
+// With no resource picked there is no price to work with: typing shows why, and raises no box.
+void DealsTest::quantityWithNoResourcePicked()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(openFromMainWindow("BitBtn3", Form6));
+    type(Form6, "Edit3", "45");
+    QCOMPARE(program.errors.take(), QStringList());
+    QVERIFY(hasAlarm(Form6->Edit3));
+    QVERIFY(!Form6->BitBtn1->isEnabled());
+    QCOMPARE(Form6->Edit3->toolTip(), QString("Тип ресурса не выбран: выберите его из списка"));
+    QCOMPARE(Form6->RzLabel2->text(), QString());
+    pick(Form6, "ComboBox2", 1);
+    type(Form6, "Edit3", "45");
+    QVERIFY(!hasAlarm(Form6->Edit3));
+    QVERIFY(Form6->BitBtn1->isEnabled());
+    QCOMPARE(Form6->Edit3->toolTip(), QString());
+    QCOMPARE(Form6->RzLabel2->text(), QString("900"));
+}
+
+// A world price or a quota changed while the window was away is shown on its next activation, and the
+// sum and the quota test follow it; a figure that cannot be read leaves nothing to book at.
+void DealsTest::activationRereadsThePickedResourcesFigures()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(openFromMainWindow("BitBtn2", Form5));
+    pick(Form5, "ComboBox2", 0);
+    type(Form5, "Edit3", "90");
+    QCOMPARE(Form5->RzLabel2->text(), QString("900"));
+
+    setLine(program.dir, "cena", 1, "20");
+    setLine(program.dir, "kvota", 1, "50");
+    QVERIFY(comeBack(Form5));
+    QCOMPARE(Form5->RzLabel3->text(), QString("20"));
+    QCOMPARE(Form5->RzLabel1->text(), QString("50"));
+    QCOMPARE(Form5->Edit3->text(), QString("90"));
+    QCOMPARE(Form5->RzLabel2->text(), QString("1800"));
+    QVERIFY(hasAlarm(Form5->Edit3));
+    QVERIFY(!Form5->BitBtn1->isEnabled());
+
+    setLine(program.dir, "kvota", 1, "100");
+    QVERIFY(comeBack(Form5));
+    QVERIFY(!hasAlarm(Form5->Edit3));
+    QVERIFY(Form5->BitBtn1->isEnabled());
+    QVERIFY(program.errors.messages.isEmpty());
+
+    // The booking goes at the price on show, which is the price in the file.
+    pick(Form5, "ComboBox1", 0);
+    click(Form5, "BitBtn1");
+    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QCOMPARE(exchange.orders[1].price, 1800.0);
+
+    // Opened again after the price file went: the figures are not shown and nothing can be booked.
+    program.dir.remove("cena");
+    QVERIFY(openFromMainWindow("BitBtn2", Form5));
+    QVERIFY(program.errors.take().contains("File not found"));
+    QCOMPARE(Form5->RzLabel3->text(), QString());
+    QCOMPARE(Form5->RzLabel1->text(), QString());
+    QVERIFY(hasAlarm(Form5->Edit3));
+    QVERIFY(!Form5->BitBtn1->isEnabled());
+    QCOMPARE(Form5->Edit3->toolTip(), QString("Квота и мир.цена не прочитаны: File not found"));
 }
 
 // Quota 100, typed key by key: 100 is accepted, 101 is refused, and deleting a digit back to 10
@@ -297,6 +384,7 @@ void DealsTest::quotaTestFollowsTyping()
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(openFromMainWindow("BitBtn2", Form5));
+    pick(Form5, "ComboBox1", 2);
     pick(Form5, "ComboBox2", 0);
     QCOMPARE(Form5->RzLabel1->text(), QString("100"));
     type(Form5, "Edit3", "100");
@@ -330,8 +418,8 @@ void DealsTest::bookingFillsTheOrder_data()
                               << QStringList{"Борея", "Покупка Пригодная территория у биржи", "5", "100", "П/п 12"};
     QTest::newRow("sale") << 6 << 1 << "П/п 12"
                           << QStringList{"Борея", "Продажа Пригодная территория бирже", "-5", "100", "П/п 12"};
-    QTest::newRow("nothing picked, nothing typed")
-        << 6 << -1 << "" << QStringList{"", "Продажа Пригодная территория бирже", "-5", "100", ""};
+    QTest::newRow("no payment order typed")
+        << 6 << 2 << "" << QStringList{"Вельтания", "Продажа Пригодная территория бирже", "-5", "100", ""};
 }
 
 // Five units at world price 20: the sale holds -5, both hold the sum 100 and the operation text of
@@ -372,12 +460,15 @@ void DealsTest::bookingsAreNumberedInTurnAndNothingIsReset()
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(openFromMainWindow("BitBtn2", Form5));
+    pick(Form5, "ComboBox1", 0);
     pick(Form5, "ComboBox2", 1);
     type(Form5, "Edit3", "200");
     click(Form5, "BitBtn1");
     QVERIFY(!Form5->isVisible());
 
     QVERIFY(openFromMainWindow("BitBtn2", Form5));
+    QCOMPARE(Form5->ComboBox1->currentText(), QString()); // the state is picked afresh for each order
+    pick(Form5, "ComboBox1", 0);
     QCOMPARE(Form5->Edit3->text(), QString("200"));
     QCOMPARE(Form5->RzLabel2->text(), QString("4000"));
     QCOMPARE(Form5->RzLabel1->text(), QString("200"));
@@ -405,17 +496,23 @@ void DealsTest::refusedBookingChangesNothing_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no resource picked") << 6 << "no resource"
-                                        << "Тип ресурса не выбран: выберите его из списка";
-    QTest::newRow("sum never shown") << 6 << "bad price"
-                                     << "'' is not a valid floating point value";
+    QTest::newRow("no resource picked: the button is disabled") << 6 << "no resource"
+                                                                << "";
+    QTest::newRow("no state picked") << 5 << "no state"
+                                     << "Государство-покупатель не выбрано: выберите его из списка";
+    QTest::newRow("no seller picked") << 6 << "no state"
+                                      << "Государство-продавец не выбрано: выберите его из списка";
+    QTest::newRow("part of a name typed") << 5 << "typed state"
+                                          << "Государство-покупатель не выбрано: выберите его из списка";
+    QTest::newRow("price not a number: the button is disabled") << 6 << "bad price"
+                                                                << "";
     QTest::newRow("payment not storable") << 5 << "payment"
                                           << "Поле «Номер платежки» содержит символ, которого нет в кодировке "
                                              "Windows-1251";
     QTest::newRow("sale without a negative") << 6 << "int min"
                                              << "Кол-во -2147483648 слишком велико для продажи";
-    QTest::newRow("zakaz cannot be written") << 5 << "zakaz folder"
-                                             << "I/O error 21";
+    QTest::newRow("zakaz cannot be read") << 5 << "zakaz folder"
+                                          << "Файл «zakaz» не прочитан, заказ не забронирован: I/O error 21";
 }
 
 // A refused booking leaves the book, the numbering and the file as they were and keeps the window
@@ -433,6 +530,10 @@ void DealsTest::refusedBookingChangesNothing()
     ExchangeDealForm* f = dealForm(form);
     QVERIFY(openFromMainWindow(form == 5 ? "BitBtn2" : "BitBtn3", f));
     QCOMPARE(exchange.nextOrder, 2);
+    if (setup == "typed state")
+        f->ComboBox1->setEditText("Бор");
+    else if (setup != "no state")
+        pick(f, "ComboBox1", 1);
     if (setup != "no resource")
         pick(f, "ComboBox2", 1);
     type(f, "Edit3", setup == "int min" ? "-2147483648" : "5");
@@ -443,9 +544,10 @@ void DealsTest::refusedBookingChangesNothing()
     }
     const QByteArray zakaz = program.dir.read("zakaz");
 
+    QCOMPARE(f->BitBtn1->isEnabled(), !message.isEmpty());
     for (int press = 0; press < 2; ++press) {
         click(f, "BitBtn1");
-        QCOMPARE(program.errors.take(), QStringList{message});
+        QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});
         QVERIFY(f->isVisible());
         QCOMPARE(exchange.nextOrder, 2);
         QCOMPARE(exchange.orders[2].number, 0);
@@ -508,9 +610,10 @@ void DealsTest::orderWindowModes_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("action");
     QTest::addColumn<QList<bool>>("shown"); // Label3, Label4, Label2, BitBtn1, Button3
-    QTest::newRow("complete") << "BitBtn1" << 1 << QList<bool>{true, false, true, true, false};
-    QTest::newRow("delete") << "BitBtn2" << 2 << QList<bool>{false, true, false, false, true};
-    QTest::newRow("no action") << "" << 0 << QList<bool>{false, false, false, false, false};
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("complete") << "BitBtn1" << 1 << QList<bool>{true, false, true, true, false} << "Завершение заказа";
+    QTest::newRow("delete") << "BitBtn2" << 2 << QList<bool>{false, true, false, false, true} << "Удаление заказа";
+    QTest::newRow("no action") << "" << 0 << QList<bool>{false, false, false, false, false} << "Заказ";
 }
 
 void DealsTest::orderWindowModes()
@@ -518,6 +621,7 @@ void DealsTest::orderWindowModes()
     QFETCH(QString, button);
     QFETCH(int, action);
     QFETCH(QList<bool>, shown);
+    QFETCH(QString, caption);
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(openFromMainWindow("BitBtn4", Form15));
@@ -527,7 +631,7 @@ void DealsTest::orderWindowModes()
         click(Form15, qPrintable(button));
     QVERIFY(waitForActiveWindow(Form16));
     QCOMPARE(exchange.orderAction, action);
-    QCOMPARE(Form16->windowTitle(), QString());
+    QCOMPARE(Form16->windowTitle(), caption); // never the program's name, as the main window has
     const QList<bool> visible{Form16->Label3->isVisible(), Form16->Label4->isVisible(), Form16->Label2->isVisible(),
                               Form16->BitBtn1->isVisible(), Form16->Button3->isVisible()};
     QCOMPARE(visible, shown);
@@ -684,6 +788,7 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     QVERIFY(!Form16->isVisible());
     QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1), QStringList(7, QString()));
+    QCOMPARE(Form15->Label1->text(), QString("Заказ 1 завершен: мир.цена «Технологии» 20 → 21"));
 
     QStringList zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
     QCOMPARE(zakaz.size(), 8);
@@ -694,6 +799,7 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     QCOMPARE(exchange.worldPrices[5], 21.0);
 
     QVERIFY(openFromMainWindow("BitBtn3", Form6));
+    pick(Form6, "ComboBox1", 1);
     pick(Form6, "ComboBox2", 4);
     QCOMPARE(Form6->RzLabel3->text(), QString("21"));
     type(Form6, "Edit3", "5");
@@ -709,6 +815,10 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     click(Form16, "Button3");
     QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(Form15->StringGrid1->cell(0, 1), QString());
+    QCOMPARE(Form15->Label1->text(), QString("Заказ 2 удален, цены не изменились"));
+    click(Form15, "Button1"); // the note goes with the window
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
+    QCOMPARE(Form15->Label1->text(), QString());
     zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
     QCOMPARE(zakaz.size(), 15);
     QCOMPARE(zakaz[7], QString("0"));

@@ -100,7 +100,7 @@ void writeJournal(const DataDir& dir, const std::vector<JournalEvent>& events)
 TJournalForm* openJournalWindow()
 {
     click(Form1, "Button14");
-    if (!QTest::qWaitForWindowActive(FormJournal, 2000))
+    if (!waitForActiveWindow(FormJournal))
         qFatal("the journal window did not become active");
     return FormJournal;
 }
@@ -159,21 +159,21 @@ void JournalTest::sessionShowsUpInTheWindowAndChart()
     QVERIFY(activate(Form1));
 
     click(Form1, "Button2");
-    QVERIFY(QTest::qWaitForWindowActive(Form4, 2000));
+    QVERIFY(waitForActiveWindow(Form4));
     pick(Form4, "ComboBox1", 0);
     pick(Form4, "ComboBox2", 8);
     type(Form4, "Edit5", "50");
     type(Form4, "Edit1", "5");
     click(Form4, "Button3");
     click(Form4, "Button1");
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
     click(Form1, "Button6");
-    QVERIFY(QTest::qWaitForWindowActive(Form13, 2000));
+    QVERIFY(waitForActiveWindow(Form13));
     type(Form13, "Edit1", "1");
     click(Form13, "Button1");
     pick(Form13, "ComboBox1", 1);
     click(Form13, "BitBtn1");
-    QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+    QVERIFY(waitForActiveWindow(Form1));
 
     zak order;
     order.state = QStringLiteral("Борея");
@@ -461,14 +461,14 @@ void JournalTest::failedJournalSaidOnce()
     QVERIFY(activate(Form1));
     for (int i = 0; i < 2; ++i) {
         click(Form1, "Button2");
-        QVERIFY(QTest::qWaitForWindowActive(Form4, 2000));
+        QVERIFY(waitForActiveWindow(Form4));
         pick(Form4, "ComboBox1", i);
         pick(Form4, "ComboBox2", 0);
         type(Form4, "Edit5", "10");
         type(Form4, "Edit1", "1");
         click(Form4, "Button3");
         click(Form4, "Button1");
-        QVERIFY(QTest::qWaitForWindowActive(Form1, 2000));
+        QVERIFY(waitForActiveWindow(Form1));
     }
     QCOMPARE(boardLines(Form1->StringGrid1).size(), 2);
     QCOMPARE(program.errors.messages.size(), 1);

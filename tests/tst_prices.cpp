@@ -308,7 +308,7 @@ void PricesTest::acceptCreatesAMissingQuotaFile()
     typeAll(Form10, numbers(3, 3));
     click(Form10, "BitBtn1");
     QCOMPARE(program.errors.messages, QStringList());
-    QCOMPARE(program.dir.read("Kvota"), fileLines(numbers(3, 3)));
+    QCOMPARE(program.dir.read("kvota"), fileLines(numbers(3, 3))); // one spelling: the lower-case one
     QVERIFY(activate(Form1));
     QCOMPARE(program.errors.messages, QStringList());
     QCOMPARE(exchange.quotas[11], 33.0);

@@ -138,8 +138,8 @@ void StateListTest::activationShowsTheFileInOrder()
     QCOMPARE(program.errors.messages, QStringList());
     QCOMPARE(listItems(), names);
     QCOMPARE(pickerItems(), names);
-    QCOMPARE(Form17->RzComboBox1->currentIndex(), -1);                     // nothing picked ...
-    QCOMPARE(Form17->RzComboBox1->currentText(), QString("typed before")); // ... the text stays
+    QCOMPARE(Form17->RzComboBox1->currentIndex(), -1);       // nothing picked ...
+    QCOMPARE(Form17->RzComboBox1->currentText(), QString()); // ... and nothing shown
     QCOMPARE(stateCount, 5);
     QCOMPARE(heldNames(), names);
 
@@ -159,7 +159,6 @@ void StateListTest::addingAppendsTheNameAsTyped_data()
     QTest::newRow("to three") << Three << "Гардария" << false;
     QTest::newRow("blanks kept") << Three << "  Новая земля " << false;
     QTest::newRow("a duplicate is a second entry") << Three << "Борея" << false;
-    QTest::newRow("an empty name") << Three << "" << false;
     QTest::newRow("to an empty file") << QStringList() << "Альбия" << false;
     QTest::newRow("the 101st") << numbered("Г", 100) << "Последнее" << false;
     QTest::newRow("Enter in the name field") << Three << "Гардария" << true;
@@ -186,8 +185,13 @@ void StateListTest::addingAppendsTheNameAsTyped()
     QCOMPARE(listItems(), expected);
     QCOMPARE(pickerItems(), expected);
     QCOMPARE(heldNames(), expected);
-    QCOMPARE(Form17->RzEdit1->text(), name);
+    QCOMPARE(Form17->RzEdit1->text(), QString()); // emptied: a second Enter adds nothing
     QVERIFY(Form17->isVisible());
+    if (byEnter) {
+        QTest::keyClick(Form17->RzEdit1, Qt::Key_Return);
+        QCOMPARE(program.errors.take(), QStringList{"Название государства не введено"});
+        QCOMPARE(program.dir.read("spisok"), fileLines(expected));
+    }
 }
 
 void StateListTest::removingDropsThePickedEntryAndEveryBlank_data()
@@ -225,7 +229,7 @@ void StateListTest::removingDropsThePickedEntryAndEveryBlank()
     QCOMPARE(keptCount, kept.size());
     QCOMPARE(keptNames[static_cast<std::size_t>(kept.size())], QString());
     QCOMPARE(Form17->RzComboBox1->currentIndex(), -1);
-    QCOMPARE(Form17->RzComboBox1->currentText(), names[picked]); // the removed name still shows
+    QCOMPARE(Form17->RzComboBox1->currentText(), QString()); // the removed name no longer shows
 }
 
 void StateListTest::refusalsWriteNothing_data()
@@ -243,6 +247,10 @@ void StateListTest::refusalsWriteNothing_data()
     QTest::newRow("adding, a line break") << Three << false << "Новая\nземля" << 0 << field;
     QTest::newRow("adding, character 26") << Three << false << QString("Дакия") + QChar(26) << 0 << field;
     QTest::newRow("adding, not in Windows-1251") << Three << false << "Ελλάδα" << 0 << field;
+    QTest::newRow("adding, an empty name") << Three << false << "" << 0 << "Название государства не введено";
+    QTest::newRow("adding, blanks only") << Three << false << "   " << 0 << "Название государства не введено";
+    QTest::newRow("adding, a tab and a no-break space")
+        << Three << false << QString("\t") + QChar(0xA0) << 0 << "Название государства не введено";
     QTest::newRow("adding, no file") << Three << true << "Дакия" << 0 << "File not found";
 }
 

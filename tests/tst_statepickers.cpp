@@ -48,7 +48,6 @@ void StatePickersTest::addingMakesEveryPickerFollow_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("a name") << "Гардария";
-    QTest::newRow("an empty name") << "";
     QTest::newRow("a duplicate") << "Альбия";
 }
 

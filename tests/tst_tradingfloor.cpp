@@ -62,6 +62,8 @@ void TradingFloorTest::postWithdrawAndTakeUpOnBothBoards()
             return false;
         type(form, "Edit1", number);
         click(form, "Button1");
+        if (form != Form2)
+            pick(form, "ComboBox1", 2); // the state that takes the bid up
         click(form, confirm);
         return backOnMainWindow();
     };

@@ -81,7 +81,7 @@ void WindowPlacesTest::placesSurviveARestart()
 
 void WindowPlacesTest::placeOffEveryScreenFallsBack_data()
 {
-    // Relative to the screen: x, y of the window's top left corner; the window is 300 × 200.
+    // Relative to the screen: x, y of the top left corner of the window's inside; it is 300 × 200.
     QTest::addColumn<QPoint>("corner");
     QTest::addColumn<bool>("restored");
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -100,7 +100,7 @@ void WindowPlacesTest::placeOffEveryScreenFallsBack()
 
     Program program;
     Form7->makeVisible();
-    const QPoint defaultPlace = Form7->pos();
+    const QPoint defaultPlace = Form7->geometry().topLeft();
     QVERIFY(defaultPlace != corner);
     destroyForms();
 
@@ -111,7 +111,7 @@ void WindowPlacesTest::placeOffEveryScreenFallsBack()
     forgetWindowPlaces();
     createForms();
     Form7->makeVisible();
-    QCOMPARE(Form7->pos(), restored ? corner : defaultPlace);
+    QCOMPARE(Form7->geometry().topLeft(), restored ? corner : defaultPlace);
 }
 
 QTEST_MAIN(WindowPlacesTest)

@@ -144,7 +144,10 @@ void BidAcceptanceForm::ComboBox1Change()
 // recorded here: it goes through the МКЦ and the bank.
 void BidAcceptanceForm::BitBtn1Click()
 {
-    takeUpBid(exchange, m_board, lookedUpBid, selectedText(ComboBox1));
+    // A bid needs a state that takes it up; the missing lookup is named first.
+    if (lookedUpBid != 0 && Edit7->text().trimmed().isEmpty())
+        throw Error(QStringLiteral("%1 не выбрано: выберите его из списка").arg(m_labels[CounterpartyHeading]->text()));
+    takeUpBid(exchange, m_board, lookedUpBid, Edit7->text());
     closeForm();
 }
 

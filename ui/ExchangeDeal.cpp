@@ -24,7 +24,7 @@ constexpr int ValueWidth = 90;
 
 QLabel* makeValue(QWidget* parent, const char* name)
 {
-    QLabel* label = makeLabel(parent, name, QString::fromLatin1(name), Value);
+    QLabel* label = makeLabel(parent, name, QString(), Value);
     label->setMinimumWidth(ValueWidth);
     return label;
 }
@@ -116,45 +116,77 @@ int ExchangeDealForm::pickedResource() const
     return index >= 0 ? index + 1 : 0;
 }
 
-// The state picker follows the state list each time the window comes up. The list is replaced only
-// once the whole file has been read, so a file that cannot be read leaves the previous names.
+// Each time the window comes up the state picker follows the state list, with nothing picked and an
+// empty box, and the picked resource's quota and world price are read afresh, so that the sum and the
+// quota test never rest on figures the files no longer hold.
 void ExchangeDealForm::FormActivate()
 {
-    fillStatePicker(ComboBox1, readStateList());
+    guarded([this] { showFigures(); }); // a file that cannot be read is reported; the refill still runs
+    Edit3Change();
+    reloadStatePicker(ComboBox1);
 }
 
-// A picked resource shows its quota and world price exactly as the files hold them. While the
-// picker's text is no catalogue name there is no line to show, and the two labels stay empty.
+// Picking a resource starts its quantity afresh and shows its quota and world price.
 void ExchangeDealForm::ComboBox2Change()
 {
     Edit3->clear();
     RzLabel2->clear();
-    const int k = pickedResource();
-    if (k == 0) {
-        RzLabel1->clear();
-        RzLabel3->clear();
-        return;
-    }
-    const ResourceFigures figures = resourceFigures(k);
-    RzLabel1->setText(figures.quota);
-    RzLabel3->setText(figures.worldPrice);
+    showFigures();
 }
 
-// The sum follows every change of the quantity; a quantity above the quota is painted red and
-// cannot be booked. A quantity equal to the quota is accepted.
+// The sum follows every change of the quantity. A quantity that cannot be booked (above the quota,
+// not a number, or with no world price or quota to check it against) is painted red with the reason
+// as its tooltip, and the button is disabled; nothing interrupts the typing. A quantity equal to the
+// quota is accepted; an empty field leaves the last sum on display.
 void ExchangeDealForm::Edit3Change()
 {
-    BitBtn1->setEnabled(true);
-    setAlarm(Edit3, false);
     const QuantityCheck check = checkQuantity(Edit3->text(), RzLabel3->text(), RzLabel1->text());
-    if (!check.sum.isEmpty())
+    if (!Edit3->text().isEmpty())
         RzLabel2->setText(check.sum);
-    if (check.fault == QuantityCheck::AboveQuota) {
-        BitBtn1->setEnabled(false);
-        setAlarm(Edit3, true);
-    } else if (check.fault != QuantityCheck::None) {
-        throw Error(check.message);
+    const QString reason = quantityProblem(check);
+    BitBtn1->setEnabled(reason.isEmpty());
+    setAlarm(Edit3, !reason.isEmpty());
+    Edit3->setToolTip(reason);
+}
+
+// The quota and world price of the picked resource exactly as the files hold them. The labels are
+// emptied first, so that a resource whose figures cannot be read never shows another's.
+void ExchangeDealForm::showFigures()
+{
+    RzLabel1->clear();
+    RzLabel3->clear();
+    m_figuresError.clear();
+    const int k = pickedResource();
+    if (k == 0)
+        return;
+    try {
+        const ResourceFigures figures = resourceFigures(k);
+        RzLabel1->setText(figures.quota);
+        RzLabel3->setText(figures.worldPrice);
+    } catch (const Error& e) {
+        m_figuresError = e.message();
+        throw;
     }
+}
+
+QString ExchangeDealForm::quantityProblem(const QuantityCheck& check) const
+{
+    switch (check.fault) {
+    case QuantityCheck::None:
+        return {};
+    case QuantityCheck::Quantity:
+    case QuantityCheck::AboveQuota:
+        return check.message;
+    case QuantityCheck::WorldPrice:
+    case QuantityCheck::Quota:
+        break;
+    }
+    if (pickedResource() == 0)
+        return QStringLiteral("Тип ресурса не выбран: выберите его из списка");
+    if (!m_figuresError.isEmpty())
+        return QStringLiteral("Квота и мир.цена не прочитаны: %1").arg(m_figuresError);
+    const QString field = check.fault == QuantityCheck::Quota ? Label6->text() : m_priceCaption->text();
+    return QStringLiteral("%1: %2").arg(field, check.message);
 }
 
 // Books the order shown: every text is converted and checked before the order file is written, so
@@ -164,6 +196,7 @@ void ExchangeDealForm::BitBtn1Click()
     const zak order = orderFromTexts({.sale = m_kind.sale,
                                       .time = timeTextNow(),
                                       .state = selectedText(ComboBox1),
+                                      .stateField = Label2->text(),
                                       .resource = pickedResource(),
                                       .quantity = Edit3->text(),
                                       .sum = RzLabel2->text(),

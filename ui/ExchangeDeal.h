@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OrderDesk.h"
 #include "ui/Forms.h"
 
 class QComboBox;
@@ -65,7 +66,11 @@ protected:
     QLabel* m_paymentCaption;
 
 private:
+    void showFigures();
+    QString quantityProblem(const QuantityCheck& check) const;
+
     DealKind m_kind;
+    QString m_figuresError; // why the picked resource's figures could not be read, empty when they were
 };
 
 } // namespace birzha

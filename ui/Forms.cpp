@@ -79,7 +79,7 @@ struct WindowPlaces
 {
     bool loaded = false;
     bool changed = false;
-    QHash<QString, QRect> places; // frame position and window size, by window name
+    QHash<QString, QRect> places; // the window's inside (QWidget::geometry), by window name
 };
 
 WindowPlaces& windowPlaces()
@@ -98,12 +98,13 @@ WindowPlaces& windowPlaces()
     return places;
 }
 
-// A window whose title bar would show on no screen, or too little of it to grab, is off screen.
+// A window whose title bar would show on no screen, or too little of it to grab, is off screen. The
+// title bar is taken as the band around the top edge of the window's inside.
 bool onSomeScreen(const QRect& place)
 {
     constexpr int TitleHeight = 24;
     constexpr int GrabWidth = 64;
-    const QRect title(place.topLeft(), QSize(place.width(), TitleHeight));
+    const QRect title(place.left(), place.top() - TitleHeight, place.width(), 2 * TitleHeight);
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (const QScreen* screen : screens) {
         const QRect seen = screen->availableGeometry().intersected(title);
@@ -277,11 +278,11 @@ void TForm::takePlace()
     const auto found = windowPlaces().places.constFind(objectName());
     if (found == windowPlaces().places.cend())
         return;
-    const QRect place = *found;
     // A fixed-size window keeps its own size: its layout sets it again when it is shown.
-    resize(place.size());
-    if (onSomeScreen(place))
-        move(place.topLeft());
+    if (onSomeScreen(*found))
+        setGeometry(*found);
+    else
+        resize(found->size());
 }
 
 void TForm::recordPlace() const
@@ -289,7 +290,9 @@ void TForm::recordPlace() const
     if (objectName().isEmpty() || isMinimized())
         return;
     WindowPlaces& memory = windowPlaces();
-    const QRect place(pos(), size());
+    // The inside of the window, not its frame: the window manager puts the inside back exactly where
+    // asked, while the frame's size is known only once the window manager has framed the window.
+    const QRect place = geometry();
     if (memory.places.value(objectName()) == place)
         return;
     memory.places.insert(objectName(), place);
@@ -311,6 +314,16 @@ bool TForm::event(QEvent* event)
         guarded([this] { FormActivate(); });
         if (!m_isMain)
             focusFirstField();
+    }
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        // The window's own background looks the same active and inactive, so it is not redrawn as a
+        // whole: its controls are told, and each redraws itself where its look changes.
+        for (QObject* child : children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget->isVisible() && !widget->isWindow())
+                QCoreApplication::sendEvent(widget, event);
+        }
+        return true;
     }
     return QDialog::event(event);
 }

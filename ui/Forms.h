@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <new>
 #include <utility>
 
 class QAbstractButton;
@@ -31,6 +32,8 @@ template <class F> void guarded(F&& handler) noexcept
         std::forward<F>(handler)();
     } catch (const Error& e) {
         reportError(e.message(), e.detail());
+    } catch (const std::bad_alloc&) {
+        reportError(QStringLiteral("Недостаточно памяти для этого действия"));
     } catch (const std::exception& e) {
         reportError(QString::fromLocal8Bit(e.what()));
     } catch (...) {

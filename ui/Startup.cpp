@@ -1,5 +1,7 @@
 #include "ui/Startup.h"
 
+#include "core/DataFiles.h"
+#include "core/DataFolder.h"
 #include "core/Error.h"
 #include "core/Journal.h"
 #include "core/NumberText.h"
@@ -13,8 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdio>
 
 #ifndef BIRZHA_VERSION
@@ -48,6 +52,44 @@ bool holdsDataFiles(const QDir& folder)
             return true;
     }
     return false;
+}
+
+DataFolderLock& folderLock()
+{
+    static DataFolderLock lock;
+    return lock;
+}
+
+QStringList& startNotes()
+{
+    static QStringList notes;
+    return notes;
+}
+
+// A platform that shows nothing (a headless run) would leave a message box waiting for ever.
+bool screenShowsBoxes()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void toErrorOutput(const QString& text)
+{
+    print(stderr, text + u'\n');
+    std::fflush(stderr);
+}
+
+void refuseStart(const QString& reason)
+{
+    toErrorOutput(reason);
+    if (screenShowsBoxes())
+        QMessageBox::critical(nullptr, QStringLiteral("БИРЖА"), reason);
+}
+
+void note(const QString& text)
+{
+    toErrorOutput(text);
+    startNotes() << text;
 }
 
 } // namespace
@@ -222,10 +264,62 @@ void prepareApplication()
     setDecimalSeparator(QLocale::system().decimalPoint().at(0));
 }
 
+bool lockDataFolder()
+{
+    QString reason;
+    switch (folderLock().take(&reason)) {
+    case DataFolderLock::Result::Taken:
+        return true;
+    case DataFolderLock::Result::HeldByOther:
+        refuseStart(reason);
+        return false;
+    case DataFolderLock::Result::NotPossible:
+        // Nothing can be written in such a folder, so no second console can spoil it: this one
+        // starts to show the data.
+        note(reason);
+        return true;
+    }
+    return true;
+}
+
+void finishInterruptedCompletion()
+{
+    if (!folderLock().held())
+        return;
+    const Recovery recovery = finishInterruptedReplacement();
+    if (!recovery.found)
+        return;
+    if (recovery.problem.isEmpty())
+        note(QStringLiteral("Изменение файлов, прерванное при прошлой работе программы, доведено до конца: %1")
+                 .arg(recovery.files.join(QStringLiteral(", "))));
+    else
+        note(recovery.problem);
+}
+
+void removeLeftoverFiles()
+{
+    if (folderLock().held())
+        removeLeftoverTemporaries();
+}
+
+void noteFileSpellings()
+{
+    for (const QString& text : spellingNotes())
+        note(text);
+}
+
 void startConsole()
 {
     createForms();
     Form1->makeVisible();
+    if (startNotes().isEmpty() || !screenShowsBoxes())
+        return;
+    // Shown once the event loop runs, over the main window.
+    QTimer::singleShot(0, [] {
+        const QString text = startNotes().join(QStringLiteral("\n\n"));
+        startNotes().clear();
+        QMessageBox::information(Form1, QStringLiteral("БИРЖА"), text);
+    });
 }
 
 void offerBoardsBack()
@@ -252,6 +346,7 @@ void finishConsole()
 {
     destroyForms();
     saveWindowPlaces();
+    folderLock().release();
 }
 
 } // namespace birzha

@@ -2,10 +2,17 @@
 
 #include "core/Error.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
+#include <cmath>
 
 namespace birzha {
 
@@ -84,17 +91,20 @@ void TextGridModel::setCell(int col, int row, const QString& text)
     changed(row, row);
 }
 
-void TextGridModel::clearData()
+void TextGridModel::clearRowsFrom(int row)
 {
+    int first = -1;
     int last = -1;
-    for (int i = m_columns; i < m_texts.size(); ++i) {
+    for (qsizetype i = qsizetype(std::max(row, 1)) * m_columns; i < m_texts.size(); ++i) {
         if (!m_texts[i].isEmpty()) {
             m_texts[i] = QString();
-            last = i / m_columns;
+            last = static_cast<int>(i / m_columns);
+            if (first < 0)
+                first = last;
         }
     }
-    if (last > 0)
-        changed(1, last);
+    if (first > 0)
+        changed(first, last);
 }
 
 void TextGridModel::beginBatch()
@@ -127,10 +137,155 @@ void TextGridModel::changed(int firstRow, int lastRow)
     emit dataChanged(index(firstRow - 1, 0), index(lastRow - 1, m_columns - 1), {Qt::DisplayRole});
 }
 
+namespace {
+
+// Keeps a widget from scheduling any redraw while the standard handling of an event runs, so that the
+// grid can redraw only what the event changed.
+class NoRedraw
+{
+public:
+    explicit NoRedraw(QWidget* widget) : m_widget(widget), m_was(widget->testAttribute(Qt::WA_UpdatesDisabled))
+    {
+        m_widget->setAttribute(Qt::WA_UpdatesDisabled, true);
+    }
+    ~NoRedraw() { m_widget->setAttribute(Qt::WA_UpdatesDisabled, m_was); }
+    NoRedraw(const NoRedraw&) = delete;
+    NoRedraw& operator=(const NoRedraw&) = delete;
+
+private:
+    QWidget* m_widget;
+    bool m_was;
+};
+
+bool isActivationChange(const QEvent* event)
+{
+    return event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
+}
+
+// The headers look the same in an active and an inactive window; telling them would only redraw them.
+class ActivationBlind : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return isActivationChange(event); }
+};
+
+} // namespace
+
+void TextCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing) ||
+        option.features & QStyleOptionViewItem::WrapText || !plain(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return; // an unselected cell without text draws nothing over the grid's background
+    if (text.contains(u'\n')) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    Qt::Alignment alignment = option.displayAlignment;
+    if (const QVariant value = index.data(Qt::TextAlignmentRole); value.isValid())
+        alignment = Qt::Alignment(value.toInt());
+    const Qt::Alignment horizontal = QStyle::visualAlignment(option.direction, alignment) &
+                                     (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+    if (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect& cell = option.rect;
+    const int room = cell.width() - 2 * margin;
+
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(option.direction);
+    textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
+    QTextLayout layout(text, option.font);
+    layout.setTextOption(textOption);
+    layout.setCacheEnabled(true); // the glyphs shaped for the layout are the ones drawn
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(room);
+    const qreal natural = line.naturalTextWidth();
+    const int height = static_cast<int>(std::ceil(line.height()));
+    if (layout.createLine().isValid()) { // a text of several lines
+        layout.endLayout();
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const bool cut = natural > room;
+    // The text's own rectangle in the cell, as the style places it: as wide as the text unless
+    // the whole cell shows as selected, centred in the cell's height by the cell's alignment.
+    const int width = option.showDecorationSelected || cut
+                          ? cell.width()
+                          : std::min(int(std::ceil(natural)) + 2 * margin, cell.width());
+    const QRect outer =
+        option.showDecorationSelected
+            ? cell
+            : QStyle::alignedRect(option.direction, alignment, QSize(width, height).boundedTo(cell.size()), cell);
+    const QRect inner = outer.adjusted(margin, 0, -margin, 0);
+    if (!cut && inner.width() != room)
+        line.setLineWidth(inner.width());
+    layout.endLayout();
+    const QPointF position(
+        inner.x(), QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, QSize(inner.width(), height), inner).top());
+
+    QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QPen pen = painter->pen();
+    painter->setPen(option.palette.color(group, QPalette::Text));
+    const bool clip = cut || height > cell.height();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(cell);
+    }
+    if (cut) {
+        // A text too long for its cell ends in an ellipsis, laid out once more in its cut form.
+        const QString shown = QFontMetrics(option.font).elidedText(text, option.textElideMode, inner.width());
+        QTextLayout elided(shown, option.font);
+        elided.setTextOption(textOption);
+        elided.setCacheEnabled(true);
+        elided.beginLayout();
+        elided.createLine().setLineWidth(inner.width());
+        elided.endLayout();
+        elided.draw(painter, position);
+    } else {
+        layout.draw(painter, position);
+    }
+    if (clip)
+        painter->restore();
+    painter->setPen(pen);
+}
+
+// True when the model gives the cell nothing but its text (and perhaps an alignment).
+bool TextCellPainter::plain(const QModelIndex& index)
+{
+    for (const int role :
+         {Qt::FontRole, Qt::ForegroundRole, Qt::BackgroundRole, Qt::DecorationRole, Qt::CheckStateRole})
+        if (index.data(role).isValid())
+            return false;
+    return true;
+}
+
 TextGrid::TextGrid(int columns, int rows, QWidget* parent)
     : QTableView(parent), m_model(new TextGridModel(columns, rows, this))
 {
     setModel(m_model);
+    setItemDelegate(new TextCellPainter(this));
+    auto* blind = new ActivationBlind(this);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->installEventFilter(blind);
+        header->viewport()->installEventFilter(blind);
+    }
     // Tab walking a thousand cells would never reach a button.
     setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -178,6 +333,10 @@ bool TextGrid::isCutOff(int col, int row) const
 
 bool TextGrid::viewportEvent(QEvent* event)
 {
+    if (isActivationChange(event)) {
+        updateMarkedCells();
+        return true;
+    }
     if (event->type() != QEvent::ToolTip)
         return QTableView::viewportEvent(event);
     auto* help = static_cast<QHelpEvent*>(event);
@@ -201,6 +360,65 @@ int TextGrid::widthForColumns() const
     for (int col = 0; col < colCount(); ++col)
         width += columnWidth(col);
     return width;
+}
+
+void TextGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // One cell, or a change that assistive technology is told about, takes the standard way.
+    if (topLeft == bottomRight || !topLeft.isValid() || !bottomRight.isValid() || QAccessible::isActive()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    viewport()->update(visualRect(topLeft).united(visualRect(bottomRight)));
+}
+
+void TextGrid::updateMarkedCells(const QModelIndex& previousCurrent)
+{
+    if (previousCurrent.isValid())
+        update(previousCurrent);
+    if (currentIndex().isValid())
+        update(currentIndex());
+    if (selectionModel())
+        for (const QModelIndex& index : selectionModel()->selectedIndexes())
+            update(index);
+}
+
+bool TextGrid::event(QEvent* event)
+{
+    if (!isActivationChange(event))
+        return QTableView::event(event);
+    // The frame looks the same in an active and an inactive window: the parts inside are told, and
+    // the cells redraw where their look changes.
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && widget->isVisible() && !widget->isWindow())
+            QCoreApplication::sendEvent(widget, event);
+    }
+    return true;
+}
+
+void TextGrid::focusInEvent(QFocusEvent* event)
+{
+    const QModelIndex previous = currentIndex();
+    {
+        const NoRedraw grid(this);
+        const NoRedraw cells(viewport());
+        QTableView::focusInEvent(event);
+    }
+    update(QRegion(rect()).subtracted(contentsRect())); // the frame
+    updateMarkedCells(previous);
+}
+
+void TextGrid::focusOutEvent(QFocusEvent* event)
+{
+    const QModelIndex previous = currentIndex();
+    {
+        const NoRedraw grid(this);
+        const NoRedraw cells(viewport());
+        QTableView::focusOutEvent(event);
+    }
+    update(QRegion(rect()).subtracted(contentsRect()));
+    updateMarkedCells(previous);
 }
 
 } // namespace birzha

@@ -2,11 +2,26 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
 #include <initializer_list>
 
 namespace birzha {
+
+// Paints a cell's text as the standard cell painting does, in one pass: the text is laid out once
+// and drawn from that layout (the standard painting lays it out three times and asks every role of
+// the model). A cell in any other state (selected, the current cell with focus, a text with a
+// colour, font, background, icon or check box of its own) is left to the standard painting.
+class TextCellPainter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    static bool plain(const QModelIndex& index);
+};
 
 // Texts of a grid: the title row (row 0) and the data rows (1..rows-1), stored flat.
 class TextGridModel : public QAbstractTableModel
@@ -21,8 +36,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const QString& cell(int col, int row) const;
+    // A cell that already holds the text is left alone: refilling a grid with what it shows changes nothing.
     void setCell(int col, int row, const QString& text);
-    void clearData();
+    // Empties the data rows from the given one down; only rows that had text are reported changed.
+    void clearRowsFrom(int row);
+    void clearData() { clearRowsFrom(1); }
 
     // Changes made between beginBatch and endBatch are announced to the view once.
     void beginBatch();
@@ -64,6 +82,9 @@ public:
     void setRow(int row, const QStringList& texts);
     // Empties every data row; the title row stays.
     void clearData() { m_model->clearData(); }
+    // Empties the data rows from the given one down: a grid refilled in place from row 1 clears only the
+    // rows past its last entry, so that rows showing the same texts as before are not redrawn.
+    void clearRowsFrom(int row) { m_model->clearRowsFrom(row); }
     void setColWidths(std::initializer_list<int> widths);
     // Columns of numbers: right-aligned, title included.
     void setNumericColumns(std::initializer_list<int> columns) { m_model->setNumericColumns(columns); }
@@ -89,10 +110,20 @@ public:
     };
 
 protected:
-    // A text cut off by its column shows in full as the cell's tooltip.
+    // A change of several cells redraws the rectangle they cover, not the whole grid.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    // Gaining or losing activation or focus redraws only the cells whose look depends on it (the
+    // selected and the current cell), not the whole grid.
+    bool event(QEvent* event) override;
+    // The same for the cells' area; and a text cut off by its column shows in full as the cell's tooltip.
     bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void updateMarkedCells(const QModelIndex& previousCurrent = {});
+
     TextGridModel* m_model;
 };
 

@@ -156,12 +156,12 @@ void TForm1::redrawBoards()
 {
     TextGrid::Batch sale(StringGrid1);
     TextGrid::Batch purchase(StringGrid2);
-    StringGrid1->clearData();
-    StringGrid2->clearData();
     fillBoard(StringGrid1, Board::Sell);
     fillBoard(StringGrid2, Board::Buy);
 }
 
+// The board is refilled in place and the rows below its last bid emptied: a row that shows what it
+// showed before is not redrawn.
 void TForm1::fillBoard(TextGrid* grid, Board board)
 {
     int row = 1;
@@ -169,6 +169,7 @@ void TForm1::fillBoard(TextGrid* grid, Board board)
         grid->setRow(row, bidRow(bid));
         ++row;
     });
+    grid->clearRowsFrom(row);
 }
 
 void TForm1::Button7Click()

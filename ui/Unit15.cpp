@@ -7,6 +7,7 @@
 #include "ui/Unit16.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,6 +36,8 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {.color = Green, .bold = true});
     BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Удалить заказ"), {.color = Red, .bold = true});
     Button1 = makeButton(this, "Button1", QStringLiteral("закрыть"));
+    Label1 = makeLabel(this, "Label1", QString(), Bold);
+    Label1->setWordWrap(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn1);
@@ -43,6 +46,7 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
     buttons->addWidget(Button1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(StringGrid1, 1);
+    layout->addWidget(Label1);
     layout->addLayout(buttons);
 
     setTabChain({StringGrid1, BitBtn1, BitBtn2, Button1});
@@ -62,9 +66,10 @@ void TForm15::FormActivate()
     const QString selected = selectedOrderNumber();
     int selectedRow = 0;
     {
+        // The list is refilled in place and the rows below its last order emptied, so that rows
+        // showing what they showed before are not redrawn.
         TextGrid::Batch batch(StringGrid1);
         StringGrid1->setTitles(orderTitles());
-        StringGrid1->clearData();
         int row = 1;
         exchange.forEachOpenOrder([&](const zak& order) {
             if (row >= ListRows)
@@ -74,6 +79,7 @@ void TForm15::FormActivate()
                 selectedRow = row;
             ++row;
         });
+        StringGrid1->clearRowsFrom(row);
     }
     StringGrid1->clearSelection();
     if (selectedRow > 0)
@@ -90,6 +96,7 @@ QString TForm15::selectedOrderNumber() const
 // window that is open already comes to the front and switches to the new action.
 void TForm15::BitBtn1Click()
 {
+    Label1->clear();
     exchange.orderAction = CompleteOrder;
     Form16->makeVisible();
     Form16->bringToFront();
@@ -97,6 +104,7 @@ void TForm15::BitBtn1Click()
 
 void TForm15::BitBtn2Click()
 {
+    Label1->clear();
     exchange.orderAction = DeleteOrder;
     Form16->makeVisible();
     Form16->bringToFront();
@@ -105,4 +113,15 @@ void TForm15::BitBtn2Click()
 void TForm15::Button1Click()
 {
     closeForm();
+}
+
+void TForm15::showNote(const QString& note)
+{
+    Label1->setText(note);
+}
+
+void TForm15::hideEvent(QHideEvent* event)
+{
+    Label1->clear();
+    TForm::hideEvent(event);
 }

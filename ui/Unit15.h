@@ -3,6 +3,7 @@
 #include "ui/Forms.h"
 #include "ui/TextGrid.h"
 
+class QLabel;
 class QPushButton;
 
 // The orders booked with the exchange that are still open; the place from which an order is
@@ -20,12 +21,19 @@ public:
 
     // The number of the order on the selected row, empty when no row with an order is selected.
     QString selectedOrderNumber() const;
+    QLabel* Label1; // [what the order window did last: the order, and the price that moved]
+
+    // Shows what was done to an order until the window closes or another action starts.
+    void showNote(const QString& note);
 
 public slots:
     void FormActivate() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void Button1Click();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 };
 
 extern birzha::LazyForm<TForm15> Form15;

@@ -113,6 +113,10 @@ void TForm16::FormActivate()
     StringGrid1->setTitles(orderTitles());
     StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
 
+    // The caption names the mode, so that the window never passes for the main window.
+    setWindowTitle(exchange.orderAction == CompleteOrder ? Label3->text()
+                   : exchange.orderAction == DeleteOrder ? Label4->text()
+                                                         : QStringLiteral("Заказ"));
     if (exchange.orderAction == CompleteOrder) {
         Label3->show();
         Label2->show();
@@ -141,8 +145,15 @@ void TForm16::BitBtn1Click()
     requireLookedUp();
     if (!confirmAction(QStringLiteral("Завершить заказ № %1? Мировая цена ресурса изменится.")))
         return;
-    completeOrder(exchange, lookedUpOrder);
-    finish();
+    const std::int32_t n = lookedUpOrder;
+    const Completion done = completeOrder(exchange, n);
+    QString note = QStringLiteral("Заказ %1 завершен").arg(n);
+    if (done.resource == 0)
+        note += QStringLiteral(": операция не называет ресурс, цены не изменились");
+    else
+        note += QStringLiteral(": мир.цена «%1» %2 → %3")
+                    .arg(resourceName(done.resource), floatToText(done.oldPrice), floatToText(done.newPrice));
+    finish(note);
 }
 
 // Deleting only marks the order done; no price moves.
@@ -151,8 +162,9 @@ void TForm16::Button3Click()
     requireLookedUp();
     if (!confirmAction(QStringLiteral("Удалить заказ № %1?")))
         return;
-    deleteOrder(exchange, lookedUpOrder);
-    finish();
+    const std::int32_t n = lookedUpOrder;
+    deleteOrder(exchange, n);
+    finish(QStringLiteral("Заказ %1 удален, цены не изменились").arg(n));
 }
 
 void TForm16::Button2Click()
@@ -178,10 +190,12 @@ bool TForm16::confirmAction(const QString& question) const
     return confirm(question.arg(lookedUpOrder), detail);
 }
 
-// A settled order is no longer the one looked up, so a second press cannot act on it again.
-void TForm16::finish()
+// A settled order is no longer the one looked up, so a second press cannot act on it again. The list
+// the operator returns to says what was done.
+void TForm16::finish(const QString& note)
 {
     lookedUpOrder = 0;
     closeForm();
     Form15->makeVisible();
+    Form15->showNote(note);
 }

@@ -41,7 +41,7 @@ public slots:
 private:
     void requireLookedUp() const;
     bool confirmAction(const QString& question) const;
-    void finish();
+    void finish(const QString& note);
 };
 
 extern birzha::LazyForm<TForm16> Form16;

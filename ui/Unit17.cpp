@@ -4,6 +4,7 @@
 #include "core/Journal.h"
 #include "core/StateList.h"
 #include "ui/Controls.h"
+#include "ui/TextGrid.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
@@ -76,6 +77,7 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
     RzListBox1 = new QListWidget(this);
     RzListBox1->setObjectName(QStringLiteral("RzListBox1"));
     RzListBox1->setMinimumSize(220, 260);
+    RzListBox1->setItemDelegate(new TextCellPainter(RzListBox1)); // each name laid out once when painted
     RzLabel1 = makeLabel(this, "RzLabel1", QStringLiteral("Добавление нового государства"), Bold);
     RzEdit1 = makeEdit(this, "RzEdit1");
     RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Добавить"));
@@ -124,7 +126,7 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
 }
 
 // Every activation rereads "spisok" and makes the state pickers of the bid-entry and exchange windows
-// follow it; those windows are closed, since their fields were reset.
+// that exist follow it; those windows are closed, since their fields were reset.
 void TForm17::FormActivate()
 {
     m_fileLines = -1;
@@ -135,24 +137,33 @@ void TForm17::FormActivate()
     stateCount = static_cast<int>(list.names.size());
     m_fileLines = list.lines;
 
+    // The removal picker shows nothing until a name is picked: the box never shows a name it would not remove.
+    RzComboBox1->setCurrentIndex(-1);
+    RzComboBox1->clearEditText();
     fillStatePicker(RzComboBox1, list.names);
     RzListBox1->clear();
     RzListBox1->addItems(list.names);
     if (list.overlong())
         reportError(overlongStateListMessage(list.lines));
 
-    for (TForm* form : std::initializer_list<TForm*>{Form3, Form4, Form5, Form6}) {
+    // A window not made yet has nothing to refresh: it fills its picker when it is first shown.
+    for (TForm* form :
+         std::initializer_list<TForm*>{Form3.created(), Form4.created(), Form5.created(), Form6.created()}) {
+        if (!form)
+            continue;
         form->FormActivate();
         form->closeForm();
     }
 }
 
-// The name goes at the end of a fresh reading of "spisok", exactly as typed; the field keeps it.
+// The name goes at the end of a fresh reading of "spisok", exactly as typed. The field empties once
+// the name is in the file, so that a second Enter cannot add it again.
 void TForm17::RzBitBtn1Click()
 {
     const QStringList names = statesWithAdded(readStateListHead(), RzEdit1->text());
     writeStateList(names);
     journal(stateEvent(EventKind::StateAdded, names.last()));
+    RzEdit1->clear();
     FormActivate();
 }
 

@@ -222,6 +222,46 @@ bool waitForActiveWindow(QWidget* window, int timeoutMs)
     return false;
 }
 
+QList<WId> managerStacking()
+{
+    QList<WId> ids;
+    const QString line = rootProperty("_NET_CLIENT_LIST_STACKING");
+    const qsizetype at = line.indexOf(QLatin1Char('#'));
+    if (at < 0)
+        return ids;
+    for (const QString& part : line.mid(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const WId id = windowIdOf(part))
+            ids << id;
+    return ids;
+}
+
+namespace {
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    const bool ok = tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    QTest::qWait(4 * pollMs); // the events reach the program
+    return ok;
+}
+
+} // namespace
+
+bool realClick(QWidget* widget, QPoint at)
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(at);
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void realKeys(const QStringList& keys)
+{
+    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + keys);
+}
+
 QWidget* settledActiveWindow(int timeoutMs)
 {
     QElapsedTimer timer;

@@ -100,6 +100,13 @@ WId managerActiveWindow();
 // staying so for a few polls; false when it does not settle within timeoutMs. Use it rather than
 // QTest::qWaitForWindowActive, which counts a window active while a transient of it is.
 bool waitForActiveWindow(QWidget* window, int timeoutMs = 5000);
+// The program's windows as the window manager stacks them, bottom first (_NET_CLIENT_LIST_STACKING).
+QList<WId> managerStacking();
+// A mouse click and key presses that go through the X server, as the operator's do (xdotool); each
+// waits until the program has seen it. The point is in the widget's coordinates (default: its centre).
+bool realClick(QWidget* widget, QPoint at = QPoint(-1, -1));
+void realKeys(const QStringList& keys);
+
 // Waits until the program's active window stops changing (or none is active) and returns it.
 QWidget* settledActiveWindow(int timeoutMs = 5000);
 

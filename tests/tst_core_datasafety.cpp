@@ -1,0 +1,491 @@
+// A live game's accidents: files that changed or broke behind the console's back, name pairs,
+// files that are not what they seem, and locales whose time text the files cannot hold.
+#include "core/DataFiles.h"
+#include "core/Encoding.h"
+#include "core/NumberText.h"
+#include "core/OrderDesk.h"
+#include "core/TimeText.h"
+#include "tests/support/DataDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+QStringList orderLines(int number, int quantity = 2)
+{
+    return {QString::number(number),
+            QStringLiteral("10:00:%1").arg(number % 60, 2, 10, QLatin1Char('0')),
+            QStringLiteral("Борея"),
+            purchaseOperation(5),
+            QString::number(quantity),
+            QString::number(10 * number),
+            QStringLiteral("п/п %1").arg(number)};
+}
+
+QStringList orders(int count)
+{
+    QStringList lines;
+    for (int n = 1; n <= count; ++n)
+        lines += orderLines(n);
+    return lines;
+}
+
+zak newOrder()
+{
+    return zak{0,  QStringLiteral("11:00:00"), QStringLiteral("Альбия"), purchaseOperation(3), 4,
+               40, QStringLiteral("9")};
+}
+
+QStringList prices()
+{
+    QStringList lines;
+    for (int k = 1; k <= ResourceCount; ++k)
+        lines << QString::number(10 * k);
+    return lines;
+}
+
+QStringList entries(const DataDir& dir)
+{
+    return QDir(dir.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+template <class F> Error errorOf(F&& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e;
+    }
+    return Error(QString());
+}
+
+// Faults injected between the two renames of a completion.
+bool s_breakRestore = false;
+
+void cenaBecomesAFolder(ReplaceStep step, int index)
+{
+    if (step != ReplaceStep::Renamed || index != 0)
+        return;
+    QFile::remove("cena");
+    QDir().mkdir("cena");
+    if (s_breakRestore) {
+        // No file can grow now, not even root's: putting back the old "zakaz" fails.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{0, RLIM_INFINITY};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+void liftFileSizeLimit()
+{
+    rlimit limit{0, RLIM_INFINITY};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+} // namespace
+
+class TestDataSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setDecimalSeparator(u','); }
+
+    // Every action that rewrites "zakaz" reads it afresh and goes on only with a whole reading; the
+    // book in memory is what the console read before the file went bad (its last reading failed
+    // part-way, as the main window's would).
+    void actionsRereadTheOrderFile_data()
+    {
+        QTest::addColumn<QStringList>("before"); // the file the console last read whole
+        QTest::addColumn<QByteArray>("now");     // the file when the action runs
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("reason");   // "" when the action goes on
+        QTest::addColumn<QByteArray>("after"); // the file afterwards when the action goes on
+
+        const QStringList five = orders(5);
+        QStringList malformed = five;
+        malformed[7 * 2 + 4] = QStringLiteral("5з");
+        QStringList tooMany = orders(OrderSlots + 1);
+        QStringList grownBroken = five.mid(0, 7 * 5 - 2);
+
+        struct Case
+        {
+            const char* name;
+            QStringList before;
+            QByteArray now;
+            QString reason;
+        };
+        const QList<Case> failures{
+            {"malformed line", five, fileLines(malformed), QStringLiteral("'5з' is not a valid integer value")},
+            {"trailing blank line", five, fileLines(five) + "\r\n", QStringLiteral("'' is not a valid integer value")},
+            {"too many orders", five, fileLines(tooMany),
+             QStringLiteral("В файле «zakaz» больше 1000 заказов: книга заказов вмещает не более 1000")},
+            {"grown behind, then malformed", orders(2), fileLines(grownBroken),
+             QStringLiteral("'' is not a valid floating point value")},
+        };
+        const QList<std::pair<QString, QString>> actions{{"book", QStringLiteral("заказ не забронирован")},
+                                                         {"complete", QStringLiteral("заказ не завершен")},
+                                                         {"delete", QStringLiteral("заказ не удален")}};
+        for (const Case& c : failures)
+            for (const auto& [action, refused] : actions)
+                QTest::addRow("%s, %s", c.name, qPrintable(action))
+                    << c.before << c.now << action
+                    << QStringLiteral("Файл «zakaz» не прочитан, %1: %2").arg(refused, c.reason) << QByteArray();
+
+        // A missing file: the first booking creates it; there is nothing to complete or delete.
+        QTest::newRow("missing, book") << five << QByteArray("missing") << "book" << QString()
+                                       << fileLines(orderLines(1).mid(0, 0) + QStringList{"1", "11:00:00", "Альбия",
+                                                                                          purchaseOperation(3), "4",
+                                                                                          "40", "9"});
+        QTest::newRow("missing, complete")
+            << five << QByteArray("missing") << "complete"
+            << "Файл «zakaz» не прочитан, заказ не завершен: File not found" << QByteArray();
+        QTest::newRow("missing, delete") << five << QByteArray("missing") << "delete"
+                                         << "Файл «zakaz» не прочитан, заказ не удален: File not found" << QByteArray();
+
+        // A file that grew behind the console is taken as it now is: no order is dropped and
+        // numbering goes on after its last order.
+        QStringList done = five;
+        done[0] = QStringLiteral("0");
+        QTest::newRow("grown, book") << orders(2) << fileLines(five) << "book" << QString()
+                                     << fileLines(five + QStringList{"6", "11:00:00", "Альбия", purchaseOperation(3),
+                                                                     "4", "40", "9"});
+        QTest::newRow("grown, complete") << orders(2) << fileLines(five) << "complete" << QString() << fileLines(done);
+        QTest::newRow("grown, delete") << orders(2) << fileLines(five) << "delete" << QString() << fileLines(done);
+
+        // The order looked up is acted on only while the file still holds it unchanged.
+        QStringList changed = five;
+        changed[4] = QStringLiteral("200");
+        for (const auto& [action, refused] : actions.mid(1))
+            QTest::addRow("order changed, %s", qPrintable(action))
+                << five << fileLines(changed) << action
+                << "Заказ 1 в файле «zakaz» изменился после того, как его нашли: найдите его снова" << QByteArray();
+    }
+    void actionsRereadTheOrderFile()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QByteArray, now);
+        QFETCH(QString, action);
+        QFETCH(QString, reason);
+        QFETCH(QByteArray, after);
+
+        DataDir dir;
+        dir.writeLines("cena", prices());
+        dir.writeLines("koef", {"0"});
+        dir.writeLines("zakaz", before);
+        Exchange ex;
+        ex.nextOrder = 1;
+        loadOrders(ex);
+        if (now == "missing")
+            dir.remove("zakaz");
+        else
+            dir.write("zakaz", now);
+        const QByteArray cena = dir.read("cena");
+        // The main window's return fails part-way or takes the grown file; an order changed after the
+        // last reading is still the old one in memory.
+        if (!QByteArray(QTest::currentDataTag()).startsWith("order changed")) {
+            try {
+                loadOrders(ex);
+            } catch (const Error&) {
+            }
+        }
+        const int nextOrder = ex.nextOrder;
+
+        const QString message = messageOf([&] {
+            if (action == "book")
+                bookOrder(ex, newOrder());
+            else if (action == "complete")
+                completeOrder(ex, 1);
+            else
+                deleteOrder(ex, 1);
+        });
+        QCOMPARE(message, reason);
+        QCOMPARE(dir.read("cena"), cena); // koef 0: the price does not move
+        if (!reason.isEmpty()) {
+            QCOMPARE(ex.nextOrder, nextOrder);
+            if (now == "missing")
+                QVERIFY(!dir.exists("zakaz"));
+            else
+                QCOMPARE(dir.read("zakaz"), now);
+            QCOMPARE(entries(dir), QStringList({"cena", "koef"}) + QStringList(now == "missing" ? 0 : 1, "zakaz"));
+            return;
+        }
+        QCOMPARE(dir.read("zakaz"), after);
+        Exchange reread;
+        reread.nextOrder = 1;
+        loadOrders(reread);
+        QCOMPARE(ex.nextOrder, reread.nextOrder);
+    }
+
+    // The second rename of a completion fails: the first file is put back and nothing has changed.
+    // When it cannot be put back either, the operator is told plainly, the change is finished before
+    // anything else is read, and the order cannot be completed a second time.
+    void failedSecondRename_data()
+    {
+        QTest::addColumn<bool>("restoreFails");
+        QTest::newRow("order file put back") << false;
+        QTest::newRow("order file cannot be put back") << true;
+    }
+    void failedSecondRename()
+    {
+        QFETCH(bool, restoreFails);
+        DataDir dir;
+        dir.writeLines("cena", prices());
+        dir.writeLines("koef", {"0,5"});
+        dir.writeLines("zakaz", orders(2));
+        const QByteArray zakaz = dir.read("zakaz");
+        Exchange ex;
+        ex.nextOrder = 1;
+        loadOrders(ex);
+        s_breakRestore = restoreFails;
+        setReplaceStepHook(cenaBecomesAFolder);
+        const Error e = errorOf([&] { completeOrder(ex, 1); });
+        setReplaceStepHook(nullptr);
+        liftFileSizeLimit();
+        QCOMPARE(ex.orders[1].number, 1); // memory unchanged either way
+        if (!restoreFails) {
+            QCOMPARE(e.message(), QStringLiteral("I/O error 21"));
+            QCOMPARE(e.detail(), QStringLiteral("Файл «cena» в папке «%1»").arg(dir.path()));
+            QCOMPARE(dir.read("zakaz"), zakaz);
+            QCOMPARE(entries(dir), (QStringList{"cena", "koef", "zakaz"}));
+            return;
+        }
+        QCOMPARE(e.message(), QStringLiteral("Файл «cena» не заменен (I/O error 21), а «zakaz» уже заменен и прежний "
+                                             "вернуть не удалось (I/O error %1). Изменение будет доведено до конца "
+                                             "перед следующей записью или при следующем запуске программы.")
+                                  .arg(EFBIG));
+        QVERIFY(entries(dir).contains(".birzha-intent"));
+        // The folder goes; the prepared prices come in before the next reading, with the order done.
+        QVERIFY(QDir(dir.path()).rmdir("cena"));
+        Exchange again;
+        again.nextOrder = 1;
+        loadOrders(again);
+        QCOMPARE(again.orders[1].number, 0);
+        loadWorldPrices(again);
+        QCOMPARE(again.worldPrices[5], 100.0); // 50 × (1 + 2 × 0,5)
+        QCOMPARE(entries(dir), (QStringList{"cena", "koef", "zakaz"}));
+        QCOMPARE(messageOf([&] { completeOrder(ex, 1); }), QStringLiteral("Заказ 1 уже завершен или удален"));
+    }
+
+    // A name written in two spellings: every reader and writer uses the same one file, and the start
+    // says which.
+    void namePairs_data()
+    {
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("upper");
+        QTest::newRow("cena") << "cena"
+                              << "Cena";
+        QTest::newRow("kvota") << "kvota"
+                               << "Kvota";
+    }
+    void namePairs()
+    {
+        QFETCH(QString, lower);
+        QFETCH(QString, upper);
+        DataDir dir;
+        QStringList other = prices();
+        other[0] = "999";
+        dir.writeLines(lower, prices());
+        dir.writeLines(upper, other);
+        const QByteArray ignored = dir.read(upper);
+
+        Exchange ex;
+        if (lower == "cena")
+            loadWorldPrices(ex);
+        else
+            loadQuotas(ex);
+        QCOMPARE(ex.worldPrices[1] + ex.quotas[1], 10.0);
+        QCOMPARE(readValueTexts(upper).first(), QStringLiteral("10")); // the exchange windows' spelling
+        ex.worldPrices[1] = ex.quotas[1] = 11;
+        if (lower == "cena")
+            saveWorldPrices(ex);
+        else
+            saveQuotas(ex); // written under the other spelling, it still reaches the lower-case file
+        QCOMPARE(readValueTexts(upper).first(), QStringLiteral("11"));
+        QCOMPARE(dir.read(upper), ignored);
+        QCOMPARE(
+            spellingNotes(),
+            QStringList{QStringLiteral("Для «%1» используется файл «%1»; не используется: «%2»").arg(lower, upper)});
+    }
+
+    // A locale whose long time text has characters Windows-1251 lacks stamps 24-hour time instead.
+    void timeTextTheFileCanHold_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("Korean") << QLocale(QLocale::Korean, QLocale::SouthKorea);
+        QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::Egypt);
+    }
+    void timeTextTheFileCanHold()
+    {
+        QFETCH(QLocale, locale);
+        const QTime afternoon(15, 4, 5);
+        const QString own = locale.toString(afternoon, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+        QVERIFY2(!isStorable(own), qPrintable(own)); // the case at hand: the locale's text cannot be stored
+        QCOMPARE(timeText(afternoon, locale), QStringLiteral("15:04:05"));
+        QCOMPARE(timeText(QTime(9, 0, 7), locale), QStringLiteral("09:00:07"));
+        // A locale whose text can be stored keeps it.
+        QCOMPARE(timeText(afternoon, QLocale(QLocale::Russian, QLocale::Russia)), QStringLiteral("15:04:05"));
+        QCOMPARE(timeText(QTime(9, 0, 7), QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("09:00:07"));
+    }
+
+    // What is not a regular file is never read or replaced, and is answered at once with a message
+    // naming it; a link to a regular file is written through and stays a link.
+    void filesThatAreNotWhatTheySeem_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FIFO") << "fifo"
+                              << "«cena» — не обычный файл, а именованный канал (FIFO)";
+        QTest::newRow("link to a FIFO")
+            << "link to fifo"
+            << "«cena» — ссылка не на обычный файл, а на именованный канал (FIFO) «%DIR/pipe»";
+        QTest::newRow("link chain to a device") << "chain to device"
+                                                << "«cena» — ссылка не на обычный файл, а на символьное устройство "
+                                                   "«%DEVICE»";
+        QTest::newRow("link loop") << "loop"
+                                   << "«cena» — ссылка, которая ведет по кругу или через слишком много ссылок";
+        QTest::newRow("oversized file") << "oversized"
+                                        << "Файл «cena» слишком велик (104857600 байт): файлы данных больше 64 МБ не "
+                                           "читаются";
+    }
+    void filesThatAreNotWhatTheySeem()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        DataDir dir;
+        const QByteArray cena = QFile::encodeName(dir.path() + "/cena");
+        const QString pipe = dir.path() + "/pipe";
+        QString device = QStringLiteral("/dev/null");
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(cena.constData(), 0600), 0);
+        } else if (kind == "link to fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            QVERIFY(QFile::link(pipe, "cena"));
+        } else if (kind == "chain to device") {
+            // A device node of our own where the system lets us make one (the null device's numbers).
+            const QString own = dir.path() + "/device";
+            if (::mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+                device = own;
+            QVERIFY(QFile::link(device, "step2"));
+            QVERIFY(QFile::link("step2", "step1"));
+            QVERIFY(QFile::link("step1", "cena"));
+        } else if (kind == "loop") {
+            QVERIFY(QFile::link("cena", "other"));
+            QVERIFY(QFile::link("other", "cena"));
+        } else {
+            dir.write("cena", "1\r\n");
+            QVERIFY(QFile::resize("cena", 100LL * 1024 * 1024)); // sparse: no disk used
+        }
+        message.replace("%DIR", dir.path()).replace("%DEVICE", device);
+        const QStringList before = entries(dir);
+
+        QElapsedTimer timer;
+        timer.start();
+        Exchange ex;
+        QCOMPARE(messageOf([&] { loadWorldPrices(ex); }), message);
+        QCOMPARE(messageOf([&] { readValueTexts("Cena"); }), message);
+        if (kind != "oversized")
+            QCOMPARE(messageOf([&] { saveWorldPrices(ex); }), message);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(entries(dir), before);
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(device).constData(), &info), 0);
+        QVERIFY(S_ISCHR(info.st_mode)); // the device node is still one
+    }
+
+    void writingThroughALinkKeepsIt()
+    {
+        DataDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("real"));
+        dir.writeLines("real/prices", prices());
+        QVERIFY(QFile::link("real/prices", "hop"));
+        QVERIFY(QFile::link("hop", "cena"));
+        Exchange ex;
+        loadWorldPrices(ex);
+        ex.worldPrices[2] = 21;
+        saveWorldPrices(ex);
+        QVERIFY(QFileInfo("cena").isSymLink());
+        QVERIFY(QFileInfo("hop").isSymLink());
+        QCOMPARE(dir.read("real/prices"), tableBytes(ex.worldPrices));
+        QCOMPARE(QDir(dir.path() + "/real").entryList(QDir::Files | QDir::Hidden), QStringList{"prices"});
+    }
+
+    // A line of a megabyte is answered at once, and its message quotes only its beginning.
+    void hugeLineIsQuotedShort()
+    {
+        DataDir dir;
+        QStringList lines = prices();
+        lines[3] = QString(1024 * 1024, u'7') + u'x';
+        dir.writeLines("cena", lines);
+        QElapsedTimer timer;
+        timer.start();
+        Exchange ex;
+        const Error e = errorOf([&] { loadWorldPrices(ex); });
+        QVERIFY(timer.elapsed() < 1000);
+        QCOMPARE(e.message(), QStringLiteral("'%1…' is not a valid floating point value").arg(QString(60, u'7')));
+        QCOMPARE(e.detail(), QStringLiteral("Файл «cena» в папке «%1», строка 4, поле «Сырье и энергия». Десятичный "
+                                            "разделитель: «,».")
+                                 .arg(dir.path()));
+    }
+
+    // Errors about a data file keep their message and name the file and folder beneath it; a reading
+    // error also names the line and the field.
+    void errorsNameTheFile_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("missing") << ""
+                                 << "File not found"
+                                 << "Файл «zakaz» в папке «%DIR»";
+        QTest::newRow("a folder") << "folder"
+                                  << "I/O error 21"
+                                  << "Файл «zakaz» в папке «%DIR»";
+        QTest::newRow("quantity") << "quantity"
+                                  << "'x' is not a valid integer value"
+                                  << "Файл «zakaz» в папке «%DIR», строка 12, поле «заказ 2, количество».";
+        QTest::newRow("sum") << "sum"
+                             << "'1.5' is not a valid floating point value"
+                             << "Файл «zakaz» в папке «%DIR», строка 13, поле «заказ 2, сумма». Десятичный "
+                                "разделитель: «,».";
+    }
+    void errorsNameTheFile()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        QFETCH(QString, detail);
+        DataDir dir;
+        QStringList lines = orders(3);
+        if (setup == "folder")
+            QVERIFY(QDir(dir.path()).mkdir("zakaz"));
+        else if (setup == "quantity")
+            lines[11] = "x";
+        else if (setup == "sum")
+            lines[12] = "1.5";
+        if (!setup.isEmpty() && setup != "folder")
+            dir.writeLines("zakaz", lines);
+        Exchange ex;
+        const Error e = errorOf([&] { loadOrders(ex); });
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.detail(), QString(detail).replace("%DIR", dir.path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSafety)
+#include "tst_core_datasafety.moc"

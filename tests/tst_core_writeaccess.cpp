@@ -1,0 +1,269 @@
+// Write protection as the operator meets it: these cases run as an unprivileged user, since root
+// ignores permissions. Run as root, the program runs itself again with root's privileges dropped.
+#include "core/DataFiles.h"
+#include "core/DataFolder.h"
+#include "core/NumberText.h"
+#include "core/OrderDesk.h"
+#include "tests/support/DataDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+// A folder prepared by root for the unprivileged run: open to everyone, holding a "cena" that
+// belongs to root and that only root may write.
+const char* const ForeignFolderVariable = "BIRZHA_FOREIGN_FOLDER";
+
+QStringList prices(int first = 10)
+{
+    QStringList lines;
+    for (int k = 1; k <= ResourceCount; ++k)
+        lines << QString::number(first * k);
+    return lines;
+}
+
+QStringList entries(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info = {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+Exchange withPrices(int first)
+{
+    Exchange ex;
+    for (int k = 1; k <= ResourceCount; ++k)
+        ex.worldPrices[k] = first * k;
+    return ex;
+}
+
+template <class F> Error errorOf(F&& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e;
+    }
+    return Error(QString());
+}
+
+} // namespace
+
+class TestWriteAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setDecimalSeparator(u',');
+        QVERIFY2(::geteuid() != 0, "these cases must run without root's privileges");
+    }
+
+    // A file the operator may not write is refused with the system's message and stays as it was;
+    // a file he may write keeps its permission bits when replaced.
+    void permissionBits_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only 0444") << 0444 << "File access denied";
+        QTest::newRow("read-only 0400") << 0400 << "File access denied";
+        QTest::newRow("0640 kept") << 0640 << "";
+        QTest::newRow("0600 kept") << 0600 << "";
+        QTest::newRow("0664 kept") << 0664 << "";
+    }
+    void permissionBits()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, message);
+        DataDir dir;
+        dir.writeLines("cena", prices());
+        const QByteArray before = dir.read("cena");
+        setMode(dir.path() + "/cena", mode_t(mode));
+        const Exchange ex = withPrices(20);
+        const Error e = errorOf([&] { saveWorldPrices(ex); });
+        QCOMPARE(e.message(), message);
+        QCOMPARE(modeOf(dir.path() + "/cena"), mode_t(mode));
+        QCOMPARE(entries(dir.path()), QStringList{"cena"});
+        if (!message.isEmpty()) {
+            QCOMPARE(e.detail(), QStringLiteral("Файл «cena» в папке «%1»").arg(dir.path()));
+            setMode(dir.path() + "/cena", 0600);
+            QCOMPARE(dir.read("cena"), before);
+        } else {
+            QCOMPARE(dir.read("cena"), tableBytes(ex.worldPrices));
+        }
+    }
+
+    // A completion whose order file is write-protected changes neither file.
+    void completionWithAProtectedOrderFile()
+    {
+        DataDir dir;
+        dir.writeLines("cena", prices());
+        dir.writeLines("koef", {"0,5"});
+        dir.writeLines("zakaz", {"1", "10:00:00", "Борея", purchaseOperation(1), "1", "10", "7"});
+        const QByteArray zakaz = dir.read("zakaz");
+        const QByteArray cena = dir.read("cena");
+        Exchange ex;
+        ex.nextOrder = 1;
+        loadOrders(ex);
+        setMode(dir.path() + "/zakaz", 0444);
+        QCOMPARE(messageOf([&] { completeOrder(ex, 1); }), QStringLiteral("File access denied"));
+        QCOMPARE(dir.read("zakaz"), zakaz);
+        QCOMPARE(dir.read("cena"), cena);
+        QCOMPARE(entries(dir.path()), (QStringList{"cena", "koef", "zakaz"}));
+        QCOMPARE(ex.orders[1].number, 1);
+    }
+
+    // Another user's file, in a folder everyone may write: a rename would replace it and make it the
+    // operator's; it is refused instead and stays root's.
+    void anotherOwnersFile()
+    {
+        const QString folder = qEnvironmentVariable(ForeignFolderVariable);
+        if (folder.isEmpty())
+            QSKIP("needs a file of another owner, which only a run started as root prepares");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(folder);
+        const QByteArray before = [&] {
+            QFile f("cena");
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const Exchange ex = withPrices(30);
+        const QString message = messageOf([&] { saveWorldPrices(ex); });
+        struct stat info = {};
+        ::stat("cena", &info);
+        const QStringList left = entries(folder);
+        QFile f("cena");
+        const bool readable = f.open(QIODevice::ReadOnly);
+        const QByteArray after = f.readAll();
+        QDir::setCurrent(previous);
+        QCOMPARE(message, QStringLiteral("File access denied"));
+        QCOMPARE(info.st_uid, uid_t(0));
+        QVERIFY(readable);
+        QCOMPARE(after, before);
+        QCOMPARE(left, QStringList{"cena"});
+    }
+
+    // A writable file in a folder where no temporary file can be made: refused with the folder named,
+    // never written in place.
+    void folderWithoutRoomForATemporaryFile()
+    {
+        DataDir dir;
+        dir.writeLines("cena", prices());
+        const QByteArray before = dir.read("cena");
+        setMode(dir.path(), 0555);
+        const Exchange ex = withPrices(40);
+        const QString message = messageOf([&] { saveWorldPrices(ex); });
+        setMode(dir.path(), 0700);
+        QCOMPARE(message, QStringLiteral("В папке «%1» нельзя создать временный файл для «cena»: File access denied")
+                              .arg(dir.path()));
+        QCOMPARE(dir.read("cena"), before);
+        QCOMPARE(entries(dir.path()), QStringList{"cena"});
+    }
+
+    // A folder that cannot be listed: the exact name is still found, another spelling is never
+    // created beside one that may exist, and the message says why.
+    void folderThatCannotBeListed()
+    {
+        DataDir dir;
+        dir.writeLines("Cena", prices());
+        dir.writeLines("kvota", prices(100));
+        const QByteArray before = dir.read("Cena");
+        setMode(dir.path(), 0300); // enter and write, but not list
+        Exchange ex = withPrices(50);
+        const Error reading = errorOf([&] { loadWorldPrices(ex); });
+        const Error writing = errorOf([&] { saveWorldPrices(ex); });
+        const QString quota = messageOf([&] { loadQuotas(ex); });
+        const QStringList notes = spellingNotes();
+        setMode(dir.path(), 0700);
+
+        QCOMPARE(reading.message(), QStringLiteral("File not found"));
+        QCOMPARE(reading.detail(), QStringLiteral("Файл «cena» в папке «%1». Папку нельзя просмотреть (File access "
+                                                  "denied): файл под другим написанием имени не искали.")
+                                       .arg(dir.path()));
+        QCOMPARE(writing.message(),
+                 QStringLiteral("Папку «%1» нельзя просмотреть (File access denied): неизвестно, нет "
+                                "ли файла «cena» под другим написанием, поэтому файл не записан")
+                     .arg(dir.path()));
+        QCOMPARE(quota, QString()); // the exact name needs no listing
+        QCOMPARE(ex.quotas[2], 200.0);
+        QCOMPARE(notes, QStringList{QStringLiteral("Папку данных «%1» нельзя просмотреть (File access denied): файлы "
+                                                   "ищутся только по точному имени")
+                                        .arg(dir.path())});
+        QCOMPARE(entries(dir.path()), (QStringList{"Cena", "kvota"}));
+        QCOMPARE(dir.read("Cena"), before);
+    }
+
+    // A folder the operator may not write cannot be locked; the console is told so.
+    void readOnlyFolderCannotBeLocked()
+    {
+        DataDir dir;
+        setMode(dir.path(), 0555);
+        DataFolderLock lock;
+        QString reason;
+        const DataFolderLock::Result result = lock.take(&reason);
+        setMode(dir.path(), 0700);
+        QCOMPARE(result, DataFolderLock::Result::NotPossible);
+        QCOMPARE(reason, QStringLiteral("В папке данных «%1» нельзя создать файл блокировки «.birzha.lock» (доступ "
+                                        "запрещен): изменения в файлах сохранить не удастся")
+                             .arg(dir.path()));
+    }
+};
+
+// Run as root, the cases run again in a child process as "nobody", after root has prepared the
+// folder with another owner's file.
+int main(int argc, char* argv[])
+{
+    if (::geteuid() == 0) {
+        QTemporaryDir foreign;
+        const QByteArray folder = QFile::encodeName(foreign.path());
+        QFile cena(foreign.filePath("cena"));
+        if (!foreign.isValid() || !cena.open(QIODevice::WriteOnly) || cena.write("10\r\n") != 4)
+            qFatal("cannot prepare the folder of another owner");
+        cena.close();
+        ::chmod(QFile::encodeName(cena.fileName()).constData(), 0644);
+        ::chmod(folder.constData(), 0777);
+        QStringList arguments{"--reuid=nobody",
+                              "--regid=nogroup",
+                              "--clear-groups",
+                              "--",
+                              "env",
+                              QStringLiteral("%1=%2").arg(QLatin1String(ForeignFolderVariable), foreign.path()),
+                              QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath()};
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.setWorkingDirectory(QStringLiteral("/"));
+        child.start(QStringLiteral("setpriv"), arguments);
+        if (!child.waitForStarted() || !child.waitForFinished(-1)) {
+            std::fprintf(stderr, "cannot run the cases as an unprivileged user (setpriv)\n");
+            return 1;
+        }
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestWriteAccess test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_core_writeaccess.moc"

@@ -1,0 +1,350 @@
+// The console's start on its data folder, with the program itself: one console per folder, a lock
+// left by a killed console taken over, leftovers of killed writes removed, and a completion killed at
+// any moment found whole or not at all after the restart.
+#include "core/DataFiles.h"
+#include "core/DataFolder.h"
+#include "core/NumberText.h"
+#include "core/OrderDesk.h"
+#include "tests/support/DataDir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <cstdlib>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+constexpr int Orders = 300;
+const QString Koef = QStringLiteral("0,01");
+constexpr double StartPrice = 100;
+
+// Every order buys one unit of labour, so each completion moves the first world price once.
+void writeGame(const DataDir& dir, int orders = Orders)
+{
+    QStringList lines;
+    for (int n = 1; n <= orders; ++n)
+        lines << QString::number(n) << QStringLiteral("10:00:00") << QStringLiteral("Борея") << purchaseOperation(1)
+              << QStringLiteral("1") << QStringLiteral("100") << QString::number(n);
+    dir.writeLines("zakaz", lines);
+    QStringList prices;
+    for (int k = 1; k <= ResourceCount; ++k)
+        prices << (k == 1 ? floatToText(StartPrice) : QString::number(10 * k));
+    dir.writeLines("cena", prices);
+    dir.writeLines("kvota", QStringList(ResourceCount, QStringLiteral("1000")));
+    dir.writeLines("koef", {Koef});
+    dir.writeLines("spisok", {QStringLiteral("Борея")});
+}
+
+// The first world price after `done` completions, as the files carry it from one to the next.
+QString expectedPrice(int done)
+{
+    double price = StartPrice;
+    for (int i = 0; i < done; ++i)
+        price = textToFloat(floatToText(movedPrice(price, 1, textToFloat(Koef))));
+    return floatToText(price);
+}
+
+struct Outcome
+{
+    int done = 0;       // orders done in "zakaz"
+    bool prefix = true; // the done orders are the first ones (the worker completes them in order)
+    QString price;      // line 1 of "cena"
+};
+
+Outcome look(const DataDir& dir)
+{
+    Outcome o;
+    const QList<QByteArray> zakaz = dir.read("zakaz").split('\n');
+    for (int n = 0; 7 * n < zakaz.size() - 1; ++n) {
+        const bool isDone = zakaz[7 * n].trimmed() == "0";
+        if (isDone && n != o.done)
+            o.prefix = false;
+        o.done += isDone;
+    }
+    o.price = QString::fromLatin1(dir.read("cena").split('\n').value(0).trimmed());
+    return o;
+}
+
+QStringList hiddenFiles(const DataDir& dir)
+{
+    return QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// A console started on the folder.
+class Console
+{
+public:
+    explicit Console(const QString& folder)
+    {
+        m_process.setProgram(QStringLiteral(BIRZHA_PROGRAM));
+        m_process.setWorkingDirectory(folder);
+        m_process.setProcessEnvironment(programEnvironment());
+        m_process.start();
+        m_process.waitForStarted();
+    }
+    ~Console() { kill(); }
+    qint64 pid() const { return m_process.processId(); }
+    void kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_process.processId()), SIGKILL);
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool finishes(int ms) { return m_process.waitForFinished(ms); }
+    int exitCode() const { return m_process.exitCode(); }
+    // Everything the console has written to its error output so far.
+    QString errorOutput()
+    {
+        m_errors += m_process.readAllStandardError();
+        return QString::fromLocal8Bit(m_errors);
+    }
+    // Waits until the error output holds the text.
+    bool says(const QString& text, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!errorOutput().contains(text)) {
+            if (timer.elapsed() > ms)
+                return false;
+            m_process.waitForReadyRead(50);
+        }
+        return true;
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+    QByteArray m_errors;
+};
+
+template <class Condition> bool waitFor(Condition&& condition, int ms = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The worker: a console's completions without windows, run as a child process so that it can be
+// killed. With a step given it kills itself exactly there.
+int s_killStep = -1;
+int s_killIndex = 0;
+
+void killAtStep(ReplaceStep step, int index)
+{
+    if (int(step) == s_killStep && index == s_killIndex)
+        ::raise(SIGKILL);
+}
+
+int completionWorker(const QString& folder, int step, int index)
+{
+    QDir::setCurrent(folder);
+    setDecimalSeparator(u',');
+    s_killStep = step;
+    s_killIndex = index;
+    if (step >= 0)
+        setReplaceStepHook(killAtStep);
+    Exchange exchange;
+    exchange.nextOrder = 1;
+    try {
+        loadOrders(exchange);
+        for (int n = 1; n < exchange.nextOrder; ++n)
+            if (exchange.orders[n].number != 0)
+                completeOrder(exchange, n);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
+
+QProcess* startWorker(const QString& folder, int step = -1, int index = 0)
+{
+    auto* worker = new QProcess;
+    worker->setProgram(QCoreApplication::applicationFilePath());
+    worker->setArguments(
+        {QStringLiteral("--completion-worker"), folder, QString::number(step), QString::number(index)});
+    worker->start();
+    worker->waitForStarted();
+    return worker;
+}
+
+} // namespace
+
+class TestDataFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setDecimalSeparator(u','); }
+
+    void secondConsoleOnAFolderIsRefused()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        dir.write(".kvota.1-00000000.tmp", "leftover");
+        Console first(dir.path());
+        // The first console has locked the folder, cleaned it and recorded its start in the journal.
+        QVERIFY(waitFor([&] {
+            return dir.exists(dataFolderLockName()) && !dir.exists(".kvota.1-00000000.tmp") && dir.exists("jurnal.csv");
+        }));
+        // What a second console must not touch: the data files, and a file the first one might be writing.
+        dir.write(".zakaz.1-0000abcd.tmp", "in the making");
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            before[name] = dir.read(name);
+
+        Console second(dir.path());
+        QVERIFY(second.finishes(10000));
+        QVERIFY(second.exitCode() != 0);
+        const QString said = second.errorOutput();
+        QVERIFY2(
+            said.contains(
+                QStringLiteral("Папка данных уже открыта другой копией программы (процесс %1)\n").arg(first.pid())),
+            qPrintable(said));
+        QVERIFY(first.running());
+        QMap<QString, QByteArray> after;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            after[name] = dir.read(name);
+        QCOMPARE(after, before);
+    }
+
+    void lockOfAKilledConsoleIsTakenOver()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        Console first(dir.path());
+        QVERIFY(waitFor([&] { return dir.exists(dataFolderLockName()); }));
+        first.kill();
+        QVERIFY(dir.exists(dataFolderLockName())); // left behind
+
+        Console second(dir.path());
+        QVERIFY(waitFor([&] { return dir.read(dataFolderLockName()).startsWith(QByteArray::number(second.pid())); }));
+        QVERIFY(!second.finishes(500));
+        QVERIFY(!second.errorOutput().contains(QStringLiteral("Папка данных")));
+    }
+
+    void leftoverTemporariesAreRemovedAtStart()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        const QStringList ours{".zakaz.4242-0badf00d.tmp", ".Cena.1-00000000.tmp", "..birzha-intent.77-12345678.tmp"};
+        const QStringList others{".notes.1-00000000.tmp", "zakaz.tmp", ".zakaz.tmp", ".zakaz.12-xyz.tmp"};
+        for (const QString& name : ours + others)
+            dir.write(name, "leftover");
+        Console console(dir.path());
+        QVERIFY(waitFor([&] { return !dir.exists(ours.first()); }));
+        for (const QString& name : ours)
+            QVERIFY2(!dir.exists(name), qPrintable(name));
+        for (const QString& name : others)
+            QVERIFY2(dir.exists(name), qPrintable(name));
+    }
+
+    // A completion killed at each of its steps, then the program started on the folder: the order is
+    // done with its price moved, or neither.
+    void completionKilledAtEachStep_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("done");
+        QTest::newRow("both files prepared") << int(ReplaceStep::TemporariesWritten) << 0 << 0;
+        QTest::newRow("intent recorded, before the first rename") << int(ReplaceStep::IntentWritten) << 0 << 1;
+        QTest::newRow("between the two renames") << int(ReplaceStep::Renamed) << 0 << 1;
+        QTest::newRow("after the second rename") << int(ReplaceStep::Renamed) << 1 << 1;
+        QTest::newRow("folders synced") << int(ReplaceStep::FoldersSynced) << 0 << 1;
+        QTest::newRow("intent removed") << int(ReplaceStep::IntentRemoved) << 0 << 1;
+    }
+    void completionKilledAtEachStep()
+    {
+        QFETCH(int, step);
+        QFETCH(int, index);
+        QFETCH(int, done);
+        DataDir dir;
+        writeGame(dir, 3);
+        std::unique_ptr<QProcess> worker(startWorker(dir.path(), step, index));
+        QVERIFY(worker->waitForFinished(10000));
+        QCOMPARE(worker->exitStatus(), QProcess::CrashExit); // killed, not finished
+
+        Console console(dir.path());
+        QVERIFY2(waitFor([&] {
+                     return dir.exists(dataFolderLockName()) && hiddenFiles(dir) == QStringList{dataFolderLockName()};
+                 }),
+                 qPrintable(hiddenFiles(dir).join(' ')));
+        const Outcome o = look(dir);
+        QCOMPARE(o.done, done);
+        QCOMPARE(o.price, expectedPrice(done));
+        // The start says so when it had a completion to finish.
+        const bool finished = step == int(ReplaceStep::IntentWritten) || step == int(ReplaceStep::Renamed) ||
+                              step == int(ReplaceStep::FoldersSynced);
+        QCOMPARE(console.says(QStringLiteral("доведено до конца: zakaz, cena"), finished ? 5000 : 300), finished);
+    }
+
+    // Kills at random moments of a run of completions; after each, the start-up steps: never an order
+    // done with its price unmoved, never a price moved for an open order, nothing left behind.
+    void completionKilledAtRandom()
+    {
+        const int kills =
+            qEnvironmentVariableIntValue("BIRZHA_KILLS") > 0 ? qEnvironmentVariableIntValue("BIRZHA_KILLS") : 150;
+        DataDir dir;
+        writeGame(dir);
+        int finishedAtStart = 0, leftoversRemoved = 0, progressed = 0, lastDone = 0, rounds = 1;
+        for (int kill = 0; kill < kills; ++kill) {
+            std::unique_ptr<QProcess> worker(startWorker(dir.path()));
+            QThread::msleep(5 + QRandomGenerator::global()->bounded(40));
+            ::kill(pid_t(worker->processId()), SIGKILL);
+            worker->waitForFinished(5000);
+
+            // The restart: what the program does before its windows.
+            const Recovery recovery = finishInterruptedReplacement();
+            QVERIFY2(recovery.problem.isEmpty(), qPrintable(recovery.problem));
+            finishedAtStart += recovery.found;
+            leftoversRemoved += int(removeLeftoverTemporaries().size());
+            QCOMPARE(hiddenFiles(dir), QStringList());
+
+            const Outcome o = look(dir);
+            QVERIFY(o.prefix);
+            QCOMPARE(o.price, expectedPrice(o.done));
+            progressed += o.done > lastDone;
+            lastDone = o.done;
+            if (o.done == Orders) {
+                writeGame(dir);
+                lastDone = 0;
+                ++rounds;
+            }
+        }
+        qInfo("%d kills: %d interrupted completions finished at the restart, %d leftover temporary files removed, "
+              "%d kills after progress, %d rounds of %d orders; no order done with its price unmoved",
+              kills, finishedAtStart, leftoversRemoved, progressed, rounds, Orders);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "--completion-worker") == 0)
+        return completionWorker(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    QCoreApplication app(argc, argv);
+    TestDataFolder test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_datafolder.moc"

@@ -1,0 +1,169 @@
+// Window frames and places under a real window manager (Xvfb with openbox, started by the test
+// command): what the window manager offers on each window, and a window found where it was left.
+#include "tests/support/TestSupport.h"
+
+#include "ui/Startup.h"
+#include "ui/Unit1.h"
+#include "ui/Unit10.h"
+#include "ui/Unit11.h"
+#include "ui/Unit12.h"
+#include "ui/Unit13.h"
+#include "ui/Unit14.h"
+#include "ui/Unit15.h"
+#include "ui/Unit16.h"
+#include "ui/Unit17.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/Unit5.h"
+#include "ui/Unit6.h"
+#include "ui/Unit7.h"
+#include "ui/Unit8.h"
+#include "ui/Unit9.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+TForm* form(int number)
+{
+    switch (number) {
+    case 1:
+        return Form1;
+    case 2:
+        return Form2;
+    case 3:
+        return Form3;
+    case 4:
+        return Form4;
+    case 5:
+        return Form5;
+    case 6:
+        return Form6;
+    case 7:
+        return Form7;
+    case 8:
+        return Form8;
+    case 9:
+        return Form9;
+    case 10:
+        return Form10;
+    case 11:
+        return Form11;
+    case 12:
+        return Form12;
+    case 13:
+        return Form13;
+    case 14:
+        return Form14;
+    case 15:
+        return Form15;
+    case 16:
+        return Form16;
+    case 17:
+        return Form17;
+    }
+    return nullptr;
+}
+
+// The actions the window manager allows on a window (_NET_WM_ALLOWED_ACTIONS), once it has set them.
+QString allowedActions(QWidget* window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        QProcess xprop;
+        xprop.start(u"xprop"_s, {u"-id"_s, QString::number(window->winId()), u"_NET_WM_ALLOWED_ACTIONS"_s});
+        if (xprop.waitForFinished(2000) && xprop.exitCode() == 0) {
+            const QString line = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+            if (line.contains(u'='))
+                return line;
+        }
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+} // namespace
+
+class X11WindowPlacesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void onlyResizableWindowsMaximise_data();
+    void onlyResizableWindowsMaximise();
+    void windowsOpenWhereTheyWereLeft();
+};
+
+void X11WindowPlacesTest::initTestCase()
+{
+    QVERIFY2(haveWindowManager(), "these tests need X11 with a window manager (scripts/xsession.sh)");
+}
+
+void X11WindowPlacesTest::init()
+{
+    QFile::remove(windowPlacesFile());
+    forgetWindowPlaces();
+}
+
+void X11WindowPlacesTest::onlyResizableWindowsMaximise_data()
+{
+    QTest::addColumn<int>("number");
+    for (int number = 1; number <= 17; ++number)
+        QTest::addRow("Form%d", number) << number;
+}
+
+void X11WindowPlacesTest::onlyResizableWindowsMaximise()
+{
+    QFETCH(int, number);
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    TForm* window = form(number);
+    window->makeVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    const QString actions = allowedActions(window);
+    QVERIFY2(actions.contains(u"_NET_WM_ACTION_CLOSE"_s), qPrintable(actions));
+    const bool fixedSize = window->minimumSize() == window->maximumSize();
+    // A maximise box on a window that cannot grow would do nothing.
+    QCOMPARE(actions.contains(u"_NET_WM_ACTION_MAXIMIZE"_s), !fixedSize);
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+void X11WindowPlacesTest::windowsOpenWhereTheyWereLeft()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    Form1->move(40, 30);
+    QTRY_COMPARE(Form1->pos(), QPoint(40, 30));
+    Form7->makeVisible();
+    QVERIFY(waitForActiveWindow(Form7));
+    Form7->move(610, 240);
+    QTRY_COMPARE(Form7->pos(), QPoint(610, 240));
+    Form7->closeForm();
+    QVERIFY(waitForActiveWindow(Form1));
+
+    // The program ends and starts again: both windows come back where the operator left them.
+    finishConsole();
+    forgetWindowPlaces();
+    createForms();
+    QVERIFY(activate(Form1));
+    QTRY_COMPARE(Form1->pos(), QPoint(40, 30));
+    Form7->makeVisible();
+    QVERIFY(waitForActiveWindow(Form7));
+    QTRY_COMPARE(Form7->pos(), QPoint(610, 240));
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+QTEST_MAIN(X11WindowPlacesTest)
+#include "tst_x11_windowplaces.moc"
