@@ -151,7 +151,7 @@ void X11WindowsTest::tabLeavesEveryGrid_data()
                                 << "Form1"
                                 << "StringGrid1"
                                 << "Button7"
-                                << "Button13";
+                                << "Button14";
     QTest::newRow("purchase board") << ""
                                     << "Form1"
                                     << "StringGrid2"
