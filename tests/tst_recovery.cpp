@@ -164,6 +164,14 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), m_display);
+        // The X keyboard library copies counted, unterminated names with strndup, which is sound but
+        // trips the sanitizer's strict string checks; every other check stays on for the program.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        if (!sanitizer.isEmpty()) {
+            QStringList options = sanitizer.split(u':', Qt::SkipEmptyParts);
+            options.removeIf([](const QString& option) { return option.startsWith(u"strict_string_checks"); });
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), options.join(u':'));
+        }
         return environment;
     }
 
