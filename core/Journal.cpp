@@ -8,8 +8,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace birzha {
 
@@ -174,17 +177,46 @@ QString textOf(QByteArrayView bytes)
     return bytes.isEmpty() ? QString() : QString::fromUtf8(bytes);
 }
 
+// The few names a journal repeats on nearly every line (states, resources) are converted once and
+// then shared by every event that names them, instead of each event holding a copy of its own.
+class NamePool
+{
+public:
+    QString text(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return {};
+        const std::string_view key(bytes.data(), static_cast<std::size_t>(bytes.size()));
+        if (const auto found = m_texts.find(key); found != m_texts.end())
+            return found->second;
+        QString made = QString::fromUtf8(bytes);
+        // A journal of many distinct names (not a game's) gains nothing from the pool.
+        if (m_texts.size() < MaxNames)
+            m_texts.emplace(std::string(key), made);
+        return made;
+    }
+
+private:
+    static constexpr std::size_t MaxNames = 1024;
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
 using Fields = std::array<QByteArrayView, JournalColumnCount>;
 
-bool toEvent(const Fields& f, JournalEvent& event)
+bool toEvent(const Fields& f, JournalEvent& event, NamePool& names)
 {
     auto at = [&f](JournalColumn c) { return f[static_cast<std::size_t>(c)]; };
     if (!parseDate(at(JournalColumn::Date), event.date) || !parseTime(at(JournalColumn::Time), event.time))
         return false;
     const QByteArrayView kind = at(JournalColumn::Kind);
-    const auto& names = kindNameBytes();
+    const auto& kinds = kindNameBytes();
     int k = 0;
-    while (k < EventKindCount && kind != names[static_cast<std::size_t>(k)])
+    while (k < EventKindCount && kind != kinds[static_cast<std::size_t>(k)])
         ++k;
     if (k == EventKindCount)
         return false;
@@ -206,9 +238,9 @@ bool toEvent(const Fields& f, JournalEvent& event)
         !parseOptional(at(JournalColumn::NewValue), event.newValue))
         return false;
     event.recordTime = textOf(at(JournalColumn::RecordTime));
-    event.state = textOf(at(JournalColumn::State));
-    event.counterparty = textOf(at(JournalColumn::Counterparty));
-    event.resource = textOf(at(JournalColumn::Resource));
+    event.state = names.text(at(JournalColumn::State));
+    event.counterparty = names.text(at(JournalColumn::Counterparty));
+    event.resource = names.text(at(JournalColumn::Resource));
     event.paymentOrder = textOf(at(JournalColumn::PaymentOrder));
     return true;
 }
@@ -550,6 +582,7 @@ JournalReading parseJournal(QByteArrayView data)
     reading.events.reserve(static_cast<std::size_t>(data.size() / 96));
     CsvCursor cursor(data);
     Fields fields;
+    NamePool names;
     bool first = true;
     while (!cursor.atEnd()) {
         int count = 0;
@@ -566,7 +599,7 @@ JournalReading parseJournal(QByteArrayView data)
         if (header)
             continue;
         JournalEvent event;
-        if (count == JournalColumnCount && !cursor.malformed() && toEvent(fields, event))
+        if (count == JournalColumnCount && !cursor.malformed() && toEvent(fields, event, names))
             reading.events.push_back(std::move(event));
         else
             ++reading.skipped;
