@@ -11,8 +11,6 @@
 #include "ui/Unit17.h"
 #include "ui/Unit2.h"
 
-#include <QDir>
-
 using namespace birzha;
 using namespace testsupport;
 
@@ -20,12 +18,11 @@ namespace {
 
 enum Action { Complete, Delete, Withdraw, WithdrawEmptySlot, RemoveState, ExitButton, CloseBox };
 
-// Every file of the data folder, the journal included, by name.
+// Every entry of the data folder, the journal included, with its bytes.
 QMap<QString, QByteArray> folder(const DataDir& dir)
 {
     QMap<QString, QByteArray> files;
-    const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    for (const QString& name : names)
+    for (const QString& name : folderEntries(dir.path()))
         files.insert(name, dir.read(name));
     return files;
 }

@@ -307,13 +307,11 @@ private slots:
         setDecimalSeparator(separator);
         const TypedNumber typed{text, QStringLiteral("Цена")};
         double got = 0;
-        try {
+        const Error e = testsupport::errorOf([&] {
             got = kind == "float" ? typedFloat(typed) : kind == "int" ? typedInt(typed) : typedIntFloor(typed);
-            QVERIFY2(message.isEmpty(), "no error raised");
-        } catch (const Error& e) {
-            QCOMPARE(e.message(), message);
-            QCOMPARE(e.detail(), detail);
-        }
+        });
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.detail(), detail);
         QCOMPARE(got, value);
     }
 

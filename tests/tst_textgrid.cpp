@@ -300,13 +300,7 @@ void TextGridTest::cutOffTextShowsInFullAsItsTooltip()
     g->setRow(1, row);
     const auto tooltipAt = [&](int col, const QString& text) {
         g->setCell(col, 1, text);
-        QToolTip::hideText();
-        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
-            return QString("a tooltip stays up");
-        const QRect cell = g->visualRect(g->model()->index(0, col));
-        QHelpEvent help(QEvent::ToolTip, cell.center(), g->viewport()->mapToGlobal(cell.center()));
-        QCoreApplication::sendEvent(g->viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
+        return tooltipOver(g, g->model()->index(0, col));
     };
     QCOMPARE(tooltipAt(stateColumn, longName), longName);
     QCOMPARE(tooltipAt(stateColumn, "Альбия"), QString());
