@@ -3,6 +3,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit13.h"
 #include "ui/Unit14.h"
+#include "ui/Unit15.h"
 #include "ui/Unit17.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -218,6 +219,7 @@ void StatePickersTest::aLongStateNameWidensNoWindow()
         {"Button2", Form4, "ComboBox1", false}, {"BitBtn2", Form5, "ComboBox1", false},
         {"BitBtn3", Form6, "ComboBox1", false}, {"Button6", Form13, "ComboBox1", true},
         {"Button5", Form14, "ComboBox1", true}, {"RzBitBtn1", Form17, "RzComboBox1", false},
+        {"BitBtn4", Form15, nullptr, false},
     };
     QList<int> widths;
     QVERIFY(activate(Form1));
@@ -231,6 +233,7 @@ void StatePickersTest::aLongStateNameWidensNoWindow()
     const QString longName = QString("Объединённое Королевство Дальних Северных Островов").repeated(2).left(80);
     QCOMPARE(longName.size(), 80);
     program.dir.writeLines("spisok", Three + QStringList{longName});
+    program.dir.writeLines("zakaz", {"1", "09:00:00", longName, purchaseOperation(6), "3", "30", "77"});
     for (Board board : {Board::Sell, Board::Buy}) {
         zayavka bid;
         bid.time = "10:00:00";
@@ -255,6 +258,8 @@ void StatePickersTest::aLongStateNameWidensNoWindow()
             pick(w.form, w.picker, 3);
             QCOMPARE(control<QComboBox>(w.form, w.picker)->currentText(), longName);
         }
+        if (w.form == Form15)
+            QCOMPARE(Form15->StringGrid1->cell(2, 1), longName);
         settle();
         QVERIFY2(w.form->width() == widths[i],
                  qPrintable(QString("%1: %2 → %3").arg(w.form->objectName()).arg(widths[i]).arg(w.form->width())));
