@@ -605,10 +605,13 @@ int main(int argc, char** argv)
     qInstallMessageHandler(quietHandler);
     QApplication app(argc, argv);
     setDecimalSeparator(u',');
-    setErrorSink([](const QString& message) {
-        std::fprintf(stderr, "bench_actions: error shown: %s\n", message.toLocal8Bit().constData());
+    setErrorSink([](const QString& message, const QString& detail) {
+        std::fprintf(stderr, "bench_actions: error shown: %s (%s)\n", message.toLocal8Bit().constData(),
+                     detail.toLocal8Bit().constData());
         std::exit(1);
     });
+    // The operator answers every question "Да", as he does when he means the action.
+    setConfirmSink([](const QString&, const QString&) { return true; });
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("time");
     mode = what == u"ir" ? Mode::Instructions : what == u"x" ? Mode::X : what == u"shots" ? Mode::Shots : Mode::Time;
     PaintCounter counter;

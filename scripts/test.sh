@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the console and runs the whole test suite, then the quality gates:
 #   0. every tracked C++ source is formatted as .clang-format says (clang-format --dry-run --Werror);
-#   1. the suite in a normal Debug build (g++): headless (offscreen), then the programs labelled x11,
-#      each on a desktop of its own (Xvfb + openbox, scripts/xsession.sh) for what needs a window manager;
+#   1. the suite in a normal Debug build (g++), with the benchmarks built beside it: headless
+#      (offscreen), then the programs labelled x11, each on a desktop of its own (Xvfb + openbox,
+#      scripts/xsession.sh) for what needs a window manager;
 #   2. the headless suite again built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), where
 #      any report stops the program and fails its test;
 #   3. every fuzz target for a few seconds (scripts/fuzz.sh).
@@ -12,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/deps.sh"
 birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_CHECK_PACKAGES[@]}" "${BIRZHA_DESKTOP_PACKAGES[@]}" \
-    "${BIRZHA_INSTALL_CHECK_PACKAGES[@]}"
+    "${BIRZHA_INSTALL_CHECK_PACKAGES[@]}" "${BIRZHA_BENCH_PACKAGES[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
@@ -28,7 +29,8 @@ fi
 
 echo "== test suite (Debug)"
 build="$root/build/test"
-birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+# The benchmarks are built too (not run: scripts/bench.sh does that), so they keep up with the code.
+birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBIRZHA_BENCH=ON \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 birzha_cmake --build "$build" -- -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE x11
