@@ -18,35 +18,35 @@ QString priceText(double value, const QString& fieldName)
 
 } // namespace
 
-QString unitPriceText(QStringView totalText, QStringView quantityText)
+QString unitPriceText(const TypedNumber& total, const TypedNumber& quantity)
 {
-    const double total = textToFloat(totalText);
-    const double quantity = textToFloat(quantityText);
-    return priceText(divide(total, quantity), QStringLiteral("Цена за ед."));
+    const double lot = typedFloat(total);
+    const double units = typedFloat(quantity);
+    return priceText(divide(lot, units), QStringLiteral("Цена за ед."));
 }
 
-QString totalPriceText(QStringView unitPriceText, QStringView quantityText)
+QString totalPriceText(const TypedNumber& unitPrice, const TypedNumber& quantity)
 {
-    const double unitPrice = textToFloat(unitPriceText);
-    const double quantity = textToFloat(quantityText);
-    return priceText(unitPrice * quantity, QStringLiteral("Цена за все"));
+    const double unit = typedFloat(unitPrice);
+    const double units = typedFloat(quantity);
+    return priceText(unit * units, QStringLiteral("Цена за все"));
 }
 
-zayavka bidFromTexts(const QString& time, const QString& state, const QString& resource, QStringView quantityText,
-                     QStringView priceText)
+zayavka bidFromTexts(const QString& time, const QString& state, const QString& resource, const TypedNumber& quantity,
+                     const TypedNumber& price)
 {
     zayavka bid;
     bid.time = time;
     bid.state = state;
     bid.resource = resource;
-    bid.quantity = textToIntFloor(quantityText);
-    bid.price = textToFloat(priceText);
+    bid.quantity = typedIntFloor(quantity);
+    bid.price = typedFloat(price);
     return bid;
 }
 
-std::int32_t bidNumberFromText(QStringView text)
+std::int32_t bidNumberFromText(const TypedNumber& typed)
 {
-    const std::int32_t number = textToIntFloor(text);
+    const std::int32_t number = typedIntFloor(typed);
     if (!BidBook::inRange(number))
         throw Error(QStringLiteral("Номер заявки %1 вне диапазона 1–%2").arg(number).arg(BidSlots));
     return number;

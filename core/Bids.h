@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Exchange.h"
+#include "core/NumberText.h"
 
 #include <QString>
 #include <QStringView>
@@ -9,20 +10,21 @@
 namespace birzha {
 
 // Pricing a bid from what the operator typed. The typed price is parsed before the quantity, so a
-// bad price is reported first; a result that a number cannot hold is refused.
+// bad price is reported first; a result that a number cannot hold is refused. A text that is no
+// number names its field (TypedNumber).
 // "Цена за все": the price of one unit, total / quantity, as number text.
-QString unitPriceText(QStringView totalText, QStringView quantityText);
+QString unitPriceText(const TypedNumber& total, const TypedNumber& quantity);
 // "Цена за ед.": the price of the whole lot, unit price × quantity, as number text.
-QString totalPriceText(QStringView unitPriceText, QStringView quantityText);
+QString totalPriceText(const TypedNumber& unitPrice, const TypedNumber& quantity);
 
 // A bid from the texts of a bid preview: the quantity is rounded down, then the price converted.
 // Both conversions come before anything is posted, so a bid that fails leaves no trace on its board.
-zayavka bidFromTexts(const QString& time, const QString& state, const QString& resource, QStringView quantityText,
-                     QStringView priceText);
+zayavka bidFromTexts(const QString& time, const QString& state, const QString& resource, const TypedNumber& quantity,
+                     const TypedNumber& price);
 
 // The bid number typed into a lookup field: the floor of the number, which must name a slot of a
 // board (1 to 200).
-std::int32_t bidNumberFromText(QStringView text);
+std::int32_t bidNumberFromText(const TypedNumber& number);
 
 // Takes bid lookedUpBid off its board. lookedUpBid is 0 until a number has been looked up; an empty
 // slot stays empty.

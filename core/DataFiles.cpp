@@ -510,7 +510,7 @@ std::string_view bytesOf(QByteArrayView bytes)
         detail += QStringLiteral(", поле «%1»").arg(field);
     detail += u'.';
     if (number)
-        detail += QStringLiteral(" Десятичный разделитель: «%1».").arg(decimalSeparator());
+        detail += u' ' + separatorNote();
     throw Error(e.message(), detail);
 }
 

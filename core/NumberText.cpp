@@ -394,6 +394,46 @@ std::int32_t textToIntFloor(QStringView text)
     return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+// Runs the conversion of a typed text; a failure keeps its message and gains the field as detail.
+template <class Convert> auto typed(const TypedNumber& number, bool fraction, Convert convert)
+{
+    try {
+        return convert(QStringView(number.text));
+    } catch (const Error& e) {
+        throw Error(e.message(), typedNumberDetail(number.caption, fraction));
+    }
+}
+
+} // namespace
+
+double typedFloat(const TypedNumber& number)
+{
+    return typed(number, true, textToFloat);
+}
+
+std::int32_t typedInt(const TypedNumber& number)
+{
+    return typed(number, false, textToInt);
+}
+
+std::int32_t typedIntFloor(const TypedNumber& number)
+{
+    return typed(number, true, textToIntFloor);
+}
+
+QString separatorNote()
+{
+    return QStringLiteral("Десятичный разделитель: «%1».").arg(decimalSeparator());
+}
+
+QString typedNumberDetail(const QString& caption, bool fraction)
+{
+    const QString field = QStringLiteral("Поле «%1».").arg(caption);
+    return fraction ? field + u' ' + separatorNote() : field + QStringLiteral(" Нужно целое число.");
+}
+
 std::int32_t bytesToInt(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

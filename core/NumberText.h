@@ -40,6 +40,22 @@ double textToFloat(QStringView text);
 // A floor outside the 32-bit range is refused with a message naming the text.
 std::int32_t textToIntFloor(QStringView text);
 
+// A number the operator typed into a field of a window, with the field's caption as the window shows
+// it. A text that is not a number keeps the conversion's exact message; the detail beneath it names
+// the field and, where a fraction is allowed, the decimal separator in force (typedNumberDetail).
+struct TypedNumber
+{
+    QString text;
+    QString caption;
+};
+double typedFloat(const TypedNumber& typed);
+std::int32_t typedInt(const TypedNumber& typed);
+std::int32_t typedIntFloor(const TypedNumber& typed);
+// "Поле «Цена». Десятичный разделитель: «,»." (fraction false: the field takes whole numbers only).
+QString typedNumberDetail(const QString& caption, bool fraction);
+// "Десятичный разделитель: «,»." with the separator in force.
+QString separatorNote();
+
 // Byte-level forms of the two conversions for the data-file readers (ASCII digits need no decoding).
 // On failure they throw the same messages, with the text decoded from Windows-1251.
 std::int32_t bytesToInt(std::string_view bytes);

@@ -177,14 +177,14 @@ zak orderFromTexts(const BookingTexts& texts)
     order.time = texts.time;
     order.state = texts.state;
     order.operation = texts.sale ? saleOperation(texts.resource) : purchaseOperation(texts.resource);
-    order.quantity = textToInt(texts.quantity);
+    order.quantity = typedInt({texts.quantity, texts.quantityField});
     if (texts.sale) {
         // The sale is held negated; the one quantity without a negative counterpart cannot be.
         if (order.quantity == std::numeric_limits<std::int32_t>::min())
             throw Error(QStringLiteral("Кол-во %1 слишком велико для продажи").arg(texts.quantity));
         order.quantity = -order.quantity;
     }
-    order.price = textToFloat(texts.sum);
+    order.price = typedFloat({texts.sum, texts.sumField});
     order.paymentOrder = texts.paymentOrder;
     return order;
 }
@@ -226,9 +226,9 @@ ResourceFigures resourceFigures(int k)
     return {quotas.at(k - 1), prices.at(k - 1)};
 }
 
-std::int32_t orderNumberFromText(const QString& text)
+std::int32_t orderNumberFromText(const TypedNumber& number)
 {
-    const std::int32_t n = textToInt(text);
+    const std::int32_t n = typedInt(number);
     requireOrderSlot(n);
     return n;
 }

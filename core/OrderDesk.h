@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Exchange.h"
+#include "core/NumberText.h"
 
 #include <QString>
 #include <cstdint>
@@ -57,7 +58,9 @@ struct BookingTexts
     QString stateField = QStringLiteral("Государство"); // the caption of the state picker, for a refusal
     int resource = 0;                                   // catalogue index of the picked resource, 0 when none is picked
     QString quantity;                                   // as typed
+    QString quantityField = QStringLiteral("Кол-во");   // the caption of the quantity field, for a refusal
     QString sum;                                        // as shown
+    QString sumField = QStringLiteral("Цена");          // the caption of the sum, for a refusal
     QString paymentOrder;
 };
 
@@ -97,6 +100,6 @@ struct ResourceFigures
 ResourceFigures resourceFigures(int k);
 
 // The order number typed into the order window: an integer naming a slot of the order book.
-std::int32_t orderNumberFromText(const QString& text);
+std::int32_t orderNumberFromText(const TypedNumber& number);
 
 } // namespace birzha

@@ -127,6 +127,7 @@ void BidEntryTest::windowHasItsControls()
     for (const char* edit : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"})
         QVERIFY(control<QLineEdit>(w, edit)->text().isEmpty());
     QCOMPARE(comboItems(w->ComboBox2), resourceNames());
+    QVERIFY(w->ComboBox2->maxVisibleItems() >= w->ComboBox2->count()); // drops down whole
     QCOMPARE(w->layout()->sizeConstraint(), QLayout::SetFixedSize);
     QVERIFY(w->Button3->isDefault()); // Enter computes; posting is a click
 

@@ -88,8 +88,10 @@ void TestBids::pricing()
     QFETCH(QString, quantity);
     QFETCH(QString, result);
     QString text;
-    const QString message =
-        messageOf([&] { text = wholeLot ? unitPriceText(price, quantity) : totalPriceText(price, quantity); });
+    const QString message = messageOf([&] {
+        text = wholeLot ? unitPriceText({price, "Цена за все"}, {quantity, "Количество"})
+                        : totalPriceText({price, "Цена за ед."}, {quantity, "Количество"});
+    });
     QCOMPARE(message.isEmpty() ? text : message, result);
 }
 
@@ -122,7 +124,10 @@ void TestBids::bidFromPreviewTexts()
     QFETCH(double, expectedPrice);
     QFETCH(QString, message);
     zayavka bid;
-    QCOMPARE(messageOf([&] { bid = bidFromTexts("12:00:00", "Борея", "Жилье", quantity, price); }), message);
+    QCOMPARE(messageOf([&] {
+                 bid = bidFromTexts("12:00:00", "Борея", "Жилье", {quantity, "Количество"}, {price, "Цена"});
+             }),
+             message);
     if (message.isEmpty()) {
         QCOMPARE(bid.number, 0); // the board gives the number when the bid is posted
         QCOMPARE(bid.time, QString("12:00:00"));
@@ -155,7 +160,7 @@ void TestBids::bidNumber()
     QFETCH(int, number);
     QFETCH(QString, message);
     std::int32_t got = 0;
-    QCOMPARE(messageOf([&] { got = bidNumberFromText(text); }), message);
+    QCOMPARE(messageOf([&] { got = bidNumberFromText({text, "Номер заявки"}); }), message);
     QCOMPARE(got, number);
 }
 

@@ -260,6 +260,61 @@ private slots:
             QCOMPARE(messageOf([&] { birzha::textToIntFloor(text); }), message.arg(text));
     }
 
+    // A typed text keeps the conversion's message and value; only a failure gains the field as detail,
+    // with the separator in force where a fraction is allowed.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("kind"); // float, int or floor
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail");
+        const QChar comma(u','), point(u'.');
+        QTest::newRow("float, other separator") << comma << "float"
+                                                << "125.5" << 0.0 << "'125.5' is not a valid floating point value"
+                                                << "Поле «Цена». Десятичный разделитель: «,».";
+        QTest::newRow("float, under '.'") << point << "float"
+                                          << "125,5" << 0.0 << "'125,5' is not a valid floating point value"
+                                          << "Поле «Цена». Десятичный разделитель: «.».";
+        QTest::newRow("float read") << point << "float"
+                                    << "125.5" << 125.5 << ""
+                                    << "";
+        QTest::newRow("floor, not a number") << comma << "floor"
+                                             << "x" << 0.0 << "'x' is not a valid floating point value"
+                                             << "Поле «Цена». Десятичный разделитель: «,».";
+        QTest::newRow("floor, out of range") << comma << "floor"
+                                             << "3E10" << 0.0 << "Число '3E10' вне допустимого диапазона"
+                                             << "Поле «Цена». Десятичный разделитель: «,».";
+        QTest::newRow("floor read") << comma << "floor"
+                                    << "2,7" << 2.0 << ""
+                                    << "";
+        QTest::newRow("int, a fraction") << comma << "int"
+                                         << "2,5" << 0.0 << "'2,5' is not a valid integer value"
+                                         << "Поле «Цена». Нужно целое число.";
+        QTest::newRow("int read") << comma << "int"
+                                  << "$A" << 10.0 << ""
+                                  << "";
+    }
+    void typedNumbers()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QFETCH(QString, message);
+        QFETCH(QString, detail);
+        setDecimalSeparator(separator);
+        const TypedNumber typed{text, QStringLiteral("Цена")};
+        double got = 0;
+        const Error e = testsupport::errorOf([&] {
+            got = kind == "float" ? typedFloat(typed) : kind == "int" ? typedInt(typed) : typedIntFloor(typed);
+        });
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.detail(), detail);
+        QCOMPARE(got, value);
+    }
+
     void divide_data()
     {
         QTest::addColumn<double>("dividend");

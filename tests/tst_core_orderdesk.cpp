@@ -490,7 +490,7 @@ void TestOrderDesk::orderNumberNamesASlot()
     QFETCH(int, number);
     QFETCH(QString, message);
     std::int32_t n = 0;
-    QCOMPARE(messageOf([&] { n = orderNumberFromText(text); }), message);
+    QCOMPARE(messageOf([&] { n = orderNumberFromText({text, "Номер заказа"}); }), message);
     QCOMPARE(n, number);
 }
 

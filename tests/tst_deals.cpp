@@ -11,10 +11,12 @@
 #include "ui/Unit5.h"
 #include "ui/Unit6.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace birzha;
 using namespace testsupport;
@@ -67,6 +69,8 @@ private slots:
     void dealWindowsStartAsBuilt_data();
     void dealWindowsStartAsBuilt();
     void activationRefillsTheStatePicker();
+    void resourcePickerDropsDownWhole_data();
+    void resourcePickerDropsDownWhole();
     void pickingAResourceShowsItsQuotaAndPriceAsWritten();
     void quantityCheck_data();
     void quantityCheck();
@@ -87,6 +91,8 @@ private slots:
     void lookupShowsTheSlot_data();
     void lookupShowsTheSlot();
     void actingWithoutAnOpenOrderIsRefused();
+    void theSelectedOrderIsTheOneTheOrderWindowStartsWith_data();
+    void theSelectedOrderIsTheOneTheOrderWindowStartsWith();
     void failedCompletionKeepsTheWindowOpen();
 
     void bookCompleteAndDeleteEndToEnd();
@@ -168,6 +174,33 @@ void DealsTest::activationRefillsTheStatePicker()
     QCOMPARE(program.errors.take(), QStringList{"File not found"});
     QCOMPARE(states->count(), 2);
     QCOMPARE(states->itemText(1), QString("Дельта"));
+}
+
+void DealsTest::resourcePickerDropsDownWhole_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::newRow("Купить у биржи") << 5;
+    QTest::newRow("Продать бирже") << 6;
+}
+
+// The eleven resources show at once when the picker drops down: no scrolling to reach the last.
+void DealsTest::resourcePickerDropsDownWhole()
+{
+    QFETCH(int, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    ExchangeDealForm* f = dealForm(form);
+    QVERIFY(openFromMainWindow(form == 5 ? "BitBtn2" : "BitBtn3", f));
+    QComboBox* picker = f->ComboBox2;
+    QCOMPARE(picker->count(), ResourceCount);
+    QVERIFY(picker->maxVisibleItems() >= ResourceCount);
+    picker->showPopup();
+    QAbstractItemView* list = picker->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+    const QRect last = list->visualRect(list->model()->index(ResourceCount - 1, 0));
+    QVERIFY(list->viewport()->rect().contains(last));
+    picker->hidePopup();
 }
 
 void DealsTest::pickingAResourceShowsItsQuotaAndPriceAsWritten()
@@ -731,6 +764,47 @@ void DealsTest::actingWithoutAnOpenOrderIsRefused()
     QCOMPARE(program.dir.read("zakaz"), zakaz);
     QCOMPARE(program.dir.read("cena"), cena);
     QCOMPARE(exchange.orders[1].number, 1);
+}
+
+void DealsTest::theSelectedOrderIsTheOneTheOrderWindowStartsWith_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("selected"); // the row selected in the list, 0 for none
+    QTest::addColumn<QString>("number");
+    QTest::newRow("complete the second order listed") << "BitBtn1" << 2 << "3";
+    QTest::newRow("delete the first order listed") << "BitBtn2" << 1 << "1";
+    QTest::newRow("nothing selected") << "BitBtn1" << 0 << "";
+}
+
+// A row selected in the booked-orders list puts its order number into the order window's field when
+// that window comes up, so that Enter looks up the very order the operator pointed at.
+void DealsTest::theSelectedOrderIsTheOneTheOrderWindowStartsWith()
+{
+    QFETCH(QString, button);
+    QFETCH(int, selected);
+    QFETCH(QString, number);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450") +
+                                        orderLines(0, purchaseOperation(2), 1, "20") +
+                                        orderLines(3, saleOperation(4), -2, "80", "Альбия"));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
+    if (selected > 0) {
+        TextGrid* list = Form15->StringGrid1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(selected - 1, 2)).center());
+    }
+    click(Form15, qPrintable(button));
+    QVERIFY(waitForActiveWindow(Form16));
+    QCOMPARE(Form16->Edit1->text(), number);
+    QTest::keyClick(Form16->Edit1, Qt::Key_Return);
+    if (number.isEmpty()) {
+        QCOMPARE(program.errors.take(), QStringList{"'' is not a valid integer value"});
+        return;
+    }
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(lookedUpOrder, number.toInt());
+    QCOMPARE(Form16->StringGrid1->cell(0, 1), number);
 }
 
 void DealsTest::failedCompletionKeepsTheWindowOpen()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QTableView>
+#include <QToolTip>
 
 using namespace birzha;
 using namespace testsupport;
@@ -147,6 +148,7 @@ private slots:
     void boardsOfferedBackAfterCrash();
     void exitEndsTheRun();
     void failedJournalSaidOnce();
+    void tableShowsCutOffNamesInFullAndAlignsNumbers();
 };
 
 // The operator posts and takes up a bid in the windows, an order is booked and completed and a price
@@ -474,6 +476,41 @@ void JournalTest::failedJournalSaidOnce()
     QCOMPARE(program.errors.messages.size(), 1);
     QVERIFY2(program.errors.messages[0].contains(QStringLiteral("Действие выполнено")),
              qPrintable(program.errors.messages[0]));
+}
+
+// A state's name longer than its column shows in full when the pointer rests on it; a name that fits
+// and a number show no tooltip. The columns of numbers are right-aligned, the others left.
+void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    const QString longName = QStringLiteral("Великое Герцогство Заозёрное и Приморское ").repeated(2).left(80);
+    writeJournal(program.dir,
+                 {at(consoleEvent(EventKind::Started), 0),
+                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(1, longName, resourceName(9), 5, 50)), 1),
+                  at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, "Борея", resourceName(2), 3, 60)), 2)});
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+    QTableView* table = form->EventTable;
+    const QAbstractItemModel* model = table->model();
+    QCOMPARE(model->rowCount(), 3); // newest first
+    const auto cell = [&](int row, JournalColumn column) { return model->index(row, int(column)); };
+    QCOMPARE(cell(1, JournalColumn::State).data().toString(), longName);
+    QCOMPARE(tooltipOver(table, cell(1, JournalColumn::State)), longName);
+    QCOMPARE(tooltipOver(table, cell(0, JournalColumn::State)), QString());
+    QCOMPARE(tooltipOver(table, cell(1, JournalColumn::Quantity)), QString());
+    QToolTip::hideText();
+
+    QStringList right;
+    for (int col = 0; col < model->columnCount(); ++col) {
+        const auto alignment = Qt::Alignment(cell(1, JournalColumn(col)).data(Qt::TextAlignmentRole).toInt());
+        if ((alignment & Qt::AlignHorizontal_Mask) == Qt::AlignRight)
+            right << journalColumnTitle(JournalColumn(col));
+        else
+            QCOMPARE(alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    }
+    QCOMPARE(right, QStringList({"Номер", "Кол-во", "Цена", "Было", "Стало"}));
+    QCOMPARE(program.errors.messages, QStringList());
 }
 
 QTEST_MAIN(JournalTest)

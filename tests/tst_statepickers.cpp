@@ -1,7 +1,11 @@
 #include "tests/support/TestSupport.h"
 
 #include "ui/Unit1.h"
+#include "ui/Unit13.h"
+#include "ui/Unit14.h"
+#include "ui/Unit15.h"
 #include "ui/Unit17.h"
+#include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
@@ -42,6 +46,9 @@ private slots:
     void addingMakesEveryPickerFollow();
     void removingTheOnlyNameEmptiesEveryPicker();
     void activationResetsAnOpenBidWindow();
+    void aStateNoLongerPickedLeavesAnEmptyBox_data();
+    void aStateNoLongerPickedLeavesAnEmptyBox();
+    void aLongStateNameWidensNoWindow();
 };
 
 void StatePickersTest::addingMakesEveryPickerFollow_data()
@@ -106,6 +113,158 @@ void StatePickersTest::activationResetsAnOpenBidWindow()
     QVERIFY(!Form3->isVisible());
     QCOMPARE(items(Form3), QStringList({"Дакия", "Борея"}));
     QCOMPARE(control<QComboBox>(Form3, "ComboBox1")->currentIndex(), -1);
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+void StatePickersTest::aStateNoLongerPickedLeavesAnEmptyBox_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("removed"); // the picked state removed from the list, or the window's action done
+    QTest::addColumn<QString>("message");
+    const QString buyer = "Государство-покупатель не выбрано: выберите его из списка";
+    const QString seller = "Государство-продавец не выбрано: выберите его из списка";
+    for (const bool removed : {true, false}) {
+        const char* how = removed ? "removed from the list" : "used";
+        QTest::addRow("Купить у биржи, %s", how) << 5 << removed << buyer;
+        QTest::addRow("Продать бирже, %s", how) << 6 << removed << seller;
+        QTest::addRow("Купить, %s", how) << 13 << removed << buyer;
+        QTest::addRow("Продать, %s", how) << 14 << removed << seller;
+    }
+}
+
+// A state picked for one booking or take-up is not picked for the next, and a picked state removed from
+// the list is not picked any more: the box is empty, and acting without picking again is refused with
+// nothing booked or taken.
+void StatePickersTest::aStateNoLongerPickedLeavesAnEmptyBox()
+{
+    QFETCH(int, window);
+    QFETCH(bool, removed);
+    QFETCH(QString, message);
+    Program program;
+    program.dir.writeSampleFiles();
+    for (Board board : {Board::Sell, Board::Buy})
+        for (int i = 0; i < 2; ++i) {
+            zayavka bid;
+            bid.time = "10:00:00";
+            bid.state = "Дакия";
+            bid.resource = resourceName(1);
+            bid.quantity = 3;
+            bid.price = 30;
+            exchange.appendBid(board, bid);
+        }
+    TForm* form = window == 5    ? static_cast<TForm*>(Form5)
+                  : window == 6  ? static_cast<TForm*>(Form6)
+                  : window == 13 ? static_cast<TForm*>(Form13)
+                                 : static_cast<TForm*>(Form14);
+    const char* opener = window == 5 ? "BitBtn2" : window == 6 ? "BitBtn3" : window == 13 ? "Button6" : "Button5";
+    const bool takeUp = window >= 13;
+    const Board board = window == 13 ? Board::Sell : Board::Buy;
+    const auto fill = [&](const char* bidNumber) {
+        if (takeUp) {
+            type(form, "Edit1", bidNumber);
+            click(form, "Button1");
+        } else {
+            pick(form, "ComboBox2", 0);
+            type(form, "Edit3", "5");
+        }
+    };
+    QVERIFY(openFromMainWindow(opener, form));
+    fill("1");
+    pick(form, "ComboBox1", 1);
+    QCOMPARE(control<QComboBox>(form, "ComboBox1")->currentText(), QString("Борея"));
+    if (removed) {
+        QVERIFY(openFromMainWindow("RzBitBtn1", Form17));
+        pick(Form17, "RzComboBox1", 1);
+        click(Form17, "RzBitBtn2");
+        click(Form17, "RzBitBtn3");
+    } else {
+        click(form, "BitBtn1");
+        QVERIFY(!form->isVisible());
+    }
+    QCOMPARE(program.errors.take(), QStringList());
+
+    QVERIFY(openFromMainWindow(opener, form));
+    auto* picker = control<QComboBox>(form, "ComboBox1");
+    QCOMPARE(picker->currentIndex(), -1);
+    QCOMPARE(picker->currentText(), QString());
+    QCOMPARE(comboItems(picker), removed ? QStringList({"Альбия", "Вельтания"}) : Three);
+    fill("2");
+    const int nextOrder = exchange.nextOrder;
+    const QByteArray zakaz = program.dir.read("zakaz");
+    const zayavka before = exchange.bids(board).at(2);
+    click(form, "BitBtn1");
+    QCOMPARE(program.errors.take(), QStringList{message});
+    QVERIFY(form->isVisible());
+    QCOMPARE(exchange.nextOrder, nextOrder);
+    QCOMPARE(program.dir.read("zakaz"), zakaz);
+    QCOMPARE(exchange.bids(board).at(2).number, before.number);
+    QCOMPARE(before.number, 2);
+}
+
+// The pickers and fields that show a state keep their width whatever the name: a name of 80 letters,
+// on the list and on the boards, leaves every window as wide as it was.
+void StatePickersTest::aLongStateNameWidensNoWindow()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    struct Window
+    {
+        const char* opener;
+        TForm* form;
+        const char* picker; // the state picker, picked at the long name
+        bool lookUp;        // a bid of the long name looked up
+    };
+    const QList<Window> windows{
+        {"Button7", Form2, nullptr, true},      {"Button1", Form3, "ComboBox1", false},
+        {"Button2", Form4, "ComboBox1", false}, {"BitBtn2", Form5, "ComboBox1", false},
+        {"BitBtn3", Form6, "ComboBox1", false}, {"Button6", Form13, "ComboBox1", true},
+        {"Button5", Form14, "ComboBox1", true}, {"RzBitBtn1", Form17, "RzComboBox1", false},
+        {"BitBtn4", Form15, nullptr, false},
+    };
+    QList<int> widths;
+    QVERIFY(activate(Form1));
+    const int mainWidth = Form1->width();
+    for (const Window& w : windows) {
+        QVERIFY(openFromMainWindow(w.opener, w.form));
+        widths << w.form->width();
+        w.form->closeForm();
+    }
+
+    const QString longName = QString("Объединённое Королевство Дальних Северных Островов").repeated(2).left(80);
+    QCOMPARE(longName.size(), 80);
+    program.dir.writeLines("spisok", Three + QStringList{longName});
+    program.dir.writeLines("zakaz", {"1", "09:00:00", longName, purchaseOperation(6), "3", "30", "77"});
+    for (Board board : {Board::Sell, Board::Buy}) {
+        zayavka bid;
+        bid.time = "10:00:00";
+        bid.state = longName;
+        bid.resource = resourceName(6);
+        bid.quantity = 3;
+        bid.price = 30;
+        exchange.appendBid(board, bid);
+    }
+    QVERIFY(activate(Form1));
+    QCOMPARE(Form1->StringGrid1->cell(2, 1), longName);
+    settle();
+    QCOMPARE(Form1->width(), mainWidth);
+    for (int i = 0; i < windows.size(); ++i) {
+        const Window& w = windows[i];
+        QVERIFY(openFromMainWindow(w.opener, w.form));
+        if (w.lookUp) {
+            type(w.form, "Edit1", "1");
+            click(w.form, "Button1");
+        }
+        if (w.picker) {
+            pick(w.form, w.picker, 3);
+            QCOMPARE(control<QComboBox>(w.form, w.picker)->currentText(), longName);
+        }
+        if (w.form == Form15)
+            QCOMPARE(Form15->StringGrid1->cell(2, 1), longName);
+        settle();
+        QVERIFY2(w.form->width() == widths[i],
+                 qPrintable(QString("%1: %2 → %3").arg(w.form->objectName()).arg(widths[i]).arg(w.form->width())));
+        w.form->closeForm();
+    }
     QCOMPARE(program.errors.messages, QStringList());
 }
 

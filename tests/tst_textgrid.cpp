@@ -13,7 +13,9 @@
 #include "ui/Unit9.h"
 
 #include <QAbstractItemModelTester>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -128,6 +130,11 @@ private slots:
     void everyChangeOfAGridIsAnnounced_data();
     void everyChangeOfAGridIsAnnounced();
     void windowsAnnounceWhatTheyChange();
+    void windowGrids_data();
+    void cutOffTextShowsInFullAsItsTooltip_data() { windowGrids_data(); }
+    void cutOffTextShowsInFullAsItsTooltip();
+    void numericColumnsAreRightAligned_data() { windowGrids_data(); }
+    void numericColumnsAreRightAligned();
 };
 
 void TextGridTest::everyChangeOfAGridIsAnnounced_data()
@@ -257,6 +264,74 @@ void TextGridTest::windowsAnnounceWhatTheyChange()
     missed = check("summary tables");
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
     QCOMPARE(program.errors.messages, QStringList());
+}
+
+void TextGridTest::windowGrids_data()
+{
+    QTest::addColumn<int>("grid");
+    QTest::addColumn<int>("stateColumn");
+    QTest::addColumn<QStringList>("numeric"); // the titles of the columns of numbers
+    const QStringList bidNumbers{"№", "Кол-во", "Цена"};
+    const QStringList orderNumbers{"№ зак", "Кол-во", "Цена"};
+    QTest::newRow("sale board") << 0 << 2 << bidNumbers;
+    QTest::newRow("purchase board") << 1 << 2 << bidNumbers;
+    QTest::newRow("booked orders") << 2 << 2 << orderNumbers;
+    QTest::newRow("order window") << 3 << 2 << orderNumbers;
+}
+
+// A name longer than its column is cut off on screen and shows in full when the pointer rests on it;
+// a name that fits, and a number, show no tooltip.
+void TextGridTest::cutOffTextShowsInFullAsItsTooltip()
+{
+    QFETCH(int, grid);
+    QFETCH(int, stateColumn);
+    Program program;
+    program.dir.writeSampleFiles();
+    TForm* forms[] = {Form1, Form1, Form15, Form16};
+    TextGrid* grids[] = {Form1->StringGrid1, Form1->StringGrid2, Form15->StringGrid1, Form16->StringGrid1};
+    TForm* form = forms[grid];
+    TextGrid* g = grids[grid];
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+
+    const QString longName = QString("Соединённые Провинции Верхней и Нижней Альбии").repeated(2).left(80);
+    QStringList row(g->colCount(), QString("7"));
+    row[stateColumn] = longName;
+    g->setRow(1, row);
+    const auto tooltipAt = [&](int col, const QString& text) {
+        g->setCell(col, 1, text);
+        return tooltipOver(g, g->model()->index(0, col));
+    };
+    QCOMPARE(tooltipAt(stateColumn, longName), longName);
+    QCOMPARE(tooltipAt(stateColumn, "Альбия"), QString());
+    QCOMPARE(tooltipAt(0, "7"), QString());
+    QCOMPARE(tooltipAt(stateColumn, longName), longName);
+    QToolTip::hideText();
+}
+
+void TextGridTest::numericColumnsAreRightAligned()
+{
+    QFETCH(int, grid);
+    QFETCH(QStringList, numeric);
+    Program program;
+    TextGrid* grids[] = {Form1->StringGrid1, Form1->StringGrid2, Form15->StringGrid1, Form16->StringGrid1};
+    TextGrid* g = grids[grid];
+    Form16->FormActivate(); // the order window sets its titles when it comes up
+    const QAbstractItemModel* model = g->model();
+    QStringList right;
+    for (int col = 0; col < g->colCount(); ++col) {
+        const auto horizontal = [](const QVariant& alignment) {
+            return Qt::Alignment(alignment.toInt()) & Qt::AlignHorizontal_Mask;
+        };
+        const Qt::Alignment cell = horizontal(model->data(model->index(0, col), Qt::TextAlignmentRole));
+        const Qt::Alignment title = horizontal(model->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole));
+        QCOMPARE(title, cell); // a title stands over its column
+        if (cell == Qt::AlignRight)
+            right << g->cell(col, 0);
+        else
+            QCOMPARE(cell, Qt::AlignLeft);
+    }
+    QCOMPARE(right, numeric);
 }
 
 QTEST_MAIN(TextGridTest)

@@ -130,7 +130,7 @@ void BidAcceptanceForm::FormActivate()
 
 void BidAcceptanceForm::Button1Click()
 {
-    lookedUpBid = lookUpBid(m_board, Edit1,
+    lookedUpBid = lookUpBid(m_board, Edit1, m_labels[NumberHeading]->text(),
                             {.number = Edit2, .state = Edit3, .resource = Edit4, .quantity = Edit5, .price = Edit6});
 }
 

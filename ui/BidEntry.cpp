@@ -128,9 +128,9 @@ void BidEntryForm::RadioButton2Click()
 void BidEntryForm::Button3Click()
 {
     if (RadioButton1->isChecked())
-        Edit6->setText(unitPriceText(Edit5->text(), Edit1->text()));
+        Edit6->setText(unitPriceText({Edit5->text(), RadioButton1->text()}, {Edit1->text(), Label2->text()}));
     else if (RadioButton2->isChecked())
-        Edit5->setText(totalPriceText(Edit6->text(), Edit1->text()));
+        Edit5->setText(totalPriceText({Edit6->text(), RadioButton2->text()}, {Edit1->text(), Label2->text()}));
     Edit2->setText(selectedText(ComboBox2));
     Edit3->setText(Edit1->text());
     Edit4->setText(Edit5->text());
@@ -140,7 +140,8 @@ void BidEntryForm::Button3Click()
 void BidEntryForm::Button1Click()
 {
     postBid(exchange, m_board,
-            bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(), Edit3->text(), Edit4->text()));
+            bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(), {Edit3->text(), Label6->text()},
+                         {Edit4->text(), Label7->text()}));
     closeForm();
 }
 

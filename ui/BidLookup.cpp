@@ -8,9 +8,9 @@
 
 namespace birzha {
 
-std::int32_t lookUpBid(Board board, const QLineEdit* numberField, const BidFields& display)
+std::int32_t lookUpBid(Board board, const QLineEdit* numberField, const QString& caption, const BidFields& display)
 {
-    const std::int32_t n = bidNumberFromText(numberField->text());
+    const std::int32_t n = bidNumberFromText({numberField->text(), caption});
     const zayavka& bid = exchange.bids(board).at(n);
     const QStringList texts = bidRow(bid);
     display.number->setText(texts[BidNumber]);

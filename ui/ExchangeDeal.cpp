@@ -199,7 +199,9 @@ void ExchangeDealForm::BitBtn1Click()
                                       .stateField = Label2->text(),
                                       .resource = pickedResource(),
                                       .quantity = Edit3->text(),
+                                      .quantityField = Label4->text(),
                                       .sum = RzLabel2->text(),
+                                      .sumField = Label5->text(),
                                       .paymentOrder = Edit4->text()});
     bookOrder(exchange, order, {Label2->text(), m_paymentCaption->text()});
     closeForm();

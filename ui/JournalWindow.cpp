@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 #include "ui/Controls.h"
+#include "ui/TextGrid.h"
 
 #include <QChart>
 #include <QChartView>
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -161,6 +163,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     EventTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (int c = 0; c < JournalColumnCount; ++c)
         EventTable->setColumnWidth(c, ColumnWidths[static_cast<std::size_t>(c)]);
+    EventTable->viewport()->installEventFilter(this);
 
     ChartResource = makeCombo(this, "ChartResource", resourceNames());
     ChartResource->setEditable(false);
@@ -336,4 +339,11 @@ void TJournalForm::ChartResourceChange()
 void TJournalForm::CloseButtonClick()
 {
     closeForm();
+}
+
+bool TJournalForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EventTable->viewport() && event->type() == QEvent::ToolTip)
+        return birzha::showCutOffText(EventTable, static_cast<QHelpEvent*>(event));
+    return TForm::eventFilter(watched, event);
 }

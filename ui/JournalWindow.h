@@ -95,6 +95,10 @@ public slots:
     void ChartResourceChange();
     void CloseButtonClick();
 
+protected:
+    // The table's tooltips: a text cut off by its column shows in full.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fillPicker(QComboBox* picker, const QString& all, const QStringList& items);
 

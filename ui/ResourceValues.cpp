@@ -123,7 +123,7 @@ void ResourceEditorForm::BitBtn1Click()
     ResourceTable values;
     for (int i = 1; i <= ResourceCount; ++i) {
         try {
-            values[i] = textToFloat(edit(i)->text());
+            values[i] = typedFloat({edit(i)->text(), label(i)->text()});
         } catch (const Error&) {
             edit(i)->setFocus();
             edit(i)->selectAll();

@@ -319,16 +319,34 @@ void TextGrid::setColWidths(std::initializer_list<int> widths)
         setColumnWidth(col++, width);
 }
 
+bool isCutOff(const QTableView* view, const QModelIndex& index)
+{
+    if (!index.isValid())
+        return false;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return false;
+    // The item delegate keeps a margin of the style's focus frame on either side of the text.
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    return view->fontMetrics().horizontalAdvance(text) + margin > view->columnWidth(index.column());
+}
+
+bool showCutOffText(const QTableView* view, const QHelpEvent* help)
+{
+    const QModelIndex index = view->indexAt(help->pos());
+    if (isCutOff(view, index))
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(),
+                           view->visualRect(index));
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 bool TextGrid::isCutOff(int col, int row) const
 {
     if (row < 1 || row >= rowCount() || col < 0 || col >= colCount())
         return false;
-    const QString& text = cell(col, row);
-    if (text.isEmpty())
-        return false;
-    // The item delegate keeps a margin of the style's focus frame on either side of the text.
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-    return fontMetrics().horizontalAdvance(text) + margin > columnWidth(col);
+    return birzha::isCutOff(this, m_model->index(row - 1, col));
 }
 
 bool TextGrid::viewportEvent(QEvent* event)
@@ -339,13 +357,7 @@ bool TextGrid::viewportEvent(QEvent* event)
     }
     if (event->type() != QEvent::ToolTip)
         return QTableView::viewportEvent(event);
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QModelIndex index = indexAt(help->pos());
-    if (index.isValid() && isCutOff(index.column(), index.row() + 1))
-        QToolTip::showText(help->globalPos(), cell(index.column(), index.row() + 1), viewport(), visualRect(index));
-    else
-        QToolTip::hideText();
-    return true;
+    return showCutOffText(this, static_cast<QHelpEvent*>(event));
 }
 
 int TextGrid::heightForRows(int dataRows) const

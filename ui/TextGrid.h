@@ -7,6 +7,8 @@
 #include <QVector>
 #include <initializer_list>
 
+class QHelpEvent;
+
 namespace birzha {
 
 // Paints a cell's text as the standard cell painting does, in one pass: the text is laid out once
@@ -22,6 +24,12 @@ public:
 private:
     static bool plain(const QModelIndex& index);
 };
+
+// A text longer than its column is cut off on screen; resting the pointer on it shows it in full as a
+// tooltip, and a text that fits shows none. Every table of the console answers its tooltip events with
+// showCutOffText (the text grids, the journal's table).
+bool isCutOff(const QTableView* view, const QModelIndex& index);
+bool showCutOffText(const QTableView* view, const QHelpEvent* help);
 
 // Texts of a grid: the title row (row 0) and the data rows (1..rows-1), stored flat.
 class TextGridModel : public QAbstractTableModel

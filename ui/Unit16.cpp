@@ -132,7 +132,7 @@ void TForm16::FormActivate()
 // Shows the slot of the typed number as it stands, a completed or deleted order included.
 void TForm16::Button1Click()
 {
-    const std::int32_t n = orderNumberFromText(Edit1->text());
+    const std::int32_t n = orderNumberFromText({Edit1->text(), Label1->text()});
     lookedUpOrder = n;
     const zak& order = exchange.orders.at(n);
     StringGrid1->setRow(1, orderRow(order));

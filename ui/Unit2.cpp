@@ -107,7 +107,10 @@ void TForm2::FormActivate()
 
 void TForm2::Button1Click()
 {
-    lookedUpBid = lookUpBid(exchange.withdrawBoard(), Edit1,
+    const Board board = exchange.withdrawBoard();
+    // The field's caption is the heading with the ending of the chosen board: "Номер заявки на продажу".
+    const QString caption = Label1->text() + (board == Board::Sell ? Label8 : Label7)->text();
+    lookedUpBid = lookUpBid(board, Edit1, caption,
                             {.number = Edit2, .state = Edit6, .resource = Edit3, .quantity = Edit5, .price = Edit4});
 }
 

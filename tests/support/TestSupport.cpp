@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHelpEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 namespace testsupport {
 
@@ -112,6 +114,19 @@ QColor textColour(const QWidget* widget)
 {
     return widget->palette().color(qobject_cast<const QAbstractButton*>(widget) ? QPalette::ButtonText
                                                                                 : QPalette::WindowText);
+}
+
+QString tooltipOver(QAbstractItemView* view, const QModelIndex& index)
+{
+    // A tooltip left from before fades out first, so that it cannot pass for the answer.
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+        return QStringLiteral("a tooltip stays up");
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 void click(QWidget* form, const char* button)

@@ -6,6 +6,7 @@
 #include "ui/TextGrid.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
@@ -90,6 +91,8 @@ bool openFromMainWindow(const char* button, QWidget* form);
 QStringList comboItems(const QComboBox* combo);             // every item of a drop-down list, in order
 QStringList gridRow(const birzha::TextGrid* grid, int row); // the texts of one grid row (0: the titles)
 QColor textColour(const QWidget* widget);                   // a caption's colour (a button's text colour)
+// The tooltip that shows when the pointer rests on a cell of a table ("" for none).
+QString tooltipOver(QAbstractItemView* view, const QModelIndex& index);
 
 // Under a real window manager (the x11 tests) activation arrives later and from outside the program.
 // True when the platform is X11 with a window manager: the x11 tests skip themselves without one.

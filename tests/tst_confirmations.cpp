@@ -1,0 +1,215 @@
+// The questions asked before what cannot be undone: completing or deleting an order, withdrawing a bid,
+// removing a state, and leaving the program while bids are on the boards. "Нет" leaves everything as it
+// was, the files byte for byte; "Да" goes ahead; where there is nothing to lose nothing is asked.
+#include "tests/support/TestSupport.h"
+
+#include "core/Bids.h"
+#include "core/Journal.h"
+#include "ui/Unit1.h"
+#include "ui/Unit15.h"
+#include "ui/Unit16.h"
+#include "ui/Unit17.h"
+#include "ui/Unit2.h"
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+enum Action { Complete, Delete, Withdraw, WithdrawEmptySlot, RemoveState, ExitButton, CloseBox };
+
+// Every entry of the data folder, the journal included, with its bytes.
+QMap<QString, QByteArray> folder(const DataDir& dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : folderEntries(dir.path()))
+        files.insert(name, dir.read(name));
+    return files;
+}
+
+// What the operator can see of the exchange in memory: both boards, the counters, the order book.
+QStringList exchangeState()
+{
+    QStringList lines;
+    for (Board board : {Board::Sell, Board::Buy})
+        exchange.forEachBid(board, [&](const zayavka& bid) {
+            lines << QString("%1 %2 %3").arg(int(board)).arg(bid.number).arg(bid.state);
+        });
+    lines << QString("next %1 %2 %3").arg(exchange.nextSellBid).arg(exchange.nextBuyBid).arg(exchange.nextOrder);
+    exchange.forEachOpenOrder([&](const zak& order) { lines << QString("order %1").arg(order.number); });
+    return lines;
+}
+
+zayavka bid(const QString& state)
+{
+    zayavka b;
+    b.time = "10:00:00";
+    b.state = state;
+    b.resource = resourceName(2);
+    b.quantity = 4;
+    b.price = 80;
+    return b;
+}
+
+// Brings the console to the point where one press does the action, and returns the window of that press.
+TForm* prepare(Action action)
+{
+    switch (action) {
+    case Complete:
+    case Delete:
+        if (!openFromMainWindow("BitBtn4", Form15))
+            return nullptr;
+        click(Form15, action == Complete ? "BitBtn1" : "BitBtn2");
+        if (!waitForActiveWindow(Form16))
+            return nullptr;
+        type(Form16, "Edit1", "1");
+        click(Form16, "Button1");
+        return Form16;
+    case Withdraw:
+    case WithdrawEmptySlot:
+        if (!openFromMainWindow("Button7", Form2))
+            return nullptr;
+        type(Form2, "Edit1", action == Withdraw ? "1" : "7");
+        click(Form2, "Button1");
+        return Form2;
+    case RemoveState:
+        if (!openFromMainWindow("RzBitBtn1", Form17))
+            return nullptr;
+        pick(Form17, "RzComboBox1", 1);
+        return Form17;
+    case ExitButton:
+    case CloseBox:
+        return activate(Form1) ? static_cast<TForm*>(Form1) : nullptr;
+    }
+    return nullptr;
+}
+
+void press(Action action)
+{
+    switch (action) {
+    case Complete:
+        click(Form16, "BitBtn1");
+        break;
+    case Delete:
+        click(Form16, "Button3");
+        break;
+    case Withdraw:
+    case WithdrawEmptySlot:
+        click(Form2, "Button2");
+        break;
+    case RemoveState:
+        click(Form17, "RzBitBtn2");
+        break;
+    case ExitButton:
+        click(Form1, "Button13");
+        break;
+    case CloseBox:
+        Form1->close();
+        break;
+    }
+    settle();
+}
+
+} // namespace
+
+class ConfirmationsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void askedBeforeWhatCannotBeUndone_data();
+    void askedBeforeWhatCannotBeUndone();
+};
+
+void ConfirmationsTest::askedBeforeWhatCannotBeUndone_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("bids");     // bids on the boards
+    QTest::addColumn<QString>("asked"); // a part of the question; empty: nothing is asked
+    QTest::addColumn<bool>("yes");
+    const QList<std::tuple<const char*, Action, bool, QString>> actions{
+        {"complete an order", Complete, true, "Завершить заказ № 1?"},
+        {"delete an order", Delete, true, "Удалить заказ № 1?"},
+        {"withdraw a bid", Withdraw, true, "Снять заявку № 1 с торгов?"},
+        {"remove a state", RemoveState, true, "Удалить государство «Борея» из списка?"},
+        {"Выход with bids", ExitButton, true, "Выйти из программы?"},
+        {"close box with bids", CloseBox, true, "Выйти из программы?"},
+        {"withdraw an empty slot", WithdrawEmptySlot, true, ""},
+        {"Выход with empty boards", ExitButton, false, ""},
+        {"close box with empty boards", CloseBox, false, ""},
+    };
+    for (const auto& [name, action, bids, asked] : actions)
+        for (const bool yes : {false, true})
+            QTest::addRow("%s, %s", name, yes ? "Да" : "Нет") << int(action) << bids << asked << yes;
+}
+
+void ConfirmationsTest::askedBeforeWhatCannotBeUndone()
+{
+    QFETCH(int, action);
+    QFETCH(bool, bids);
+    QFETCH(QString, asked);
+    QFETCH(bool, yes);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", {"1", "09:00:00", "Альбия", purchaseOperation(2), "5", "100", "77"});
+    program.dir.writeLines("koef", {"0,1"});
+    if (bids) {
+        postBid(exchange, Board::Sell, bid("Альбия"));
+        postBid(exchange, Board::Buy, bid("Борея"));
+    }
+    TForm* form = prepare(Action(action));
+    QVERIFY(form);
+    QCOMPARE(program.errors.messages, QStringList());
+    const QMap<QString, QByteArray> files = folder(program.dir);
+    const QStringList state = exchangeState();
+    const QStringList states = comboItems(Form17->RzComboBox1);
+
+    program.confirmations.answer = yes;
+    press(Action(action));
+    QCOMPARE(program.errors.messages, QStringList());
+    const QStringList questions = program.confirmations.take();
+    if (asked.isEmpty()) {
+        QCOMPARE(questions, QStringList());
+    } else {
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].contains(asked), qPrintable(questions[0]));
+    }
+
+    if (!asked.isEmpty() && !yes) {
+        // "Нет": not a byte, not a bid, not a counter has moved, and the operator is where they were.
+        QCOMPARE(folder(program.dir), files);
+        QCOMPARE(exchangeState(), state);
+        QCOMPARE(comboItems(Form17->RzComboBox1), states);
+        QVERIFY(form->isVisible());
+        QVERIFY(Form1->isVisible());
+        return;
+    }
+    switch (Action(action)) {
+    case Complete:
+    case Delete:
+        QCOMPARE(exchange.orders[1].number, 0);
+        QVERIFY(program.dir.read("zakaz") != files["zakaz"]);
+        QCOMPARE(program.dir.read("cena") != files["cena"], action == Complete); // the world price moved
+        break;
+    case Withdraw:
+        QCOMPARE(exchange.bids(Board::Sell)[1].number, 0);
+        QCOMPARE(exchange.bids(Board::Buy)[1].number, 1);
+        break;
+    case WithdrawEmptySlot:
+        QCOMPARE(exchangeState(), state);
+        QCOMPARE(folder(program.dir), files);
+        break;
+    case RemoveState:
+        QCOMPARE(program.dir.read("spisok"), fileLines({"Альбия", "Вельтания"}));
+        break;
+    case ExitButton:
+    case CloseBox:
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(readJournal().events.back().kind, EventKind::Ended);
+        break;
+    }
+    if (form != Form1 && form != Form17)
+        QVERIFY(!form->isVisible());
+}
+
+QTEST_MAIN(ConfirmationsTest)
+#include "tst_confirmations.moc"

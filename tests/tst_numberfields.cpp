@@ -1,0 +1,196 @@
+// A number typed into a window that is not one: wherever the windows convert what the operator typed,
+// the message is the conversion's own, word for word, and the text beneath it names the field by the
+// caption the window shows and the decimal separator in force.
+#include "tests/support/TestSupport.h"
+
+#include "core/DataFiles.h"
+#include "ui/ResourceValues.h"
+#include "ui/Unit1.h"
+#include "ui/Unit10.h"
+#include "ui/Unit12.h"
+#include "ui/Unit13.h"
+#include "ui/Unit14.h"
+#include "ui/Unit15.h"
+#include "ui/Unit16.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/Unit5.h"
+
+#include <QRadioButton>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+// The places where a typed number is converted, each reached as the operator reaches it.
+enum Place {
+    LotPrice,         // bid entry: "Цена за все"
+    UnitPrice,        // bid entry: "Цена за ед."
+    EntryQuantity,    // bid entry: "Количество", pricing
+    PreviewQuantity,  // bid entry: "Количество" of the preview, posting
+    PreviewPrice,     // bid entry: "Цена" of the preview, posting
+    WithdrawSale,     // withdrawal lookup on the sale board
+    WithdrawPurchase, // withdrawal lookup on the purchase board
+    BuyLookup,        // "Купить" lookup
+    SellLookup,       // "Продать" lookup
+    BookingQuantity,  // "Купить у биржи": the quantity booked
+    OrderNumber,      // the order window's lookup
+    PriceEditor,      // "Изменить цены", a row
+    QuotaEditor,      // "Квоты на ресурс", a row
+};
+
+// Acts at the place with the text typed into its field; returns the window, or nullptr when it did not
+// come up.
+TForm* act(Place place, const QString& typed)
+{
+    const auto open = [](const char* button, TForm* form) { return openFromMainWindow(button, form) ? form : nullptr; };
+    TForm* form = nullptr;
+    switch (place) {
+    case LotPrice:
+    case EntryQuantity:
+        if (!(form = open("Button1", Form3)))
+            return nullptr;
+        type(form, "Edit5", place == LotPrice ? typed : QString("100"));
+        type(form, "Edit1", place == EntryQuantity ? typed : QString("10"));
+        click(form, "Button3");
+        return form;
+    case UnitPrice:
+        if (!(form = open("Button2", Form4)))
+            return nullptr;
+        click(form, "RadioButton2");
+        type(form, "Edit6", typed);
+        type(form, "Edit1", "10");
+        click(form, "Button3");
+        return form;
+    case PreviewQuantity:
+    case PreviewPrice:
+        if (!(form = open("Button2", Form4)))
+            return nullptr;
+        pick(form, "ComboBox1", 0);
+        type(form, "Edit3", place == PreviewQuantity ? typed : QString("10"));
+        type(form, "Edit4", place == PreviewPrice ? typed : QString("100"));
+        click(form, "Button1");
+        return form;
+    case WithdrawSale:
+    case WithdrawPurchase:
+    case BuyLookup:
+    case SellLookup: {
+        const char* button = place == WithdrawSale       ? "Button7"
+                             : place == WithdrawPurchase ? "Button8"
+                             : place == BuyLookup        ? "Button6"
+                                                         : "Button5";
+        TForm* window = place == BuyLookup    ? static_cast<TForm*>(Form13)
+                        : place == SellLookup ? static_cast<TForm*>(Form14)
+                                              : static_cast<TForm*>(Form2);
+        if (!(form = open(button, window)))
+            return nullptr;
+        type(form, "Edit1", typed);
+        click(form, "Button1");
+        return form;
+    }
+    case BookingQuantity:
+        if (!(form = open("BitBtn2", Form5)))
+            return nullptr;
+        pick(form, "ComboBox1", 0);
+        pick(form, "ComboBox2", 0);
+        type(form, "Edit3", typed);
+        click(form, "BitBtn1");
+        return form;
+    case OrderNumber:
+        if (!open("BitBtn4", Form15))
+            return nullptr;
+        click(Form15, "BitBtn1");
+        if (!waitForActiveWindow(Form16))
+            return nullptr;
+        form = Form16;
+        type(form, "Edit1", typed);
+        click(form, "Button1");
+        return form;
+    case PriceEditor:
+    case QuotaEditor:
+        if (!(form = open(place == PriceEditor ? "Button10" : "Button11",
+                          place == PriceEditor ? static_cast<TForm*>(Form12) : static_cast<TForm*>(Form10))))
+            return nullptr;
+        type(form, "Edit3", typed);
+        click(form, "BitBtn1");
+        return form;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class NumberFieldsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void typedTextThatIsNoNumberNamesItsField_data();
+    void typedTextThatIsNoNumberNamesItsField();
+};
+
+void NumberFieldsTest::typedTextThatIsNoNumberNamesItsField_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");
+    const QChar comma(u','), point(u'.');
+    const QString invalid = "'%1' is not a valid floating point value";
+    const QString notInteger = "'%1' is not a valid integer value";
+    const QString fraction = "Поле «%1». Десятичный разделитель: «%2».";
+    const QString whole = "Поле «%1». Нужно целое число.";
+    const auto row = [&](const char* name, Place place, QChar separator, const QString& typed, const QString& message,
+                         const QString& caption, bool fractionAllowed) {
+        QTest::newRow(name) << int(place) << separator << typed << message.arg(typed)
+                            << (fractionAllowed ? fraction.arg(caption, separator) : whole.arg(caption));
+    };
+    row("price of the lot", LotPrice, comma, "125.5", invalid, "Цена за все", true);
+    row("price of the lot, '.' in force", LotPrice, point, "125,5", invalid, "Цена за все", true);
+    row("price of one unit", UnitPrice, comma, "125.5", invalid, "Цена за ед.", true);
+    row("quantity", EntryQuantity, comma, "12.5", invalid, "Количество", true);
+    row("quantity of the preview", PreviewQuantity, point, "12,5", invalid, "Количество", true);
+    row("price of the preview", PreviewPrice, comma, "125.5", invalid, "Цена", true);
+    row("quantity of the preview beyond 32 bits", PreviewQuantity, comma, "3E10",
+        "Число '%1' вне допустимого диапазона", "Количество", true);
+    row("withdrawal, sale board", WithdrawSale, comma, "1.5", invalid, "Номер заявки на продажу", true);
+    row("withdrawal, purchase board", WithdrawPurchase, point, "1,5", invalid, "Номер заявки на покупку", true);
+    row("Купить", BuyLookup, comma, "1.5", invalid, "Номер заявки на продажу", true);
+    row("Продать", SellLookup, comma, "1.5", invalid, "Номер заявки на покупку", true);
+    row("quantity booked with the exchange", BookingQuantity, comma, "2,5", notInteger, "Кол-во", false);
+    row("order number", OrderNumber, comma, "1.5", notInteger, "Номер заказа", false);
+    row("world price", PriceEditor, comma, "125.5", invalid, resourceName(3), true);
+    row("quota", QuotaEditor, point, "125,5", invalid, resourceName(3), true);
+}
+
+void NumberFieldsTest::typedTextThatIsNoNumberNamesItsField()
+{
+    QFETCH(int, place);
+    QFETCH(QChar, separator);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    Program program(separator);
+    program.dir.writeSampleFiles();
+    const QStringList files{"cena", "kvota", "zakaz"};
+    QList<QByteArray> before;
+    for (const QString& file : files)
+        before << program.dir.read(file);
+
+    TForm* form = act(Place(place), typed);
+    QVERIFY(form);
+    QCOMPARE(program.errors.messages, QStringList{message});
+    QCOMPARE(program.errors.details, QStringList{detail});
+    QVERIFY(form->isVisible()); // the operator stays where the number was typed
+    // Nothing was posted, booked or written.
+    QCOMPARE(exchange.nextSellBid, 1);
+    QCOMPARE(exchange.nextBuyBid, 1);
+    QCOMPARE(exchange.nextOrder, 1);
+    for (int i = 0; i < files.size(); ++i)
+        QCOMPARE(program.dir.read(files[i]), before[i]);
+}
+
+QTEST_MAIN(NumberFieldsTest)
+#include "tst_numberfields.moc"
