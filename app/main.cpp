@@ -16,11 +16,8 @@ int main(int argc, char* argv[])
         return 1;
     // The data folder is made ready before any window reads it; a console that must not start ends
     // here without touching anything.
-    if (!birzha::lockDataFolder())
+    if (!birzha::prepareDataFolder())
         return 1;
-    birzha::finishInterruptedCompletion();
-    birzha::removeLeftoverFiles();
-    birzha::noteFileSpellings();
     birzha::startConsole();
     birzha::offerBoardsBack();
     const int code = QApplication::exec();

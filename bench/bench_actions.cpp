@@ -13,6 +13,7 @@
 // The data: "zakaz" with 999 orders (the booking makes the 1000th), world prices, quotas, a
 // coefficient, and "spisok" with 101 states; 200 bids on each board.
 
+#include "bench/BusyGame.h"
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
 #include "ui/FormRegistry.h"
@@ -76,31 +77,12 @@ Mode mode = Mode::Time;
 
 // ---- the data ----------------------------------------------------------------------------------
 
-zak makeOrder(int i)
-{
-    static const QStringList states{QStringLiteral("Россия"), QStringLiteral("Франция"), QStringLiteral("Германия"),
-                                    QStringLiteral("Япония"), QStringLiteral("Бразилия")};
-    const int resource = i % ResourceCount + 1;
-    const bool sale = i % 3 == 0;
-    zak order;
-    order.time = QStringLiteral("%1:%2:%3")
-                     .arg(9 + i % 10)
-                     .arg(i % 60, 2, 10, QLatin1Char('0'))
-                     .arg(i * 7 % 60, 2, 10, QLatin1Char('0'));
-    order.state = states[i % states.size()];
-    order.operation = sale ? saleOperation(resource) : purchaseOperation(resource);
-    order.quantity = sale ? -(1 + i % 97) : 1 + i % 97;
-    order.price = (1 + i % 97) * (10.0 + resource * 1.25) * 1.0001;
-    order.paymentOrder = QStringLiteral("П-%1").arg(1000 + i);
-    return order;
-}
-
 QByteArray orderFile(int n)
 {
     Exchange book;
     book.nextOrder = 1;
     for (int i = 0; i < n; ++i)
-        book.appendOrder(makeOrder(i));
+        book.appendOrder(busyGameOrder(i));
     return ordersBytes(book);
 }
 

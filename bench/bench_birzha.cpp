@@ -12,6 +12,7 @@
 //   Activation/N       the main window's activation handler with N orders on file and 200 bids on
 //                      each board (reading three files and refilling both boards; painting excluded)
 
+#include "bench/BusyGame.h"
 #include "core/DataFiles.h"
 #include "core/Journal.h"
 #include "core/NumberText.h"
@@ -36,25 +37,10 @@ namespace {
 // The order book of a busy game: n orders of every kind with realistic texts and prices.
 Exchange makeOrders(int n)
 {
-    static const QStringList states{QStringLiteral("Россия"), QStringLiteral("Франция"), QStringLiteral("Германия"),
-                                    QStringLiteral("Япония"), QStringLiteral("Бразилия")};
     Exchange book;
     book.nextOrder = 1;
-    for (int i = 0; i < n; ++i) {
-        const int resource = i % ResourceCount + 1;
-        const bool sale = i % 3 == 0;
-        zak order;
-        order.time = QStringLiteral("%1:%2:%3")
-                         .arg(9 + i % 10)
-                         .arg(i % 60, 2, 10, QLatin1Char('0'))
-                         .arg(i * 7 % 60, 2, 10, QLatin1Char('0'));
-        order.state = states[i % states.size()];
-        order.operation = sale ? saleOperation(resource) : purchaseOperation(resource);
-        order.quantity = sale ? -(1 + i % 97) : 1 + i % 97;
-        order.price = (1 + i % 97) * (10.0 + resource * 1.25) * 1.0001;
-        order.paymentOrder = QStringLiteral("П-%1").arg(1000 + i);
-        book.appendOrder(order);
-    }
+    for (int i = 0; i < n; ++i)
+        book.appendOrder(busyGameOrder(i));
     for (int k = 1; k <= ResourceCount; ++k) {
         book.worldPrices[k] = 10.0 * k + 0.5;
         book.quotas[k] = 100.0 * k;

@@ -190,6 +190,11 @@ def main():
     args.build = os.path.abspath(args.build)
     args.sample = os.path.abspath(args.sample)
 
+    # The benchmarks' windows keep their places in a configuration folder of their own, not in the
+    # one of whoever runs them.
+    config = tempfile.TemporaryDirectory(prefix="birzha-bench-config-")
+    os.environ["XDG_CONFIG_HOME"] = config.name
+
     load_at_start = os.getloadavg()
     medians, context = run_benchmarks(os.path.join(args.build, "bench", "bench_birzha"), args.repetitions)
     actions_program = os.path.join(args.build, "bench", "bench_actions")

@@ -1,6 +1,7 @@
-// The console's start-up for the start-up benchmark: the program's own start-up routine (the main
-// window made visible and activated once, which reads the data files and fills the boards), then the
-// program ends instead of waiting for the operator.
+// The console's start-up for the start-up benchmark: the program's own start-up routine (the data
+// folder made ready, the main window made visible and activated once, which reads the data files and
+// fills the boards, and the start recorded in the operations journal), then the program ends instead
+// of waiting for the operator.
 
 #include "bench/QuitOnActivation.h"
 #include "ui/Startup.h"
@@ -12,14 +13,12 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     birzha::prepareApplication();
-    if (!birzha::lockDataFolder())
+    if (!birzha::prepareDataFolder())
         return 1;
-    birzha::finishInterruptedCompletion();
-    birzha::removeLeftoverFiles();
-    birzha::noteFileSpellings();
     // The watch is set on the main window before the event loop runs, so its first activation is seen.
     birzha::startConsole();
     QuitOnActivation quit(Form1);
+    birzha::offerBoardsBack();
     const int code = QApplication::exec();
     birzha::finishConsole();
     return code;

@@ -15,6 +15,7 @@ using namespace birzha;
 using testsupport::cp1251;
 using testsupport::DataDir;
 using testsupport::fileLines;
+using testsupport::folderEntries;
 using testsupport::messageOf;
 
 namespace {
@@ -44,12 +45,6 @@ QStringList slotFields(const zak& order)
 {
     return {intToText(order.number),  order.time,        order.state, order.operation, intToText(order.quantity),
             floatToText(order.price), order.paymentOrder};
-}
-
-QStringList entries(const DataDir& dir)
-{
-    return QDir(dir.path())
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // A limit on the size of the files this process writes; root cannot write past it either.
@@ -191,7 +186,7 @@ private slots:
         if (!all.contains(used))
             all << used;
         std::sort(all.begin(), all.end());
-        QCOMPARE(entries(dir), all); // no second spelling made
+        QCOMPARE(folderEntries(dir.path()), all); // no second spelling made
         for (const QString& name : present)
             if (name != used)
                 QCOMPARE(dir.read(name), name.toUtf8());
@@ -434,7 +429,7 @@ private slots:
         const QString listMessage = messageOf([&] { writeStateList({QStringLiteral("Борея"), text}); });
         QVERIFY2(listMessage.startsWith(QStringLiteral("Текст «")), qPrintable(listMessage));
         QCOMPARE(dir.read("spisok"), oldList);
-        QCOMPARE(entries(dir), QStringList{"spisok"});
+        QCOMPARE(folderEntries(dir.path()), QStringList{"spisok"});
 
         // The order file: the message names the field; a missing file is not created.
         auto exchange = startedExchange();
@@ -445,7 +440,7 @@ private slots:
                                                           "или управляющий символ, который нельзя сохранить в файле")
                                          : QStringLiteral("Поле «Номер платежки (заказ 2)» содержит символ, "
                                                           "которого нет в кодировке Windows-1251"));
-        QCOMPARE(entries(dir), QStringList{"spisok"});
+        QCOMPARE(folderEntries(dir.path()), QStringList{"spisok"});
         QCOMPARE(
             messageOf([&] { requireStorable(text, QStringLiteral("Государство")); }),
             QString(orderMessage).replace(QStringLiteral("Номер платежки (заказ 2)"), QStringLiteral("Государство")));
@@ -483,7 +478,7 @@ private slots:
         }
         QCOMPARE(message, QStringLiteral("I/O error %1").arg(EFBIG));
         QCOMPARE(dir.read("zakaz"), old);
-        QCOMPARE(entries(dir), QStringList{"zakaz"});
+        QCOMPARE(folderEntries(dir.path()), QStringList{"zakaz"});
         // Nothing is left half-done: the same save succeeds once the disk takes it.
         saveOrders(*exchange);
         QCOMPARE(dir.read("zakaz"), ordersBytes(*exchange));
@@ -492,7 +487,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("cena"));
         QCOMPARE(messageOf([&] { saveWorldPrices(*exchange); }), QStringLiteral("I/O error %1").arg(EISDIR));
         QVERIFY(QFileInfo(dir.path() + "/cena").isDir());
-        QCOMPARE(entries(dir), (QStringList{"cena", "zakaz"}));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "zakaz"}));
     }
 
     void severalFilesAllOrNothing()
@@ -506,13 +501,13 @@ private slots:
         });
         QCOMPARE(message, QStringLiteral("I/O error %1").arg(EISDIR));
         QCOMPARE(dir.read("cena"), QByteArray("old prices"));
-        QCOMPARE(entries(dir), (QStringList{"cena", "zakaz"}));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "zakaz"}));
 
         QVERIFY(QDir(dir.path()).rmdir("zakaz"));
         replaceFiles({{"Cena", "new prices"}, {"zakaz", "new orders"}});
         QCOMPARE(dir.read("cena"), QByteArray("new prices"));
         QCOMPARE(dir.read("zakaz"), QByteArray("new orders"));
-        QCOMPARE(entries(dir), (QStringList{"cena", "zakaz"}));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "zakaz"}));
     }
 };
 

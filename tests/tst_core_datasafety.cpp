@@ -47,30 +47,6 @@ zak newOrder()
                40, QStringLiteral("9")};
 }
 
-QStringList prices()
-{
-    QStringList lines;
-    for (int k = 1; k <= ResourceCount; ++k)
-        lines << QString::number(10 * k);
-    return lines;
-}
-
-QStringList entries(const DataDir& dir)
-{
-    return QDir(dir.path())
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-template <class F> Error errorOf(F&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e;
-    }
-    return Error(QString());
-}
-
 // Faults injected between the two renames of a completion.
 bool s_breakRestore = false;
 
@@ -186,7 +162,7 @@ private slots:
         QFETCH(QByteArray, after);
 
         DataDir dir;
-        dir.writeLines("cena", prices());
+        dir.writeLines("cena", resourceLines(10));
         dir.writeLines("koef", {"0"});
         dir.writeLines("zakaz", before);
         Exchange ex;
@@ -223,7 +199,8 @@ private slots:
                 QVERIFY(!dir.exists("zakaz"));
             else
                 QCOMPARE(dir.read("zakaz"), now);
-            QCOMPARE(entries(dir), QStringList({"cena", "koef"}) + QStringList(now == "missing" ? 0 : 1, "zakaz"));
+            QCOMPARE(folderEntries(dir.path()),
+                     QStringList({"cena", "koef"}) + QStringList(now == "missing" ? 0 : 1, "zakaz"));
             return;
         }
         QCOMPARE(dir.read("zakaz"), after);
@@ -246,7 +223,7 @@ private slots:
     {
         QFETCH(bool, restoreFails);
         DataDir dir;
-        dir.writeLines("cena", prices());
+        dir.writeLines("cena", resourceLines(10));
         dir.writeLines("koef", {"0,5"});
         dir.writeLines("zakaz", orders(2));
         const QByteArray zakaz = dir.read("zakaz");
@@ -263,14 +240,14 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("I/O error 21"));
             QCOMPARE(e.detail(), QStringLiteral("Файл «cena» в папке «%1»").arg(dir.path()));
             QCOMPARE(dir.read("zakaz"), zakaz);
-            QCOMPARE(entries(dir), (QStringList{"cena", "koef", "zakaz"}));
+            QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "koef", "zakaz"}));
             return;
         }
         QCOMPARE(e.message(), QStringLiteral("Файл «cena» не заменен (I/O error 21), а «zakaz» уже заменен и прежний "
                                              "вернуть не удалось (I/O error %1). Изменение будет доведено до конца "
                                              "перед следующей записью или при следующем запуске программы.")
                                   .arg(EFBIG));
-        QVERIFY(entries(dir).contains(".birzha-intent"));
+        QVERIFY(folderEntries(dir.path()).contains(".birzha-intent"));
         // The folder goes; the prepared prices come in before the next reading, with the order done.
         QVERIFY(QDir(dir.path()).rmdir("cena"));
         Exchange again;
@@ -279,7 +256,7 @@ private slots:
         QCOMPARE(again.orders[1].number, 0);
         loadWorldPrices(again);
         QCOMPARE(again.worldPrices[5], 100.0); // 50 × (1 + 2 × 0,5)
-        QCOMPARE(entries(dir), (QStringList{"cena", "koef", "zakaz"}));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "koef", "zakaz"}));
         QCOMPARE(messageOf([&] { completeOrder(ex, 1); }), QStringLiteral("Заказ 1 уже завершен или удален"));
     }
 
@@ -299,9 +276,9 @@ private slots:
         QFETCH(QString, lower);
         QFETCH(QString, upper);
         DataDir dir;
-        QStringList other = prices();
+        QStringList other = resourceLines(10);
         other[0] = "999";
-        dir.writeLines(lower, prices());
+        dir.writeLines(lower, resourceLines(10));
         dir.writeLines(upper, other);
         const QByteArray ignored = dir.read(upper);
 
@@ -393,7 +370,7 @@ private slots:
             QVERIFY(QFile::resize("cena", 100LL * 1024 * 1024)); // sparse: no disk used
         }
         message.replace("%DIR", dir.path()).replace("%DEVICE", device);
-        const QStringList before = entries(dir);
+        const QStringList before = folderEntries(dir.path());
 
         QElapsedTimer timer;
         timer.start();
@@ -403,7 +380,7 @@ private slots:
         if (kind != "oversized")
             QCOMPARE(messageOf([&] { saveWorldPrices(ex); }), message);
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(entries(dir), before);
+        QCOMPARE(folderEntries(dir.path()), before);
         struct stat info = {};
         QCOMPARE(::lstat(QFile::encodeName(device).constData(), &info), 0);
         QVERIFY(S_ISCHR(info.st_mode)); // the device node is still one
@@ -413,7 +390,7 @@ private slots:
     {
         DataDir dir;
         QVERIFY(QDir(dir.path()).mkdir("real"));
-        dir.writeLines("real/prices", prices());
+        dir.writeLines("real/prices", resourceLines(10));
         QVERIFY(QFile::link("real/prices", "hop"));
         QVERIFY(QFile::link("hop", "cena"));
         Exchange ex;
@@ -430,7 +407,7 @@ private slots:
     void hugeLineIsQuotedShort()
     {
         DataDir dir;
-        QStringList lines = prices();
+        QStringList lines = resourceLines(10);
         lines[3] = QString(1024 * 1024, u'7') + u'x';
         dir.writeLines("cena", lines);
         QElapsedTimer timer;

@@ -24,19 +24,6 @@ namespace {
 // belongs to root and that only root may write.
 const char* const ForeignFolderVariable = "BIRZHA_FOREIGN_FOLDER";
 
-QStringList prices(int first = 10)
-{
-    QStringList lines;
-    for (int k = 1; k <= ResourceCount; ++k)
-        lines << QString::number(first * k);
-    return lines;
-}
-
-QStringList entries(const QString& path)
-{
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 mode_t modeOf(const QString& path)
 {
     struct stat info = {};
@@ -55,16 +42,6 @@ Exchange withPrices(int first)
     for (int k = 1; k <= ResourceCount; ++k)
         ex.worldPrices[k] = first * k;
     return ex;
-}
-
-template <class F> Error errorOf(F&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e;
-    }
-    return Error(QString());
 }
 
 } // namespace
@@ -97,14 +74,14 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, message);
         DataDir dir;
-        dir.writeLines("cena", prices());
+        dir.writeLines("cena", resourceLines(10));
         const QByteArray before = dir.read("cena");
         setMode(dir.path() + "/cena", mode_t(mode));
         const Exchange ex = withPrices(20);
         const Error e = errorOf([&] { saveWorldPrices(ex); });
         QCOMPARE(e.message(), message);
         QCOMPARE(modeOf(dir.path() + "/cena"), mode_t(mode));
-        QCOMPARE(entries(dir.path()), QStringList{"cena"});
+        QCOMPARE(folderEntries(dir.path()), QStringList{"cena"});
         if (!message.isEmpty()) {
             QCOMPARE(e.detail(), QStringLiteral("Файл «cena» в папке «%1»").arg(dir.path()));
             setMode(dir.path() + "/cena", 0600);
@@ -118,7 +95,7 @@ private slots:
     void completionWithAProtectedOrderFile()
     {
         DataDir dir;
-        dir.writeLines("cena", prices());
+        dir.writeLines("cena", resourceLines(10));
         dir.writeLines("koef", {"0,5"});
         dir.writeLines("zakaz", {"1", "10:00:00", "Борея", purchaseOperation(1), "1", "10", "7"});
         const QByteArray zakaz = dir.read("zakaz");
@@ -130,7 +107,7 @@ private slots:
         QCOMPARE(messageOf([&] { completeOrder(ex, 1); }), QStringLiteral("File access denied"));
         QCOMPARE(dir.read("zakaz"), zakaz);
         QCOMPARE(dir.read("cena"), cena);
-        QCOMPARE(entries(dir.path()), (QStringList{"cena", "koef", "zakaz"}));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "koef", "zakaz"}));
         QCOMPARE(ex.orders[1].number, 1);
     }
 
@@ -151,7 +128,7 @@ private slots:
         const QString message = messageOf([&] { saveWorldPrices(ex); });
         struct stat info = {};
         ::stat("cena", &info);
-        const QStringList left = entries(folder);
+        const QStringList left = folderEntries(folder);
         QFile f("cena");
         const bool readable = f.open(QIODevice::ReadOnly);
         const QByteArray after = f.readAll();
@@ -168,7 +145,7 @@ private slots:
     void folderWithoutRoomForATemporaryFile()
     {
         DataDir dir;
-        dir.writeLines("cena", prices());
+        dir.writeLines("cena", resourceLines(10));
         const QByteArray before = dir.read("cena");
         setMode(dir.path(), 0555);
         const Exchange ex = withPrices(40);
@@ -177,7 +154,7 @@ private slots:
         QCOMPARE(message, QStringLiteral("В папке «%1» нельзя создать временный файл для «cena»: File access denied")
                               .arg(dir.path()));
         QCOMPARE(dir.read("cena"), before);
-        QCOMPARE(entries(dir.path()), QStringList{"cena"});
+        QCOMPARE(folderEntries(dir.path()), QStringList{"cena"});
     }
 
     // A folder that cannot be listed: the exact name is still found, another spelling is never
@@ -185,8 +162,8 @@ private slots:
     void folderThatCannotBeListed()
     {
         DataDir dir;
-        dir.writeLines("Cena", prices());
-        dir.writeLines("kvota", prices(100));
+        dir.writeLines("Cena", resourceLines(10));
+        dir.writeLines("kvota", resourceLines(100));
         const QByteArray before = dir.read("Cena");
         setMode(dir.path(), 0300); // enter and write, but not list
         Exchange ex = withPrices(50);
@@ -209,7 +186,7 @@ private slots:
         QCOMPARE(notes, QStringList{QStringLiteral("Папку данных «%1» нельзя просмотреть (File access denied): файлы "
                                                    "ищутся только по точному имени")
                                         .arg(dir.path())});
-        QCOMPARE(entries(dir.path()), (QStringList{"Cena", "kvota"}));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{"Cena", "kvota"}));
         QCOMPARE(dir.read("Cena"), before);
     }
 

@@ -264,6 +264,8 @@ void prepareApplication()
     setDecimalSeparator(QLocale::system().decimalPoint().at(0));
 }
 
+namespace {
+
 bool lockDataFolder()
 {
     QString reason;
@@ -306,6 +308,18 @@ void noteFileSpellings()
 {
     for (const QString& text : spellingNotes())
         note(text);
+}
+
+} // namespace
+
+bool prepareDataFolder()
+{
+    if (!lockDataFolder())
+        return false;
+    finishInterruptedCompletion();
+    removeLeftoverFiles();
+    noteFileSpellings();
+    return true;
 }
 
 void startConsole()

@@ -1,5 +1,7 @@
 #include "tests/support/DataDir.h"
 
+#include "core/Exchange.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -66,17 +68,25 @@ bool DataDir::putFolderInPlaceOf(const QString& name) const
     return QDir(m_dir.path()).mkdir(name);
 }
 
+QStringList resourceLines(int step)
+{
+    QStringList lines;
+    for (int k = 1; k <= birzha::ResourceCount; ++k)
+        lines << QString::number(step * k);
+    return lines;
+}
+
+QStringList folderEntries(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 void DataDir::writeSampleFiles() const
 {
-    QStringList prices, quotas;
-    for (int k = 1; k <= 11; ++k) {
-        prices << QString::number(10 * k);
-        quotas << QString::number(100 * k);
-    }
     writeLines(QStringLiteral("spisok"),
                {QStringLiteral("Альбия"), QStringLiteral("Борея"), QStringLiteral("Вельтания")});
-    writeLines(QStringLiteral("cena"), prices);
-    writeLines(QStringLiteral("kvota"), quotas);
+    writeLines(QStringLiteral("cena"), resourceLines(10));
+    writeLines(QStringLiteral("kvota"), resourceLines(100));
     writeLines(QStringLiteral("koef"), {QStringLiteral("0")});
     write(QStringLiteral("zakaz"), {});
 }

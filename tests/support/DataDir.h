@@ -20,10 +20,25 @@ template <class F> QString messageOf(F&& action)
     return {};
 }
 
+// The error an action threw, or an error with an empty message when it returned.
+template <class F> birzha::Error errorOf(F&& action)
+{
+    try {
+        action();
+    } catch (const birzha::Error& e) {
+        return e;
+    }
+    return birzha::Error(QString());
+}
+
 // Windows-1251 bytes of a text.
 QByteArray cp1251(const QString& text);
 // Values joined as a data file holds them: Windows-1251, CR LF after every value.
 QByteArray fileLines(const QStringList& values);
+// The eleven lines of a resource table holding step, 2·step, … 11·step (prices 10..110 for 10).
+QStringList resourceLines(int step);
+// Every entry of a folder, hidden ones included, sorted by name.
+QStringList folderEntries(const QString& path);
 
 // A fresh temporary folder made the current directory for the life of the object; the previous
 // current directory comes back when it ends.
