@@ -15,6 +15,7 @@
 #include "ui/Unit8.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,6 +52,31 @@ QString focusName()
     return focus ? focus->objectName() : QString();
 }
 
+// The text a field shows: an edit's, or the box of a drop-down list.
+QString fieldText(QWidget* field)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(field))
+        return combo->currentText();
+    return {};
+}
+
+// The keys that type text ("12a"): one key press per character, through the X server.
+QStringList keysOf(const QString& text)
+{
+    QStringList keys;
+    for (QChar ch : text)
+        keys << QString(ch);
+    return keys;
+}
+
+// The window whose button opens form: the main window, or the booked-orders list for the order window.
+QWidget* openerOf(const QString& form)
+{
+    return form == QLatin1String("Form16") ? static_cast<QWidget*>(Form15) : static_cast<QWidget*>(Form1);
+}
+
 } // namespace
 
 class X11WindowsTest : public QObject
@@ -65,6 +91,10 @@ private slots:
     void tabLeavesEveryGrid_data();
     void tabLeavesEveryGrid();
     void theErrorBoxShowsItsDetailAndFitsItsTitle();
+    void aReopenedWindowStartsAtItsFirstField_data();
+    void aReopenedWindowStartsAtItsFirstField();
+    void tabPassesTheUncheckedPriceAfterAReopening_data();
+    void tabPassesTheUncheckedPriceAfterAReopening();
 };
 
 void X11WindowsTest::initTestCase()
@@ -220,6 +250,178 @@ void X11WindowsTest::theErrorBoxShowsItsDetailAndFitsItsTitle()
     QCOMPARE(text, QString("'12x' is not a valid integer value"));
     QCOMPARE(title, QString("БИРЖА"));
     QVERIFY(width >= QFontMetrics(QApplication::font()).horizontalAdvance(title) + 150);
+}
+
+void X11WindowsTest::aReopenedWindowStartsAtItsFirstField_data()
+{
+    QTest::addColumn<QString>("button"); // on the main window (the booked-orders list for the order window)
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("field"); // the first field
+    // The control clicked last: a button that closes the window, else a control that keeps the focus
+    // until Escape closes the window.
+    QTest::addColumn<QString>("closer");
+    QTest::addColumn<QString>("typed"); // typed after reopening; empty: a field that takes no text
+    QTest::newRow("Снять с торгов") << "Button7"
+                                    << "Form2"
+                                    << "Edit1"
+                                    << "Button3"
+                                    << "17";
+    QTest::newRow("Заявка на покупку") << "Button1"
+                                       << "Form3"
+                                       << "ComboBox1"
+                                       << "Button2"
+                                       << "ab1";
+    QTest::newRow("Заявка на продажу") << "Button2"
+                                       << "Form4"
+                                       << "ComboBox1"
+                                       << "Button2"
+                                       << "ab2";
+    QTest::newRow("Купить у биржи") << "BitBtn2"
+                                    << "Form5"
+                                    << "ComboBox1"
+                                    << "BitBtn2"
+                                    << "ab3";
+    QTest::newRow("Продать бирже") << "BitBtn3"
+                                   << "Form6"
+                                   << "ComboBox1"
+                                   << "BitBtn2"
+                                   << "ab4";
+    QTest::newRow("Квоты") << "Button11"
+                           << "Form10"
+                           << "Edit1"
+                           << "Button1"
+                           << "55";
+    QTest::newRow("Изменить цены") << "Button10"
+                                   << "Form12"
+                                   << "Edit1"
+                                   << "Button1"
+                                   << "66";
+    QTest::newRow("Купить") << "Button6"
+                            << "Form13"
+                            << "Edit1"
+                            << "BitBtn2"
+                            << "13";
+    QTest::newRow("Продать") << "Button5"
+                             << "Form14"
+                             << "Edit1"
+                             << "BitBtn2"
+                             << "14";
+    QTest::newRow("Завершить заказ") << "BitBtn1"
+                                     << "Form16"
+                                     << "Edit1"
+                                     << "Button2"
+                                     << "16";
+    QTest::newRow("Настройка") << "RzBitBtn1"
+                               << "Form17"
+                               << "RzEdit1"
+                               << "RzBitBtn3"
+                               << "xyz";
+    QTest::newRow("МИРОВЫЕ ЦЕНЫ") << "BitBtn1"
+                                  << "Form7"
+                                  << "Edit1"
+                                  << "Button1"
+                                  << "";
+    QTest::newRow("сводная таблица") << "Button4"
+                                     << "Form8"
+                                     << "StringGrid1"
+                                     << "BitBtn1"
+                                     << "";
+    QTest::newRow("Бронир. заказ") << "BitBtn4"
+                                   << "Form15"
+                                   << "StringGrid1"
+                                   << "Button1"
+                                   << "";
+    // The journal's close button lies beyond the right edge of the test desktop's screen.
+    QTest::newRow("Журнал операций") << "Button14"
+                                     << "FormJournal"
+                                     << "KindFilter"
+                                     << "EventTable"
+                                     << "";
+}
+
+// A window closed by one of its buttons opens again as it opened the first time: the keys the operator
+// types go into its first field, not to the button pressed last.
+void X11WindowsTest::aReopenedWindowStartsAtItsFirstField()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, form);
+    QFETCH(QString, field);
+    QFETCH(QString, closer);
+    QFETCH(QString, typed);
+    Program program;
+    program.dir.writeSampleFiles();
+    if (form == QLatin1String("Form16"))
+        QVERIFY(openByClick("BitBtn4", "Form15"));
+    else
+        QVERIFY(activate(Form1));
+    QWidget* opener = openerOf(form);
+
+    QVERIFY(realClick(control<QWidget>(opener, qPrintable(button))));
+    QWidget* window = windowNamed(form);
+    QVERIFY(window && waitForActiveWindow(window));
+    QTRY_COMPARE(focusName(), field);
+    auto* last = control<QWidget>(window, qPrintable(closer));
+    QVERIFY(realClick(last));
+    if (!qobject_cast<QAbstractButton*>(last)) {
+        QTRY_COMPARE(focusName(), closer);
+        realKeys({QStringLiteral("Escape")});
+    }
+    QVERIFY(waitForActiveWindow(opener));
+    QVERIFY(!window->isVisible());
+
+    QVERIFY(realClick(control<QWidget>(opener, qPrintable(button))));
+    QVERIFY(waitForActiveWindow(window));
+    QTRY_COMPARE(focusName(), field);
+    if (!typed.isEmpty()) {
+        realKeys(keysOf(typed));
+        QTRY_COMPARE(fieldText(control<QWidget>(window, qPrintable(field))), typed);
+    }
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+void X11WindowsTest::tabPassesTheUncheckedPriceAfterAReopening_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("Заявка на покупку") << "Button1"
+                                       << "Form3";
+    QTest::newRow("Заявка на продажу") << "Button2"
+                                       << "Form4";
+}
+
+// Choosing the unit price moves the radio buttons' tab stop to it; a reopened window is back at the
+// price of the lot, and so is the tab stop: Tab runs state, resource, the checked button, the lot price
+// and the quantity, and the keys typed there are the quantity. Shift+Tab goes back the same way.
+void X11WindowsTest::tabPassesTheUncheckedPriceAfterAReopening()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    QWidget* window = openByClick(qPrintable(button), form);
+    QVERIFY(window);
+    QVERIFY(realClick(control<QRadioButton>(window, "RadioButton2")));
+    QTRY_COMPARE(focusName(), QString("RadioButton2"));
+    QVERIFY(control<QRadioButton>(window, "RadioButton2")->isChecked());
+    QVERIFY(realClick(control<QWidget>(window, "Button2"))); // "Отменить"
+    QVERIFY(waitForActiveWindow(Form1));
+
+    QVERIFY(realClick(control<QWidget>(Form1, qPrintable(button))));
+    QVERIFY(waitForActiveWindow(window));
+    QTRY_COMPARE(focusName(), QString("ComboBox1"));
+    QVERIFY(control<QRadioButton>(window, "RadioButton1")->isChecked());
+    QStringList stops;
+    for (int i = 0; i < 4; ++i) {
+        realKeys({QStringLiteral("Tab")});
+        stops << focusName();
+    }
+    QCOMPARE(stops, QStringList({"ComboBox2", "RadioButton1", "Edit5", "Edit1"}));
+    realKeys(keysOf("25"));
+    QTRY_COMPARE(control<QLineEdit>(window, "Edit1")->text(), QString("25"));
+    QCOMPARE(control<QLineEdit>(window, "Edit5")->text(), QString());
+    realKeys({QStringLiteral("shift+Tab")});
+    QTRY_COMPARE(focusName(), QString("Edit5"));
+    QVERIFY(control<QRadioButton>(window, "RadioButton1")->isChecked());
 }
 
 QTEST_MAIN(X11WindowsTest)

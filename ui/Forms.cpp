@@ -2,6 +2,7 @@
 
 #include "core/Journal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -221,6 +222,23 @@ void TForm::focusFirstField()
     }
 }
 
+void TForm::resetTabStops()
+{
+    const QList<QAbstractButton*> buttons = findChildren<QAbstractButton*>();
+    const auto exclusive = [](const QAbstractButton* b) { return b->isCheckable() && b->autoExclusive(); };
+    for (const QAbstractButton* checked : buttons) {
+        if (!exclusive(checked) || !checked->isChecked())
+            continue;
+        for (QAbstractButton* b : buttons) {
+            if (!exclusive(b) || b->parentWidget() != checked->parentWidget())
+                continue;
+            const int policy = b->focusPolicy();
+            b->setFocusPolicy(
+                static_cast<Qt::FocusPolicy>(b == checked ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+        }
+    }
+}
+
 void TForm::makeVisible()
 {
     bringToFront();
@@ -312,6 +330,7 @@ bool TForm::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate && s_lastActive != this) {
         s_lastActive = this;
         guarded([this] { FormActivate(); });
+        resetTabStops();
         if (!m_isMain)
             focusFirstField();
     }

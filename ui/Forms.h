@@ -86,8 +86,10 @@ public:
     void setReturnWindow(TForm* window) { m_returnWindow = window; }
     TForm* returnWindow() const { return m_returnWindow; }
 
-    // Activation starts a window afresh, the keyboard focus included: the focus goes to the window's
-    // first field (the first control of its tab chain, unless set), as at its first opening.
+    // Activation starts a window afresh, the keyboard focus and the tab stops included: the focus goes
+    // to the window's first field (the first control of its tab chain, unless set), as at its first
+    // opening. A window whose tab chain wraps round (a control made early but tabbed to last) sets its
+    // first field: the chain from the window itself would start at that control.
     void setFirstField(QWidget* field) { m_firstField = field; }
     QWidget* firstField() const;
 
@@ -122,6 +124,10 @@ protected:
 
 private:
     void focusFirstField();
+    // A set of exclusive buttons (radio buttons of one parent) is one tab stop, at its checked button.
+    // The toolkit moves that stop only when a button of the set takes the focus, so a choice put back
+    // by the window's activation would leave it on the button chosen last time, unchecked now.
+    void resetTabStops();
     void takePlace();
     void recordPlace() const;
 

@@ -116,7 +116,8 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setTabChain({RzEdit1, RzBitBtn1, RzComboBox1, RzBitBtn2, RzBitBtn3, RzListBox1});
-    RzEdit1->setFocus();
+    // The list is made first (it stands on the left) but is tabbed to last.
+    setFirstField(RzEdit1);
 
     on(RzBitBtn1, &QPushButton::clicked, &TForm17::RzBitBtn1Click);
     // Enter adds from the name field only: a default button would also answer Enter in the removal picker.
