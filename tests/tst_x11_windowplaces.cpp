@@ -90,6 +90,30 @@ QString allowedActions(QWidget* window)
     return {};
 }
 
+// Moves a window and returns where it settles: the window manager frames and places a window after
+// the program asks, so the place to expect later is the one it shows once it stops changing, within a
+// frame's width of the one asked for.
+QPoint moveAndSettle(QWidget* window, QPoint place)
+{
+    window->move(place);
+    QPoint last = window->pos();
+    int same = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (same < 5 && timer.elapsed() < 5000) {
+        QTest::qWait(50);
+        const QPoint now = window->pos();
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+bool near(QPoint a, QPoint b)
+{
+    return (a - b).manhattanLength() <= 60;
+}
+
 } // namespace
 
 class X11WindowPlacesTest : public QObject
@@ -144,12 +168,12 @@ void X11WindowPlacesTest::windowsOpenWhereTheyWereLeft()
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
-    Form1->move(40, 30);
-    QTRY_COMPARE(Form1->pos(), QPoint(40, 30));
+    const QPoint mainPlace = moveAndSettle(Form1, QPoint(40, 30));
+    QVERIFY2(near(mainPlace, QPoint(40, 30)), qPrintable(u"%1,%2"_s.arg(mainPlace.x()).arg(mainPlace.y())));
     Form7->makeVisible();
     QVERIFY(waitForActiveWindow(Form7));
-    Form7->move(610, 240);
-    QTRY_COMPARE(Form7->pos(), QPoint(610, 240));
+    const QPoint viewPlace = moveAndSettle(Form7, QPoint(610, 240));
+    QVERIFY2(near(viewPlace, QPoint(610, 240)), qPrintable(u"%1,%2"_s.arg(viewPlace.x()).arg(viewPlace.y())));
     Form7->closeForm();
     QVERIFY(waitForActiveWindow(Form1));
 
@@ -158,10 +182,10 @@ void X11WindowPlacesTest::windowsOpenWhereTheyWereLeft()
     forgetWindowPlaces();
     createForms();
     QVERIFY(activate(Form1));
-    QTRY_COMPARE(Form1->pos(), QPoint(40, 30));
+    QTRY_COMPARE(Form1->pos(), mainPlace);
     Form7->makeVisible();
     QVERIFY(waitForActiveWindow(Form7));
-    QTRY_COMPARE(Form7->pos(), QPoint(610, 240));
+    QTRY_COMPARE(Form7->pos(), viewPlace);
     QVERIFY(program.errors.messages.isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -16,6 +17,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -225,7 +227,12 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
-    resize(1400, 640);
+    // Wide enough for every column beside the chart, but never wider than the screen: the close
+    // button stays within reach on a small one.
+    QSize size(1400, 640);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
+    resize(size);
 
     chooseExportFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт журнала"),
