@@ -202,7 +202,8 @@ void JournalTest::sessionShowsUpInTheWindowAndChart()
     QCOMPARE(cell(1, JournalColumn::OldValue), QStringLiteral("20"));
     QCOMPARE(cell(1, JournalColumn::NewValue), QStringLiteral("22"));
 
-    pick(form, "ChartResource", 1);
+    // The chart opens on the resource whose price moved last.
+    QCOMPARE(form->ChartResource->currentText(), resourceName(2));
     const QList<QPointF> points = form->priceSeries()->points();
     QCOMPARE(points.size(), 3);
     QCOMPARE(points[0].y(), 20.0);
@@ -210,6 +211,11 @@ void JournalTest::sessionShowsUpInTheWindowAndChart()
     QCOMPARE(points[2].y(), 30.0);
     QVERIFY(points[0].x() <= points[2].x());
     pick(form, "ChartResource", 4);
+    QCOMPARE(form->priceSeries()->count(), 0);
+    // A resource the operator picked stays picked at the next activation.
+    emit form->ChartResource->activated(4);
+    form->FormActivate();
+    QCOMPARE(form->ChartResource->currentIndex(), 4);
     QCOMPARE(form->priceSeries()->count(), 0);
 }
 

@@ -126,7 +126,7 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 
 namespace {
 
-constexpr std::array<int, JournalColumnCount> ColumnWidths{80, 64, 150, 70, 50, 70, 130, 130, 170, 60, 90, 90, 90, 90};
+constexpr std::array<int, JournalColumnCount> ColumnWidths{80, 64, 150, 70, 50, 90, 130, 130, 170, 60, 90, 90, 90, 90};
 
 } // namespace
 
@@ -138,8 +138,12 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     KindFilter = makeCombo(this, "KindFilter");
     StateFilter = makeCombo(this, "StateFilter");
     ResourceFilter = makeCombo(this, "ResourceFilter");
-    for (QComboBox* picker : {KindFilter, StateFilter, ResourceFilter})
+    for (QComboBox* picker : {KindFilter, StateFilter, ResourceFilter}) {
         picker->setEditable(false);
+        // The filters keep a modest width whatever names they hold, so the window fits a small screen.
+        picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        picker->setMinimumContentsLength(14);
+    }
     ExportButton = makeButton(this, "ExportButton", QStringLiteral("Экспорт в CSV…"));
     CountLabel = makeLabel(this, "CountLabel", {});
     CloseButton = makeButton(this, "CloseButton", QStringLiteral("Закрыть"), {{}, true, 0});
@@ -176,7 +180,8 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     m_chart->addSeries(m_series);
     m_chart->legend()->hide();
     m_timeAxis = new QDateTimeAxis;
-    m_timeAxis->setFormat(QStringLiteral("dd.MM HH:mm"));
+    m_timeAxis->setFormat(QStringLiteral("HH:mm"));
+    m_timeAxis->setTickCount(4);
     m_timeAxis->setTitleText(QStringLiteral("Время"));
     m_priceAxis = new QValueAxis;
     m_priceAxis->setTitleText(QStringLiteral("Мировая цена"));
@@ -187,7 +192,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     PriceChart = new QChartView(m_chart, this);
     PriceChart->setObjectName(QStringLiteral("PriceChart"));
     PriceChart->setRenderHint(QPainter::Antialiasing);
-    PriceChart->setMinimumSize(380, 300);
+    PriceChart->setMinimumSize(320, 300);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Событие:"), this));
@@ -197,7 +202,6 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     filters->addWidget(new QLabel(QStringLiteral("Ресурс:"), this));
     filters->addWidget(ResourceFilter);
     filters->addStretch(1);
-    filters->addWidget(CountLabel);
     filters->addWidget(ExportButton);
 
     auto* tablePane = new QWidget(this);
@@ -209,10 +213,8 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     auto* chartPane = new QWidget(this);
     auto* chartLayout = new QVBoxLayout(chartPane);
     chartLayout->setContentsMargins(0, 0, 0, 0);
-    auto* chartBar = new QHBoxLayout;
-    chartBar->addWidget(new QLabel(QStringLiteral("Мировая цена ресурса:"), this));
-    chartBar->addWidget(ChartResource, 1);
-    chartLayout->addLayout(chartBar);
+    chartLayout->addWidget(new QLabel(QStringLiteral("Мировая цена ресурса:"), this));
+    chartLayout->addWidget(ChartResource);
     chartLayout->addWidget(PriceChart, 1);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -222,6 +224,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     splitter->setStretchFactor(1, 1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CountLabel);
     buttons->addStretch(1);
     buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
@@ -243,6 +246,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     on(StateFilter, &QComboBox::currentIndexChanged, &TJournalForm::FilterChange);
     on(ResourceFilter, &QComboBox::currentIndexChanged, &TJournalForm::FilterChange);
     on(ChartResource, &QComboBox::currentIndexChanged, &TJournalForm::ChartResourceChange);
+    connect(ChartResource, &QComboBox::activated, this, [this] { m_chartPicked = true; });
     on(ExportButton, &QPushButton::clicked, &TJournalForm::ExportButtonClick);
     on(CloseButton, &QPushButton::clicked, &TJournalForm::CloseButtonClick);
 }
@@ -281,6 +285,17 @@ void TJournalForm::FormActivate()
         resources << name;
     fillPicker(StateFilter, QStringLiteral("Все государства"), QStringList(states.begin(), states.end()));
     fillPicker(ResourceFilter, QStringLiteral("Все ресурсы"), resources);
+
+    if (!m_chartPicked) {
+        const auto moved = std::find_if(reading.events.rbegin(), reading.events.rend(), [](const JournalEvent& e) {
+            return (e.kind == EventKind::OrderCompleted || e.kind == EventKind::PriceChanged) &&
+                   resourceNames().contains(e.resource);
+        });
+        if (moved != reading.events.rend()) {
+            const QSignalBlocker quiet(ChartResource);
+            ChartResource->setCurrentIndex(ChartResource->findText(moved->resource, Qt::MatchExactly));
+        }
+    }
 
     m_model->setEvents(std::move(reading.events));
     FilterChange();
@@ -338,6 +353,8 @@ void TJournalForm::ChartResourceChange()
         const QDateTime first = history.front().when;
         const QDateTime last = history.back().when;
         m_timeAxis->setRange(first.addSecs(-60), last > first ? last.addSecs(60) : first.addSecs(60));
+        // A game of one day reads by the clock; a longer one needs the date too.
+        m_timeAxis->setFormat(first.date() == last.date() ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM HH:mm"));
     }
     const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.1, 1.0);
     m_priceAxis->setRange(low - margin, high + margin);

@@ -107,6 +107,8 @@ private:
     QLineSeries* m_series;
     QDateTimeAxis* m_timeAxis;
     QValueAxis* m_priceAxis;
+    // Until the operator picks a resource for the chart, it follows the latest price move.
+    bool m_chartPicked = false;
 };
 
 extern birzha::LazyForm<TJournalForm> FormJournal;

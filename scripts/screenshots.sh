@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the real console (docs/main-window.png, docs/journal-window.png) on a
+# desktop of its own (Xvfb + openbox): a folder with the sample data and the journal of a game that
+# was cut off by a crash; the console offers the boards back, "Да" puts them back, then the journal
+# window is opened from its button. Everything is done with the keyboard, as an operator would.
+#   bash scripts/screenshots.sh [PROGRAM]   (default: the Release build of scripts/run.sh)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+if [ -z "${BIRZHA_SHOTS_PROGRAM:-}" ]; then
+    source "$root/scripts/deps.sh"
+    birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_DESKTOP_PACKAGES[@]}" imagemagick python3
+    program=${1:-}
+    if [ -z "$program" ]; then
+        cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+        cmake --build "$root/build/release" --target birzha >/dev/null
+        program="$root/build/release/app/birzha"
+    fi
+    export BIRZHA_SHOTS_PROGRAM=$(realpath "$program")
+    exec bash "$root/scripts/xsession.sh" bash "$root/scripts/screenshots.sh"
+fi
+
+folder=$(mktemp -d "${TMPDIR:-/tmp}/birzha-shots.XXXXXX")
+config=$(mktemp -d "${TMPDIR:-/tmp}/birzha-shots-config.XXXXXX")
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$folder" "$config"
+}
+trap cleanup EXIT
+cp "$root"/data/sample/* "$folder"/
+
+# Yesterday's game: bids on both boards, orders completed (each moves the price of raw materials),
+# a price edited by hand, and no normal end.
+python3 - "$folder/jurnal.csv" <<'PY'
+import csv, datetime, sys
+day = (datetime.date.today() - datetime.timedelta(days=1)).isoformat()
+rows = [["Дата", "Время", "Событие", "Доска", "Номер", "Время записи", "Государство", "Контрагент", "Ресурс",
+         "Кол-во", "Цена", "Было", "Стало", "Платежка"]]
+def event(time, kind, board="", number="", state="", counterparty="", resource="", quantity="", price="",
+          was="", now="", payment="", recorded=None):
+    rows.append([day, time, kind, board, number, recorded if recorded is not None else (time if number else ""),
+                 state, counterparty, resource, quantity, price, was, now, payment])
+raw = "Сырье и энергия"
+event("14:00:02", "Запуск")
+event("14:03:11", "Заявка выставлена", "Продажа", 1, "Республика Борея", "", "Здания и оборудование", 10, 2400)
+event("14:04:40", "Заявка выставлена", "Покупка", 1, "Северная Альбия", "", "Технологии", 4, 1000)
+event("14:05:02", "Заказ забронирован", "", 1, "Горный Дамир", "", raw, 20, 400, payment="П-101")
+event("14:06:15", "Заказ завершен", "", 1, "Горный Дамир", "", raw, 20, 400, 20, 20.4, "П-101", "14:05:02")
+event("14:07:30", "Заявка выставлена", "Продажа", 2, "Горный Дамир", "", "Вооружение", 5, 15000)
+event("14:08:10", "Заявка принята", "Покупка", 1, "Северная Альбия", "Республика Борея", "Технологии", 4, 1000,
+      recorded="14:04:40")
+event("14:09:00", "Цена изменена", resource=raw, was=20.4, now=22)
+event("14:10:12", "Заказ забронирован", "", 2, "Вельтания", "", raw, -15, 330, payment="П-102")
+event("14:11:40", "Заказ завершен", "", 2, "Вельтания", "", raw, -15, 330, 22, 21.67, "П-102", "14:10:12")
+event("14:12:05", "Заявка выставлена", "Покупка", 2, "Вельтания", "", "Продовольствие", 20, 4500)
+event("14:13:30", "Заявка выставлена", "Продажа", 3, "Заречная Федерация", "", "Трудовые ресурсы", 30, 900)
+event("14:14:02", "Заказ забронирован", "", 3, "Северная Альбия", "", raw, 40, 866.8, payment="П-103")
+event("14:15:20", "Заказ завершен", "", 3, "Северная Альбия", "", raw, 40, 866.8, 21.67, 22.54, "П-103", "14:14:02")
+event("14:16:44", "Заявка выставлена", "Покупка", 3, "Королевство Эльгардия", "", "Транспорт", 2, 1200)
+with open(sys.argv[1], "w", encoding="utf-8", newline="") as f:
+    csv.writer(f, lineterminator="\r\n").writerows(rows)
+PY
+
+# Waits until the active window has the title given.
+wait_for_active() {
+    for _ in $(seq 100); do
+        [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ] && { sleep 0.5; return 0; }
+        sleep 0.1
+    done
+    echo "screenshots: the window «$1» did not become active" >&2
+    return 1
+}
+
+cd "$folder"
+XDG_CONFIG_HOME=$config "$BIRZHA_SHOTS_PROGRAM" >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.1
+done
+sleep 0.5
+xdotool key Tab Return # "Да": the question's default answer is "Нет"
+wait_for_active "БИРЖА"
+import -window "$(xdotool getactivewindow)" "$root/docs/main-window.png"
+xdotool key shift+Tab space # from the sale board back to "Журнал операций"
+wait_for_active "Журнал операций"
+import -window "$(xdotool getactivewindow)" "$root/docs/journal-window.png"
+echo "docs/main-window.png and docs/journal-window.png written"
