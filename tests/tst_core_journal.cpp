@@ -45,23 +45,6 @@ QStringList kinds(const std::vector<JournalEvent>& events)
     return names;
 }
 
-QString describeBoards(const BoardsState& boards)
-{
-    QStringList parts;
-    for (int b = 0; b < 2; ++b) {
-        parts << QStringLiteral("next %1").arg(boards.next[static_cast<std::size_t>(b)]);
-        for (const zayavka& z : boards.bids[static_cast<std::size_t>(b)])
-            parts << QStringList{QString::number(z.number),
-                                 z.time,
-                                 z.state,
-                                 z.resource,
-                                 QString::number(z.quantity),
-                                 QString::number(z.price, 'g', 17)}
-                         .join(u'|');
-    }
-    return parts.join(u'\n');
-}
-
 // The journal line of one made-up bid posting, with the given state text as it stands in the file.
 QByteArray postedLine(int number, const QByteArray& stateCell)
 {

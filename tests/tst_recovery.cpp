@@ -42,23 +42,6 @@ std::vector<JournalEvent> journalIn(const DataDir& dir)
     return parseJournal(dir.read(JournalFile)).events;
 }
 
-QString describeBoards(const BoardsState& boards)
-{
-    QStringList parts;
-    for (int b = 0; b < 2; ++b) {
-        parts << QStringLiteral("next %1").arg(boards.next[std::size_t(b)]);
-        for (const zayavka& z : boards.bids[std::size_t(b)])
-            parts << QStringList{QString::number(z.number),
-                                 z.time,
-                                 z.state,
-                                 z.resource,
-                                 QString::number(z.quantity),
-                                 QString::number(z.price, 'g', 17)}
-                         .join(u'|');
-    }
-    return parts.join(u'\n');
-}
-
 // A session that was under way when the program died: bids posted, one withdrawn, one taken up.
 std::vector<JournalEvent> sessionUnderWay()
 {

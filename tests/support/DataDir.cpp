@@ -81,6 +81,23 @@ QStringList folderEntries(const QString& path)
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+QString describeBoards(const birzha::BoardsState& boards)
+{
+    QStringList parts;
+    for (std::size_t b = 0; b < 2; ++b) {
+        parts << QStringLiteral("next %1").arg(boards.next[b]);
+        for (const birzha::zayavka& z : boards.bids[b])
+            parts << QStringList{QString::number(z.number),
+                                 z.time,
+                                 z.state,
+                                 z.resource,
+                                 QString::number(z.quantity),
+                                 QString::number(z.price, 'g', 17)}
+                         .join(u'|');
+    }
+    return parts.join(u'\n');
+}
+
 void DataDir::writeSampleFiles() const
 {
     writeLines(QStringLiteral("spisok"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error.h"
+#include "core/Journal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,6 +40,10 @@ QByteArray fileLines(const QStringList& values);
 QStringList resourceLines(int step);
 // Every entry of a folder, hidden ones included, sorted by name.
 QStringList folderEntries(const QString& path);
+
+// The boards a journal gives back, as one text for compact comparison: each board's next number, then
+// its bids with every field (prices to the last digit).
+QString describeBoards(const birzha::BoardsState& boards);
 
 // A fresh temporary folder made the current directory for the life of the object; the previous
 // current directory comes back when it ends.
