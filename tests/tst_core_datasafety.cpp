@@ -1,12 +1,14 @@
 // A live game's accidents: files that changed or broke behind the console's back, name pairs,
 // files that are not what they seem, and locales whose time text the files cannot hold.
 #include "core/DataFiles.h"
+#include "core/DataFolder.h"
 #include "core/Encoding.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/TimeText.h"
 #include "tests/support/DataDir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -384,6 +386,41 @@ private slots:
         struct stat info = {};
         QCOMPARE(::lstat(QFile::encodeName(device).constData(), &info), 0);
         QVERIFY(S_ISCHR(info.st_mode)); // the device node is still one
+    }
+
+    // A lock file that names no holder (its console died while writing it, or the power went before
+    // its text reached the disk) is taken over once it has stayed so for a while; a fresh one may be
+    // a console starting this very moment and is respected.
+    void namelessLock_data()
+    {
+        QTest::addColumn<int>("age");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("left over a minute ago") << 60 << true;
+        QTest::newRow("made just now") << 0 << false;
+    }
+
+    void namelessLock()
+    {
+        QFETCH(int, age);
+        QFETCH(bool, taken);
+        DataDir dir;
+        dir.write(dataFolderLockName(), {});
+        QFile lockFile(QDir(dir.path()).filePath(dataFolderLockName()));
+        QVERIFY(lockFile.open(QIODevice::ReadWrite));
+        QVERIFY(lockFile.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
+        lockFile.close();
+
+        DataFolderLock lock;
+        QString reason;
+        const DataFolderLock::Result result = lock.take(&reason);
+        if (taken) {
+            QCOMPARE(result, DataFolderLock::Result::Taken);
+            QVERIFY(dir.read(dataFolderLockName()).startsWith(QByteArray::number(QCoreApplication::applicationPid())));
+        } else {
+            QCOMPARE(result, DataFolderLock::Result::HeldByOther);
+            QCOMPARE(reason, QStringLiteral("Папка данных уже открыта другой копией программы"));
+            QCOMPARE(dir.read(dataFolderLockName()), QByteArray());
+        }
     }
 
     void writingThroughALinkKeepsIt()

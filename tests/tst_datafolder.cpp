@@ -234,7 +234,7 @@ private slots:
         DataDir dir;
         dir.writeSampleFiles();
         Console first(dir.path());
-        QVERIFY(waitFor([&] { return dir.exists(dataFolderLockName()); }));
+        QVERIFY(waitFor([&] { return dir.read(dataFolderLockName()).startsWith(QByteArray::number(first.pid())); }));
         first.kill();
         QVERIFY(dir.exists(dataFolderLockName())); // left behind
 

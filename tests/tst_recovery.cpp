@@ -114,11 +114,13 @@ public:
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             return;
-        // The server picks a free display itself and writes its number once it accepts connections.
+        // The server picks a free display itself and writes its number once it accepts connections. It
+        // must not reset when its last client goes (each console is killed before the next starts):
+        // a server resetting refuses the next console.
         m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x1024x24")});
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24")});
         if (!m_server.waitForStarted(5000))
             return;
         QByteArray number;
