@@ -562,6 +562,11 @@ const QRegularExpression& temporaryPattern()
 
 } // namespace
 
+QByteArray readWholeFile(const QString& path)
+{
+    return readRegular(path);
+}
+
 QStringList dataFileNames()
 {
     return {SpisokFile, CenaFile, KvotaFile, KoefFile, ZakazFile};

@@ -38,6 +38,10 @@ DataFileLookup lookUpDataFile(const QString& name);
 QString dataFilePath(const QString& name);
 // True when the data file is there (under any spelling).
 bool dataFileExists(const QString& name);
+// The whole content of a file in the data folder: only a regular file (after following links), never
+// opened in a way that could block, at most MaxDataFileBytes. Throws the I/O message with the file as
+// detail.
+QByteArray readWholeFile(const QString& path);
 
 // Reads a data file by the common reading rule: LF ends a line, a CR before it or anywhere else in
 // the line is dropped, byte 26 ends the data, reading past the end gives empty values.

@@ -3,6 +3,7 @@
 #include "core/DataFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -358,6 +359,9 @@ int openRetrying(const QByteArray& path, int flags, mode_t mode)
     return fd;
 }
 
+// What appendToJournal returns for a journal name that is not a regular file (no errno is negative).
+constexpr int NotRegularFile = -1;
+
 // The journal as this process left it after its last append. A file that still matches needs no
 // check before the next one.
 struct KnownJournal
@@ -374,7 +378,8 @@ KnownJournal s_known;
 int appendToJournal(const QByteArray& lines)
 {
     const QByteArray path = QFile::encodeName(dataFilePath(JournalFile));
-    const int fd = openRetrying(path, O_RDWR | O_APPEND | O_CREAT, 0666);
+    // O_NONBLOCK: a journal name that is a FIFO or a device does not hold the console up; it is refused.
+    const int fd = openRetrying(path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0)
         return errno;
     int error = 0;
@@ -382,6 +387,8 @@ int appendToJournal(const QByteArray& lines)
     QByteArray bytes;
     if (::fstat(fd, &info) != 0)
         error = errno;
+    else if (!S_ISREG(info.st_mode))
+        error = NotRegularFile;
     else if (info.st_size == 0)
         bytes = journalHeader();
     else if (info.st_dev != s_known.device || info.st_ino != s_known.inode || info.st_size != s_known.size) {
@@ -564,10 +571,11 @@ void journal(const std::vector<JournalEvent>& events)
     if (std::exchange(s_failing, true))
         return;
     if (failureSink())
-        failureSink()(QStringLiteral("Журнал операций «%1» не записан: %2. Действие выполнено.")
-                          .arg(JournalFile, ioMessage(error)),
-                      QStringLiteral("Следующие записи журнал примет, когда запись снова станет возможной; об "
-                                     "ошибках до тех пор сообщения не будет."));
+        failureSink()(
+            QStringLiteral("Журнал операций «%1» не записан: %2. Действие выполнено.")
+                .arg(JournalFile, error == NotRegularFile ? QStringLiteral("это не обычный файл") : ioMessage(error)),
+            QStringLiteral("Следующие записи журнал примет, когда запись снова станет возможной; об "
+                           "ошибках до тех пор сообщения не будет."));
 }
 
 JournalFailureSink setJournalFailureSink(JournalFailureSink sink)
@@ -614,12 +622,14 @@ JournalReading readJournal()
 
 JournalReading readJournal(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, file.errorString()));
-    const QByteArray data = file.readAll();
+    QByteArray data;
+    try {
+        data = readWholeFile(path);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, e.message()), e.detail());
+    }
     return parseJournal(data);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace birzha;
 using namespace testsupport;
@@ -220,6 +221,27 @@ private slots:
         QVERIFY(QDir(dir.path()).remove(JournalFile) && QDir(dir.path()).mkdir(JournalFile));
         postBid(ex, Board::Sell, bid(QStringLiteral("Вельтания"), QStringLiteral("Жилье"), 1, 2));
         QCOMPARE(messages.size(), 2);
+        setJournalFailureSink(previous);
+    }
+
+    // A journal name that is a FIFO holds nothing up: reading it is refused at once, and an append
+    // says so once, the action going on.
+    void fifoInPlaceOfTheJournal()
+    {
+        DataDir dir;
+        QCOMPARE(::mkfifo(QFile::encodeName(QDir(dir.path()).filePath(JournalFile)).constData(), 0600), 0);
+        QStringList messages;
+        const JournalFailureSink previous =
+            setJournalFailureSink([&](const QString& message, const QString&) { messages << message; });
+
+        const QString readMessage = messageOf([] { readJournal(); });
+        QVERIFY2(readMessage.startsWith(QStringLiteral("Журнал операций «jurnal.csv» не прочитан: ")) &&
+                     readMessage.contains(QStringLiteral("не обычный файл")),
+                 qPrintable(readMessage));
+        journal(stateEvent(EventKind::StateAdded, QStringLiteral("Новая")));
+        QCOMPARE(messages,
+                 QStringList{QStringLiteral("Журнал операций «jurnal.csv» не записан: это не обычный файл. Действие "
+                                            "выполнено.")});
         setJournalFailureSink(previous);
     }
 
