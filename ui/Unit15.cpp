@@ -38,6 +38,9 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
     Button1 = makeButton(this, "Button1", QStringLiteral("закрыть"));
     Label1 = makeLabel(this, "Label1", QString(), Bold);
     Label1->setWordWrap(true);
+    // Room for a note of two lines is kept whether a note shows or not, so that showing or clearing
+    // one never resizes the list (which would repaint every row of it).
+    Label1->setMinimumHeight(2 * Label1->fontMetrics().lineSpacing());
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn1);
