@@ -25,3 +25,20 @@ inline birzha::zak busyGameOrder(int i)
     order.paymentOrder = QStringLiteral("П-%1").arg(1000 + i);
     return order;
 }
+
+// Both boards full: 200 bids each, of every resource, from seven states.
+inline void fillBusyBoards(birzha::Exchange& book)
+{
+    using namespace birzha;
+    for (const Board board : {Board::Sell, Board::Buy}) {
+        for (int i = 0; i < BidSlots; ++i) {
+            zayavka bid;
+            bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
+            bid.state = QStringLiteral("Государство %1").arg(i % 7);
+            bid.resource = resourceName(i % ResourceCount + 1);
+            bid.quantity = 1 + i;
+            bid.price = 12.5 * (1 + i);
+            book.appendBid(board, bid);
+        }
+    }
+}

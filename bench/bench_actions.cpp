@@ -111,21 +111,6 @@ void writeData(int orders)
     writeFile(SpisokFile, linesBytes(states));
 }
 
-void fillBoards()
-{
-    for (const Board board : {Board::Sell, Board::Buy}) {
-        for (int i = 0; i < BidSlots; ++i) {
-            zayavka bid;
-            bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-            bid.state = QStringLiteral("Государство %1").arg(i % 7);
-            bid.resource = resourceName(i % ResourceCount + 1);
-            bid.quantity = 1 + i;
-            bid.price = 12.5 * (1 + i);
-            exchange.appendBid(board, bid);
-        }
-    }
-}
-
 // ---- waiting until drawn -----------------------------------------------------------------------
 
 // Counts paint events anywhere in the program.
@@ -256,7 +241,7 @@ struct WindowKind
 void startConsole()
 {
     createForms();
-    fillBoards();
+    fillBusyBoards(exchange);
     Form1->makeVisible();
     settle(Form1);
 }

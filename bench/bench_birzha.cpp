@@ -220,17 +220,7 @@ void Activation(benchmark::State& state)
 {
     Folder folder(static_cast<int>(state.range(0)));
     createForms();
-    for (const Board board : {Board::Sell, Board::Buy}) {
-        for (int i = 0; i < BidSlots; ++i) {
-            zayavka bid;
-            bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-            bid.state = QStringLiteral("Государство %1").arg(i % 7);
-            bid.resource = resourceName(i % ResourceCount + 1);
-            bid.quantity = 1 + i;
-            bid.price = 12.5 * (1 + i);
-            exchange.appendBid(board, bid);
-        }
-    }
+    fillBusyBoards(exchange);
     Form1->show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
