@@ -559,9 +559,18 @@ QByteArray journalLines(const std::vector<JournalEvent>& events)
     return out;
 }
 
+namespace {
+bool s_writable = true;
+} // namespace
+
+void setJournalWritable(bool writable)
+{
+    s_writable = writable;
+}
+
 void journal(const std::vector<JournalEvent>& events)
 {
-    if (events.empty())
+    if (events.empty() || !s_writable)
         return;
     const int error = appendToJournal(journalLines(events));
     if (!error) {
