@@ -662,11 +662,17 @@ struct AppendNotice
     }
 };
 
+bool s_writable = true;
 } // namespace
+
+void setJournalWritable(bool writable)
+{
+    s_writable = writable;
+}
 
 void journal(const std::vector<JournalEvent>& events)
 {
-    if (events.empty())
+    if (events.empty() || !s_writable)
         return;
     const AppendNotice notice;
     const int error = appendToJournal(journalLines(events));

@@ -103,6 +103,9 @@ inline void journal(const JournalEvent& event)
 {
     journal(std::vector<JournalEvent>{event});
 }
+// Off, the journal is not appended at all (a console that may not write its data folder writes nothing
+// there). On by default.
+void setJournalWritable(bool writable);
 // Where a failed journal write is reported (the windows show it); returns the previous sink.
 using JournalFailureSink = std::function<void(const QString& message, const QString& detail)>;
 JournalFailureSink setJournalFailureSink(JournalFailureSink sink);

@@ -1,6 +1,7 @@
 #include "ui/Forms.h"
 
 #include "core/Journal.h"
+#include "core/SettingsFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,10 +12,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSpacerItem>
-#include <QStandardPaths>
 #include <QWindow>
+#include <cstdio>
 
 namespace birzha {
 
@@ -83,17 +83,43 @@ struct WindowPlaces
     QHash<QString, QRect> places; // the window's inside (QWidget::geometry), by window name
 };
 
+// A window's place in the settings file: "<window>.place=<x> <y> <width> <height>".
+const QString PlaceKey = QStringLiteral(".place");
+
+QRect placeFromText(const QString& text)
+{
+    const QStringList parts = text.split(u' ');
+    if (parts.size() != 4)
+        return {};
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+QString placeText(const QRect& place)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+}
+
 WindowPlaces& windowPlaces()
 {
     static WindowPlaces places;
     if (!places.loaded) {
         places.loaded = true;
-        const QSettings file(windowPlacesFile(), QSettings::IniFormat);
-        const QStringList names = file.childGroups();
-        for (const QString& name : names) {
-            const QRect place = file.value(name + QStringLiteral("/place")).toRect();
+        const SettingsFile& file = consoleSettings();
+        if (!file.note().isEmpty())
+            std::fprintf(stderr, "%s\n", file.note().toLocal8Bit().constData());
+        for (auto it = file.values().cbegin(); it != file.values().cend(); ++it) {
+            if (!it.key().endsWith(PlaceKey))
+                continue;
+            const QRect place = placeFromText(it.value());
             if (place.isValid())
-                places.places.insert(name, place);
+                places.places.insert(it.key().chopped(PlaceKey.size()), place);
         }
     }
     return places;
@@ -119,8 +145,7 @@ bool onSomeScreen(const QRect& place)
 
 QString windowPlacesFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/birzha/windows.conf");
+    return consoleSettings().path();
 }
 
 void saveWindowPlaces()
@@ -128,16 +153,19 @@ void saveWindowPlaces()
     WindowPlaces& memory = windowPlaces();
     if (!memory.changed)
         return;
-    QSettings file(windowPlacesFile(), QSettings::IniFormat);
+    SettingsFile& file = consoleSettings();
     for (auto it = memory.places.cbegin(); it != memory.places.cend(); ++it)
-        file.setValue(it.key() + QStringLiteral("/place"), it.value());
-    file.sync();
+        file.setValue(it.key() + PlaceKey, placeText(it.value()));
+    // A place that cannot be kept costs nothing: the window opens at its default place next time.
+    if (file.changed())
+        file.save();
     memory.changed = false;
 }
 
 void forgetWindowPlaces()
 {
     windowPlaces() = WindowPlaces{};
+    consoleSettings().load();
 }
 
 ErrorSink setErrorSink(ErrorSink sink)

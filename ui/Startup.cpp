@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/Journal.h"
 #include "core/NumberText.h"
+#include "core/SettingsFile.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
 #include "ui/Unit1.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 
@@ -214,7 +214,7 @@ int answerCommandLine(const CommandLine& line)
 
 QString userDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + ProgramName;
+    return userDataHome() + QLatin1Char('/') + ProgramName;
 }
 
 QString sampleDataFolder()
@@ -293,11 +293,15 @@ bool lockDataFolder()
     case DataFolderLock::Result::Taken:
         return true;
     case DataFolderLock::Result::HeldByOther:
+    case DataFolderLock::Result::Failed:
         refuseStart(reason);
         return false;
-    case DataFolderLock::Result::NotPossible:
+    case DataFolderLock::Result::ReadOnly:
         // Nothing can be written in such a folder, so no second console can spoil it: this one
-        // starts to show the data.
+        // starts to show the data and writes nothing there, not even a journal file that happens
+        // to be writable.
+        setDataWritable(false);
+        setJournalWritable(false);
         note(reason);
         return true;
     }
