@@ -310,6 +310,7 @@ void JournalTest::exportWritesWhatIsShown()
     form->chooseExportFile = [path] { return path; };
     click(form, "ExportButton");
     QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(Form1->StatusLine->text(), QStringLiteral("Журнал выгружен в %1, событий: 5").arg(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/SummaryTable.h"
 #include "ui/Unit1.h"
 #include "ui/Unit11.h"
@@ -53,7 +54,7 @@ void SummaryTest::bothWindowsShowTheTitlesOverEmptyRows()
     QCOMPARE(grid->rowCount(), 500);
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     auto* close = control<QPushButton>(form, "BitBtn1");
-    QCOMPARE(close->text(), QString("Закрыть"));
+    QCOMPARE(plainCaption(close), QString("Закрыть"));
     QVERIFY(close->font().bold());
     QCOMPARE(close->palette().color(QPalette::ButtonText), Red);
     QCOMPARE(form->layout()->sizeConstraint() == QLayout::SetFixedSize, fixedSize);

@@ -2,17 +2,26 @@
 
 #include "core/Journal.h"
 #include "core/SettingsFile.h"
+#include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHash>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpacerItem>
+#include <QTranslator>
 #include <QWindow>
 #include <cstdio>
 
@@ -21,6 +30,7 @@ namespace birzha {
 namespace {
 
 TForm* s_lastActive = nullptr;
+int s_errorsReported = 0; // tells a handler whether what it called was refused
 
 // Room that a window manager's title bar takes beside the title: the icon and the frame's buttons.
 constexpr int TitleBarRoom = 160;
@@ -65,8 +75,8 @@ bool askInBox(const QString& question, const QString& detail)
     QMessageBox box(QMessageBox::Question, QStringLiteral("БИРЖА"), question, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setObjectName(QStringLiteral("ConfirmBox"));
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Нет"));
     // What follows cannot be undone: Enter and Escape both keep things as they are.
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
@@ -143,6 +153,18 @@ bool onSomeScreen(const QRect& place)
 
 } // namespace
 
+bool speakRussian()
+{
+    static QTranslator translator;
+    if (!translator.isEmpty())
+        return true;
+    if (!translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
+
 QString windowPlacesFile()
 {
     return consoleSettings().path();
@@ -175,6 +197,7 @@ ErrorSink setErrorSink(ErrorSink sink)
 
 void reportError(const QString& message, const QString& detail)
 {
+    ++s_errorsReported;
     if (errorSink())
         errorSink()(message, detail);
     else
@@ -197,6 +220,71 @@ TForm::TForm(const QString& caption)
 {
     setWindowTitle(caption);
     setModal(false);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { enterPressed(); });
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { mainActionPressed(); });
+}
+
+void TForm::setLookupField(QWidget* field, QAbstractButton* lookup)
+{
+    m_lookups.append({field, lookup});
+}
+
+void TForm::setMainAction(QAbstractButton* button)
+{
+    m_mainAction = button;
+    if (m_actionNote)
+        return;
+    m_actionNote = makeLabel(this, "ActionNote", QString(), {.color = Maroon, .bold = true});
+    m_actionNote->setWordWrap(true);
+    m_actionNote->hide();
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->addWidget(m_actionNote);
+    else if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(m_actionNote, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void TForm::enterPressed()
+{
+    QWidget* focus = focusWidget();
+    if (!focus)
+        return;
+    if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
+        const bool choice = button->isCheckable();
+        guarded([button] { button->click(); });
+        if (choice) // a choice made, the next field follows
+            focusNextChild();
+        return;
+    }
+    // The box of a drop-down list is its own field.
+    QWidget* field = qobject_cast<QComboBox*>(focus->parentWidget()) ? focus->parentWidget() : focus;
+    QAbstractButton* lookup = nullptr;
+    for (const auto& [f, button] : std::as_const(m_lookups))
+        if (f == field)
+            lookup = button;
+    if (lookup && lookup->isEnabled() && lookup->isVisible()) {
+        const int refused = s_errorsReported;
+        lookup->click();
+        if (s_errorsReported != refused)
+            return; // the operator mends the number where it is
+    }
+    focusNextChild();
+    if (lookup && focusWidget() == lookup)
+        focusNextChild(); // the number is looked up already
+}
+
+void TForm::mainActionPressed()
+{
+    if (!m_mainAction)
+        return;
+    QString why = mainActionBlocked();
+    if (why.isEmpty() && (!m_mainAction->isVisible() || !m_mainAction->isEnabled()))
+        why = QStringLiteral("«%1» сейчас недоступно").arg(plainCaption(m_mainAction).trimmed());
+    m_actionNote->setText(why);
+    m_actionNote->setVisible(!why.isEmpty());
+    if (why.isEmpty())
+        m_mainAction->click();
 }
 
 void TForm::setFrame(Frame frame)
@@ -357,6 +445,8 @@ bool TForm::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && s_lastActive != this) {
         s_lastActive = this;
+        if (m_actionNote)
+            m_actionNote->hide();
         guarded([this] { FormActivate(); });
         resetTabStops();
         if (!m_isMain)

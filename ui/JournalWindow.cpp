@@ -314,6 +314,7 @@ void TJournalForm::ExportButtonClick()
     file.write(journalLines(m_model->shownEvents()));
     if (!file.commit())
         throw Error(QStringLiteral("Экспорт не записан: файл «%1»").arg(path), file.errorString());
+    showStatus(QStringLiteral("Журнал выгружен в %1, событий: %2").arg(path).arg(m_model->shownEvents().size()));
 }
 
 QLineSeries* TJournalForm::priceSeries() const

@@ -282,6 +282,8 @@ void prepareApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral(BIRZHA_APP_ID));
     // Number text follows the system's decimal separator, read once here and never changed.
     setDecimalSeparator(QLocale::system().decimalPoint().at(0));
+    if (!speakRussian())
+        toErrorOutput(QStringLiteral("Русский перевод Qt не найден: стандартные диалоги будут на английском"));
 }
 
 namespace {
