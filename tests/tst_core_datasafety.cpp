@@ -195,6 +195,9 @@ private slots:
         QTest::newRow("garbage") << "" << QByteArray("\x01\xff zakaz\n\n end\nend\n", 17) << none
                                  << QStringLiteral("неполна или повреждена");
         QTest::newRow("empty") << "" << QByteArray() << none << QStringLiteral("неполна или повреждена");
+        // Too large to be a record, and not a data file either: the message gives the record's own limit.
+        QTest::newRow("oversized") << "" << v2 + QByteArray(2 * 1024 * 1024, 'x') + "\n" + end << none
+                                   << QStringLiteral("(2097173 байт): больше 1048576 байт не читается");
     }
     void intentRecords()
     {
