@@ -69,7 +69,7 @@ void showErrorBox(const QString& message, const QString& detail)
     box.exec();
 }
 
-bool askInBox(const QString& question, const QString& detail)
+bool askInBox(const QString& question, const QString& detail, bool yesIsSafe)
 {
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Question, QStringLiteral("БИРЖА"), question, QMessageBox::Yes | QMessageBox::No,
@@ -78,8 +78,9 @@ bool askInBox(const QString& question, const QString& detail)
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Да"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&Нет"));
     // What follows cannot be undone: Enter and Escape both keep things as they are.
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
+    const QMessageBox::StandardButton safe = yesIsSafe ? QMessageBox::Yes : QMessageBox::No;
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
     box.setInformativeText(detail);
     widenForTitle(box);
     return box.exec() == QMessageBox::Yes;
@@ -209,11 +210,11 @@ ConfirmSink setConfirmSink(ConfirmSink sink)
     return std::exchange(confirmSink(), std::move(sink));
 }
 
-bool confirm(const QString& question, const QString& detail)
+bool confirm(const QString& question, const QString& detail, bool yesIsSafe)
 {
     if (confirmSink())
         return confirmSink()(question, detail);
-    return askInBox(question, detail);
+    return askInBox(question, detail, yesIsSafe);
 }
 
 TForm::TForm(const QString& caption)

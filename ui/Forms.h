@@ -25,7 +25,8 @@ void reportError(const QString& message, const QString& detail = {});
 // rule as the error sink.
 using ConfirmSink = std::function<bool(const QString& question, const QString& detail)>;
 ConfirmSink setConfirmSink(ConfirmSink sink);
-bool confirm(const QString& question, const QString& detail = {});
+// Enter and Escape give the safe answer: "Нет", or "Да" where yes keeps things as they are.
+bool confirm(const QString& question, const QString& detail = {}, bool yesIsSafe = false);
 
 // The one error guard: every handler runs inside it. An error stops the handler where it was
 // raised and its message goes to the error sink; nothing escapes into the event loop.

@@ -362,21 +362,33 @@ void startConsole()
     });
 }
 
+// How many bids each board would get back, said beside the question.
+static QString boardsToRestore(const BoardsState& boards)
+{
+    return QStringLiteral("Будет восстановлено заявок: на доске продаж — %1, на доске покупок — %2.")
+        .arg(boards.bids[static_cast<std::size_t>(Board::Sell)].size())
+        .arg(boards.bids[static_cast<std::size_t>(Board::Buy)].size());
+}
+
 void offerBoardsBack()
 {
-    BoardsState restored;
+    BoardsState offered;
+    bool accepted = false;
     guarded([&] {
-        const LastRun run = lastRun(readJournal().events);
-        if (!run.endedNormally && !run.boards.empty() && confirm(QString::fromUtf16(RestoreBoardsQuestion)))
-            restored = run.boards;
+        const LastRun run = readLastRun();
+        if (run.endedNormally || run.boards.empty())
+            return;
+        offered = run.boards;
+        // Putting the boards back loses nothing: it is the answer Enter gives.
+        accepted = confirm(QString::fromUtf16(RestoreBoardsQuestion), boardsToRestore(offered), true);
     });
     // The start is recorded only once the question is answered: a run killed while it waits still
     // leaves the crashed run last in the journal, to be offered again.
     std::vector<JournalEvent> events{consoleEvent(EventKind::Started)};
-    if (!restored.empty()) {
-        restoreBoards(exchange, restored);
-        const std::vector<JournalEvent> restoration = restorationEvents(restored);
-        events.insert(events.end(), restoration.begin(), restoration.end());
+    const std::vector<JournalEvent> outcome = accepted ? restorationEvents(offered) : declinedEvents(offered);
+    events.insert(events.end(), outcome.begin(), outcome.end());
+    if (accepted) {
+        restoreBoards(exchange, offered);
         Form1->redrawBoards();
     }
     journal(events);
