@@ -114,7 +114,9 @@ struct JournalReading
     qsizetype skipped = 0;            // lines that were not events (the header not counted)
     qsizetype completeBytes = 0;      // where the last complete line ends
 };
-JournalReading parseJournal(QByteArrayView data);
+// A line ends at CR LF, LF or CR; a quote still open at the line's end makes that line one that is
+// not an event. `fileStart` says whether the data begins the file, where the header row may stand.
+JournalReading parseJournal(QByteArrayView data, bool fileStart = true);
 // The journal in the current directory; a missing file is an empty journal. Throws the I/O message.
 JournalReading readJournal();
 JournalReading readJournal(const QString& path);
