@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "core/Bids.h"
+#include "core/JournalFollower.h"
 #include "core/OrderDesk.h"
 #include "ui/Controls.h"
 #include "ui/SummaryTable.h"
@@ -266,6 +267,21 @@ void SummaryTest::theTableFollowsTheJournal()
     QCOMPARE(dataRows(Form8->StateTotalsGrid), (QList<QStringList>{{"Борея", "0", "0", "1", "7", "0", "0", "0", "0"},
                                                                    {"Гардария", "1", "7", "0", "0", "0", "0", "0", "0"},
                                                                    {"Всего", "1", "7", "1", "7", "0", "0", "0", "0"}}));
+
+    // Another window reads the shared journal after it was replaced by a longer one: the table starts
+    // again from the new journal's first event, though its own refresh reports nothing reset.
+    click(Form8, "BitBtn1");
+    QVERIFY(waitForActiveWindow(Form1));
+    const qsizetype oldSize = program.dir.read(JournalFile).size();
+    takeUp(Board::Sell, "Альбия", "Борея", "Жилье", 1, 3);
+    const QByteArray deal = program.dir.read(JournalFile).mid(oldSize);
+    program.dir.remove(JournalFile);
+    program.dir.write(JournalFile, journalHeader() + deal + deal);
+    QVERIFY(consoleJournal().refresh().reset);
+    QVERIFY(activate(Form8));
+    QCOMPARE(dataRows(Form8->StringGrid1).size(), 2);
+    for (const QStringList& row : dataRows(Form8->StringGrid1))
+        QCOMPARE(row.mid(1), (QStringList{"Альбия", "Борея", "Жилье", "1", "3"}));
     QCOMPARE(program.errors.messages, QStringList());
 }
 

@@ -2,13 +2,15 @@
 
 #include "core/Error.h"
 #include "core/NumberText.h"
+#include "ui/PriceChart.h"
 
+#include <QChart>
 #include <QDateTime>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
 #include <algorithm>
 #include <cmath>
@@ -207,84 +209,36 @@ public:
         m_y += m_line * 0.5;
     }
 
-    // The world price of one resource over the game, in a box of the given place on the current row
-    // of charts; a price that never moved is a flat line at the current price.
-    void chart(const QRectF& box, const QString& title, const std::vector<PricePoint>& history,
-               std::optional<double> current)
+    // The world price of one resource over the game, drawn as the journal window draws it, scaled into
+    // its box.
+    void chart(const QRectF& box, const std::vector<PricePoint>& history, const QString& resource,
+               const PriceChartSpan& span)
     {
-        m_painter.save();
-        m_painter.setFont(m_bold);
-        m_painter.drawText(QRectF(box.left(), box.top(), box.width(), m_line), Qt::AlignLeft | Qt::AlignVCenter, title);
-        m_painter.setFont(m_body);
-        const QFontMetricsF metrics(m_body, &m_device);
-        const double labels = metrics.horizontalAdvance(QStringLiteral("0000000000"));
-        const QRectF plot(box.left() + labels, box.top() + m_line * 1.2, box.width() - labels - m_line,
-                          box.height() - m_line * 2.6);
-        m_painter.setPen(QPen(Qt::gray, 0));
-        m_painter.drawRect(plot);
-
-        if (history.empty()) {
-            if (current) {
-                m_painter.setPen(QPen(Qt::darkBlue, m_line * 0.08));
-                m_painter.drawLine(QPointF(plot.left(), plot.center().y()), QPointF(plot.right(), plot.center().y()));
-                m_painter.setPen(Qt::black);
-                m_painter.drawText(QRectF(box.left(), plot.center().y() - m_line / 2, labels - m_line * 0.2, m_line),
-                                   Qt::AlignRight | Qt::AlignVCenter, floatToText(*current));
-            }
-            m_painter.setPen(Qt::black);
-            m_painter.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), m_line), Qt::AlignCenter,
-                               QStringLiteral("цена не менялась"));
-            m_painter.restore();
-            return;
-        }
-        double low = history.front().price;
-        double high = low;
-        for (const PricePoint& p : history) {
-            low = std::min(low, p.price);
-            high = std::max(high, p.price);
-        }
-        const double span = high > low ? high - low : std::max(std::abs(high) * 0.1, 1.0);
-        const double bottom = high > low ? low : low - span / 2;
-        const qint64 first = history.front().when.toMSecsSinceEpoch();
-        const qint64 last = history.back().when.toMSecsSinceEpoch();
-        const double duration = last > first ? double(last - first) : 1.0;
-        const auto at = [&](const PricePoint& p) {
-            const double fx = last > first ? double(p.when.toMSecsSinceEpoch() - first) / duration : 0.5;
-            return QPointF(plot.left() + fx * plot.width(), plot.bottom() - (p.price - bottom) / span * plot.height());
-        };
-        QPainterPath path(at(history.front()));
-        for (const PricePoint& p : history)
-            path.lineTo(at(p));
-        m_painter.setPen(QPen(Qt::darkBlue, m_line * 0.08));
-        m_painter.drawPath(path);
-        m_painter.setPen(Qt::black);
-        const double labelWidth = labels - m_line * 0.2;
-        m_painter.drawText(QRectF(box.left(), plot.top() - m_line / 2, labelWidth, m_line),
-                           Qt::AlignRight | Qt::AlignVCenter, floatToText(bottom + span));
-        m_painter.drawText(QRectF(box.left(), plot.bottom() - m_line / 2, labelWidth, m_line),
-                           Qt::AlignRight | Qt::AlignVCenter, floatToText(bottom));
-        const QString format = history.front().when.date() == history.back().when.date()
-                                   ? QStringLiteral("HH:mm")
-                                   : QStringLiteral("dd.MM HH:mm");
-        m_painter.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), m_line), Qt::AlignLeft | Qt::AlignVCenter,
-                           history.front().when.toString(format));
-        m_painter.drawText(QRectF(plot.left(), plot.bottom(), plot.width(), m_line), Qt::AlignRight | Qt::AlignVCenter,
-                           history.back().when.toString(format));
-        m_painter.restore();
+        QGraphicsScene scene;
+        QChart* chart = makePriceChart(history, resource, span);
+        scene.addItem(chart); // the scene owns it from here
+        const QSizeF size(480, 300);
+        chart->resize(size);
+        scene.render(&m_painter, box, QRectF(QPointF(0, 0), size), Qt::KeepAspectRatio);
     }
 
-    // Charts two abreast.
+    // Charts two abreast, each spanning the game from the journal's first event to now.
     void charts(const GameReport& report)
     {
-        const double height = m_line * 11;
         const double gap = m_line;
         const double half = (m_width - gap) / 2;
+        const double height = half * 300 / 480;
+        PriceChartSpan span;
+        if (!report.journal.empty())
+            span.from = QDateTime(report.journal.front().date, report.journal.front().time);
+        span.to = QDateTime::currentDateTime();
         const QStringList& names = resourceNames();
         for (int k = 0; k < names.size(); k += 2) {
             room(height);
             for (int j = k; j < std::min(k + 2, int(names.size())); ++j) {
-                const QRectF box(m_margin + (j - k) * (half + gap), m_y, half, height);
-                chart(box, names[j], priceHistory(report.journal, names[j]), report.worldPrices[j + 1]);
+                span.price = report.worldPrices[j + 1];
+                chart(QRectF(m_margin + (j - k) * (half + gap), m_y, half, height),
+                      priceHistory(report.journal, names[j]), names[j], span);
             }
             m_y += height + gap * 0.5;
         }

@@ -1,5 +1,6 @@
 #include "ui/SummaryTable.h"
 
+#include "core/JournalFollower.h"
 #include "ui/Controls.h"
 #include "ui/SummaryReport.h"
 #include "ui/Unit1.h"
@@ -22,34 +23,12 @@ namespace {
 constexpr int Columns = 6;
 constexpr int VisibleRows = 16;
 
-// The journal as the summary follows it: every refresh tells what was appended since the last one.
-class SummaryJournal
+// Whether two events are the same line of the journal, as far as telling a journal read again from
+// its start goes.
+bool sameEvent(const JournalEvent& a, const JournalEvent& b)
 {
-public:
-    struct Update
-    {
-        qsizetype added = 0;
-        bool reset = false;
-    };
-    Update refresh()
-    {
-        JournalReading reading = readJournal();
-        Update update;
-        update.reset = reading.events.size() < m_events.size();
-        update.added = qsizetype(reading.events.size()) - (update.reset ? 0 : qsizetype(m_events.size()));
-        m_events = std::move(reading.events);
-        return update;
-    }
-    const std::vector<JournalEvent>& events() const { return m_events; }
-
-private:
-    std::vector<JournalEvent> m_events;
-};
-
-SummaryJournal& summaryJournal()
-{
-    static SummaryJournal journal;
-    return journal;
+    return a.date == b.date && a.time == b.time && a.kind == b.kind && a.number == b.number && a.state == b.state &&
+           a.price == b.price;
 }
 
 TextGrid* totalsGrid(QWidget* parent, const char* name, const QStringList& titles, std::initializer_list<int> widths,
@@ -149,16 +128,20 @@ void SummaryTableForm::FormActivate()
 // that was replaced or cut short is taken again from its start.
 void SummaryTableForm::takeNewEvents()
 {
-    SummaryJournal& journal = summaryJournal();
-    const SummaryJournal::Update update = journal.refresh();
+    // The shared journal may have been read again from its start (another folder, a replaced file) by
+    // another window's refresh, which this refresh does not report: the last event taken tells.
+    JournalFollower& journal = consoleJournal();
+    const JournalFollower::Update update = journal.refresh();
     const std::vector<JournalEvent>& events = journal.events();
-    if (update.reset || events.size() < m_taken) {
+    if (update.reset || events.size() < m_taken || (m_taken > 0 && !sameEvent(events[m_taken - 1], m_lastTaken))) {
         m_summary.clear();
         m_taken = 0;
     }
     const std::size_t shown = m_summary.deals().size();
     for (; m_taken < events.size(); ++m_taken)
         m_summary.add(events[m_taken]);
+    if (m_taken > 0)
+        m_lastTaken = events[m_taken - 1];
 
     const std::vector<Deal>& deals = m_summary.deals();
     const TextGrid::Batch batch(StringGrid1);
@@ -198,7 +181,7 @@ void SummaryTableForm::BitBtn2Click()
     const QString path = chooseReportFile();
     if (path.isEmpty())
         return;
-    writeReportPdf(path, {m_summary, exchange.worldPrices, summaryJournal().events(), QDir::currentPath()});
+    writeReportPdf(path, {m_summary, exchange.worldPrices, consoleJournal().events(), QDir::currentPath()});
     ReportLabel->setText(
         QStringLiteral("Отчёт записан: %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
@@ -216,7 +199,7 @@ void SummaryTableForm::BitBtn3Click()
     QPainter painter;
     if (!painter.begin(&printer))
         throw Error(QStringLiteral("Отчёт не напечатан: принтер «%1» не открылся").arg(printer.printerName()));
-    paintReport(painter, printer, {m_summary, exchange.worldPrices, summaryJournal().events(), QDir::currentPath()});
+    paintReport(painter, printer, {m_summary, exchange.worldPrices, consoleJournal().events(), QDir::currentPath()});
     painter.end();
     ReportLabel->setText(
         printer.outputFileName().isEmpty()

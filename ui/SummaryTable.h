@@ -51,7 +51,8 @@ private:
     void showTotals();
 
     GameSummary m_summary;
-    std::size_t m_taken = 0; // events of the journal taken into the summary
+    std::size_t m_taken = 0;  // events of the journal taken into the summary
+    JournalEvent m_lastTaken; // the last of them
 };
 
 } // namespace birzha
