@@ -24,6 +24,9 @@ namespace {
 // A folder prepared by root for the unprivileged run: open to everyone, holding a "cena" that
 // belongs to root and that only root may write.
 const char* const ForeignFolderVariable = "BIRZHA_FOREIGN_FOLDER";
+// A folder prepared by root for the unprivileged run: open to everyone (sticky, so that no one but
+// root may remove root's files), holding a lock file that only root may read.
+const char* const LockedFolderVariable = "BIRZHA_LOCKED_FOLDER";
 
 mode_t modeOf(const QString& path)
 {
@@ -207,6 +210,28 @@ private slots:
                              .arg(dir.path()));
     }
 
+    // A lock file the console cannot read may be another console's: it is not taken over, and the
+    // message says what is wrong and how to mend it.
+    void unreadableLockIsNamed()
+    {
+        const QString folder = qEnvironmentVariable(LockedFolderVariable);
+        if (folder.isEmpty())
+            QSKIP("needs a lock file of another owner, which only a run started as root prepares");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(folder);
+        DataFolderLock lock;
+        QString reason;
+        const DataFolderLock::Result result = lock.take(&reason);
+        QDir::setCurrent(previous);
+        QCOMPARE(result, DataFolderLock::Result::Failed);
+        QCOMPARE(reason, QStringLiteral("Файл блокировки «.birzha.lock» в папке данных «%1» нельзя прочитать (File "
+                                        "access denied), поэтому неизвестно, открыта ли папка другой копией программы. "
+                                        "Программа не запущена: если другой копии нет, удалите этот файл и запустите "
+                                        "программу снова.")
+                             .arg(folder));
+        QVERIFY(QFileInfo::exists(folder + "/.birzha.lock"));
+    }
+
     // The console started on such a folder shows the data and writes nothing there: not the lock, and
     // not a journal file that happens to be writable.
     void consoleInAReadOnlyFolderWritesNothing()
@@ -263,12 +288,20 @@ int main(int argc, char* argv[])
         cena.close();
         ::chmod(QFile::encodeName(cena.fileName()).constData(), 0644);
         ::chmod(folder.constData(), 0777);
+        QTemporaryDir locked;
+        QFile lockFile(locked.filePath(".birzha.lock"));
+        if (!locked.isValid() || !lockFile.open(QIODevice::WriteOnly) || lockFile.write("1\nbirzha\nhost\n") != 14)
+            qFatal("cannot prepare the folder with another owner's lock");
+        lockFile.close();
+        ::chmod(QFile::encodeName(lockFile.fileName()).constData(), 0600);
+        ::chmod(QFile::encodeName(locked.path()).constData(), 01777);
         QStringList arguments{"--reuid=nobody",
                               "--regid=nogroup",
                               "--clear-groups",
                               "--",
                               "env",
                               QStringLiteral("%1=%2").arg(QLatin1String(ForeignFolderVariable), foreign.path()),
+                              QStringLiteral("%1=%2").arg(QLatin1String(LockedFolderVariable), locked.path()),
                               QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath()};
         for (int i = 1; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
