@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,11 +276,28 @@ private slots:
     }
 };
 
+// ctest's SKIP_RETURN_CODE for this program.
+constexpr int SkipCode = 77;
+
 // Run as root, the cases run again in a child process as "nobody", after root has prepared the
 // folder with another owner's file.
 int main(int argc, char* argv[])
 {
     if (::geteuid() == 0) {
+        // The unprivileged user must reach this program and the console (a build under root's home
+        // is out of its reach): otherwise the cases cannot run, which is a skip, not a failure.
+        const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+        for (const QString& program : {self, QStringLiteral(BIRZHA_PROGRAM)}) {
+            QProcess probe;
+            probe.start(QStringLiteral("setpriv"),
+                        {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test", "-x", program});
+            if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+                std::printf("SKIP: the unprivileged user \"nobody\" cannot run %s (setpriv missing, or a folder "
+                            "on the way it may not enter); build outside root's home to run these cases\n",
+                            qPrintable(program));
+                return SkipCode;
+            }
+        }
         QTemporaryDir foreign;
         const QByteArray folder = QFile::encodeName(foreign.path());
         QFile cena(foreign.filePath("cena"));
@@ -302,7 +320,7 @@ int main(int argc, char* argv[])
                               "env",
                               QStringLiteral("%1=%2").arg(QLatin1String(ForeignFolderVariable), foreign.path()),
                               QStringLiteral("%1=%2").arg(QLatin1String(LockedFolderVariable), locked.path()),
-                              QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath()};
+                              self};
         for (int i = 1; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
         QProcess child;
