@@ -686,7 +686,7 @@ void JournalTest::restoreQuestionDefaultsToYes()
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;
-            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            defaultText = box->defaultButton() ? box->defaultButton()->text().remove(u'&') : QString();
             QTest::keyClick(box, Qt::Key_Return);
         });
         const bool answer = confirm(QString::fromUtf16(RestoreBoardsQuestion), {}, yesIsSafe);

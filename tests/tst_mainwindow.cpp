@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTimer>
 
 using namespace birzha;
@@ -433,8 +434,8 @@ void MainWindowTest::everyButtonHasALetterOfItsOwn()
         QSet<QString> letters;
         const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
         for (const QAbstractButton* button : buttons) {
-            if (button->objectName().isEmpty())
-                continue; // a part of a Qt widget (a grid's corner button), not a control of the window
+            if (button->objectName().isEmpty() || qobject_cast<QTabBar*>(button->parentWidget()))
+                continue; // a part of a Qt widget (a grid's corner button, a tab bar's arrows), not a control
             const QString where = window->objectName() + "/" + button->objectName() + " «" + button->text() + "»";
             const QString letter = QKeySequence::mnemonic(button->text()).toString();
             QVERIFY2(letter.startsWith("Alt+") && letter.size() == 5, qPrintable(where + ": no letter"));

@@ -59,7 +59,7 @@ void WindowPlacesTest::placesSurviveARestart()
     Form7->move(120, 90);
     Form7->closeForm();
     Form9->makeVisible(); // a resizable window, still open at the end
-    Form9->resize(790, 450);
+    Form9->resize(790, 580);
     Form9->move(15, 25);
     restart();
 
@@ -74,7 +74,7 @@ void WindowPlacesTest::placesSurviveARestart()
     QCOMPARE(Form7->pos(), QPoint(120, 90));
     Form9->makeVisible();
     QCOMPARE(Form9->pos(), QPoint(15, 25));
-    QCOMPARE(Form9->size(), QSize(790, 450));
+    QCOMPARE(Form9->size(), QSize(790, 580));
 
     // A window left where it opened keeps that place too, and moving it again is what counts.
     Form7->move(200, 150);

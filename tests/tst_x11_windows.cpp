@@ -146,7 +146,16 @@ void X11WindowsTest::secondaryWindowsStayAboveTheMainWindow()
     QWidget* window = openByClick(qPrintable(button), form);
     QVERIFY(window);
 
-    QVERIFY(realClick(Form1->Label1)); // a part of the main window that no secondary window covers
+    // A label of the main window that the secondary window does not cover.
+    QLabel* uncovered = nullptr;
+    for (QLabel* label : Form1->findChildren<QLabel*>())
+        if (label->isVisible() &&
+            !QRect(label->mapToGlobal(QPoint(0, 0)), label->size()).intersects(window->frameGeometry())) {
+            uncovered = label;
+            break;
+        }
+    QVERIFY(uncovered);
+    QVERIFY(realClick(uncovered));
     QVERIFY(waitForActiveWindow(Form1));
     QVERIFY(window->isVisible());
     const QList<WId> stacking = managerStacking();
@@ -197,7 +206,7 @@ void X11WindowsTest::tabLeavesEveryGrid_data()
     QTest::newRow("summary") << "Button4"
                              << "Form8"
                              << "StringGrid1"
-                             << "BitBtn1"
+                             << "qt_tabwidget_tabbar" // the totals beneath the table
                              << "BitBtn1";
 }
 
