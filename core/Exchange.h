@@ -80,7 +80,8 @@ int resourceOfOperation(const QString& operation); // 1..11 for one of the 22 te
 
 enum class Board { Sell = 0, Buy = 1 };
 
-// The values of the selectors one window sets for the next (Exchange::withdrawSide, orderAction).
+// The last withdrawal side and order action chosen (Exchange::withdrawSide, orderAction). The windows
+// are told their mode when they are opened (TForm2::openFor, TForm16::openFor); these only record it.
 enum WithdrawSide : std::int32_t { WithdrawFromSale = 0, WithdrawFromPurchase = 1 };
 enum OrderAction : std::int32_t { CompleteOrder = 1, DeleteOrder = 2 };
 
@@ -101,9 +102,6 @@ struct Exchange
     BidBook& bids(Board board) { return board == Board::Buy ? buyBids : sellBids; }
     const BidBook& bids(Board board) const { return board == Board::Buy ? buyBids : sellBids; }
     std::int32_t& nextBid(Board board) { return board == Board::Buy ? nextBuyBid : nextSellBid; }
-
-    // The board chosen by withdrawSide; any value but WithdrawFromPurchase means the sale board.
-    Board withdrawBoard() const { return withdrawSide == WithdrawFromPurchase ? Board::Buy : Board::Sell; }
 
     // Posts a bid into the next slot of the board and advances its counter. The whole record is
     // written at once; a board whose 200 slots of this run are used up refuses with a message.

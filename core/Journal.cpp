@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -77,10 +78,13 @@ QString numberCell(double value)
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
+// A line break inside a field would read back as the end of its line, so it is written as a space.
 void appendCsvField(QByteArray& out, const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    const bool quote = bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r');
+    QByteArray bytes = text.toUtf8();
+    if (bytes.contains('\n') || bytes.contains('\r'))
+        bytes.replace('\n', ' ').replace('\r', ' ');
+    const bool quote = bytes.contains(',') || bytes.contains('"');
     if (!quote) {
         out += bytes;
         return;
@@ -270,10 +274,16 @@ public:
                 const qsizetype start = ++i;
                 bool escaped = false;
                 for (;;) {
-                    const void* q = std::memchr(p + i, '"', static_cast<std::size_t>(n - i));
-                    if (!q)
+                    while (i < n && p[i] != '"' && p[i] != '\n' && p[i] != '\r')
+                        ++i;
+                    if (i >= n)
                         return false;
-                    i = static_cast<const char*>(q) - p;
+                    if (p[i] != '"') {
+                        // A quote still open at the line's end: that line is at fault, not the rest of
+                        // the file. It ends there and is not read as an event.
+                        m_malformed = true;
+                        return endLine(i);
+                    }
                     if (i + 1 < n && p[i + 1] == '"') {
                         escaped = true;
                         i += 2;
@@ -306,29 +316,15 @@ public:
                 ++i;
                 continue;
             }
-            if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') {
-                m_pos = i + 2;
-                return true;
-            }
-            if (p[i] == '\n') {
-                m_pos = i + 1;
-                return true;
-            }
-            if (p[i] == '\r') {
-                // A bare CR at the very end may still be followed by its LF: the line is not complete.
-                if (i + 1 >= n)
-                    return false;
-                m_pos = i + 1;
-                return true;
-            }
+            if (p[i] == '\r' || p[i] == '\n')
+                return endLine(i);
             // Text after a closing quote: the line is taken to its end and not read as an event.
             m_malformed = true;
-            while (i < n && p[i] != '\n')
+            while (i < n && p[i] != '\n' && p[i] != '\r')
                 ++i;
             if (i >= n)
                 return false;
-            m_pos = i + 1;
-            return true;
+            return endLine(i);
         }
     }
 
@@ -336,6 +332,15 @@ public:
     bool malformed() const { return m_malformed; }
 
 private:
+    // The line ends at i (a CR or LF): CR LF, LF and CR alone all end a line. A CR at the very end of
+    // the data ends its line too; should its LF follow later, that reads as an empty line.
+    bool endLine(qsizetype i)
+    {
+        const char* p = m_data.data();
+        m_pos = p[i] == '\r' && i + 1 < m_data.size() && p[i + 1] == '\n' ? i + 2 : i + 1;
+        return true;
+    }
+
     QByteArrayView m_data;
     qsizetype m_pos = 0;
     bool m_malformed = false;
@@ -359,8 +364,24 @@ int openRetrying(const QByteArray& path, int flags, mode_t mode)
     return fd;
 }
 
-// What appendToJournal returns for a journal name that is not a regular file (no errno is negative).
+// What appendToJournal returns besides an errno (no errno is negative).
 constexpr int NotRegularFile = -1;
+constexpr int IsFolder = -2;
+constexpr int DanglingLink = -3;
+
+QString appendFailure(int error)
+{
+    switch (error) {
+    case NotRegularFile:
+        return QStringLiteral("это не обычный файл");
+    case IsFolder:
+        return QStringLiteral("это папка, а не файл");
+    case DanglingLink:
+        return QStringLiteral("это ссылка на несуществующий файл");
+    default:
+        return ioMessage(error);
+    }
+}
 
 // The journal as this process left it after its last append. A file that still matches needs no
 // check before the next one.
@@ -372,31 +393,92 @@ struct KnownJournal
 };
 KnownJournal s_known;
 
+bool readFully(int fd, char* into, off_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, into, static_cast<std::size_t>(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// Where the file's last line end of any kind (CR LF, LF or CR) is: the length of its complete lines.
+// Read backwards from the end, so only the tail is looked at. Returns 0 or the error.
+int completeLength(int fd, off_t size, off_t& complete)
+{
+    constexpr off_t Block = 4096;
+    char block[Block];
+    off_t end = size;
+    while (end > 0) {
+        const off_t start = std::max<off_t>(0, end - Block);
+        if (!readFully(fd, block, end - start, start))
+            return errno ? errno : EIO;
+        for (off_t i = end - start; i-- > 0;)
+            if (block[i] == '\n' || block[i] == '\r') {
+                complete = start + i + 1;
+                return 0;
+            }
+        end = start;
+    }
+    complete = 0;
+    return 0;
+}
+
+// Opens the journal for appending, creating it when it is not there. A link is followed to the file it
+// names, but a link naming nothing is refused rather than made to create its target elsewhere.
+int openJournalForAppend(const QByteArray& path, int& fd)
+{
+    // O_NONBLOCK: a journal name that is a FIFO or a device does not hold the console up; it is refused.
+    constexpr int Flags = O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY;
+    fd = openRetrying(path, Flags, 0);
+    if (fd >= 0)
+        return 0;
+    if (errno == EISDIR)
+        return IsFolder;
+    if (errno != ENOENT)
+        return errno;
+    // O_EXCL never follows a link: a name that is there now (a dangling link) is not created through.
+    fd = openRetrying(path, Flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0)
+        return 0;
+    if (errno == EEXIST) {
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return DanglingLink;
+    }
+    return errno;
+}
+
 // Appends the bytes; returns 0 or the error. A journal this process did not just write is checked
-// first: one whose last line was torn by a crash is cut back to its last complete line, so that the
-// new lines start on a line of their own.
+// first: one whose last line was torn by a crash is cut back to its last line end, so that the new
+// lines start on a line of their own. Only the unterminated tail is ever cut, never a complete line.
 int appendToJournal(const QByteArray& lines)
 {
     const QByteArray path = QFile::encodeName(dataFilePath(JournalFile));
-    // O_NONBLOCK: a journal name that is a FIFO or a device does not hold the console up; it is refused.
-    const int fd = openRetrying(path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0)
-        return errno;
+    int fd = -1;
+    if (const int opened = openJournalForAppend(path, fd))
+        return opened;
     int error = 0;
     struct stat info = {};
     QByteArray bytes;
+    off_t complete = 0;
     if (::fstat(fd, &info) != 0)
         error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = IsFolder;
     else if (!S_ISREG(info.st_mode))
         error = NotRegularFile;
     else if (info.st_size == 0)
         bytes = journalHeader();
     else if (info.st_dev != s_known.device || info.st_ino != s_known.inode || info.st_size != s_known.size) {
-        QByteArray old(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
-        if (::pread(fd, old.data(), static_cast<std::size_t>(old.size()), 0) != info.st_size)
-            error = errno ? errno : EIO;
-        else if (const qsizetype complete = parseJournal(old).completeBytes; complete != old.size()) {
-            if (::ftruncate(fd, static_cast<off_t>(complete)) != 0)
+        if ((error = completeLength(fd, info.st_size, complete)) == 0 && complete != info.st_size) {
+            if (::ftruncate(fd, complete) != 0)
                 error = errno;
             else if (complete == 0)
                 bytes = journalHeader();
@@ -559,10 +641,34 @@ QByteArray journalLines(const std::vector<JournalEvent>& events)
     return out;
 }
 
+namespace {
+
+JournalAppendHook& appendHook()
+{
+    static JournalAppendHook hook;
+    return hook;
+}
+
+// Tells the append hook when the append is over, however it ended.
+struct AppendNotice
+{
+    AppendNotice() = default;
+    AppendNotice(const AppendNotice&) = delete;
+    AppendNotice& operator=(const AppendNotice&) = delete;
+    ~AppendNotice()
+    {
+        if (appendHook())
+            appendHook()();
+    }
+};
+
+} // namespace
+
 void journal(const std::vector<JournalEvent>& events)
 {
     if (events.empty())
         return;
+    const AppendNotice notice;
     const int error = appendToJournal(journalLines(events));
     if (!error) {
         s_failing = false;
@@ -571,11 +677,15 @@ void journal(const std::vector<JournalEvent>& events)
     if (std::exchange(s_failing, true))
         return;
     if (failureSink())
-        failureSink()(
-            QStringLiteral("Журнал операций «%1» не записан: %2. Действие выполнено.")
-                .arg(JournalFile, error == NotRegularFile ? QStringLiteral("это не обычный файл") : ioMessage(error)),
-            QStringLiteral("Следующие записи журнал примет, когда запись снова станет возможной; об "
-                           "ошибках до тех пор сообщения не будет."));
+        failureSink()(QStringLiteral("Журнал операций «%1» не записан: %2. Действие выполнено.")
+                          .arg(JournalFile, appendFailure(error)),
+                      QStringLiteral("Следующие записи журнал примет, когда запись снова станет возможной; об "
+                                     "ошибках до тех пор сообщения не будет."));
+}
+
+JournalAppendHook setJournalAppendHook(JournalAppendHook hook)
+{
+    return std::exchange(appendHook(), std::move(hook));
 }
 
 JournalFailureSink setJournalFailureSink(JournalFailureSink sink)
@@ -584,14 +694,14 @@ JournalFailureSink setJournalFailureSink(JournalFailureSink sink)
     return std::exchange(failureSink(), std::move(sink));
 }
 
-JournalReading parseJournal(QByteArrayView data)
+JournalReading parseJournal(QByteArrayView data, bool fileStart)
 {
     JournalReading reading;
     reading.events.reserve(static_cast<std::size_t>(data.size() / 96));
     CsvCursor cursor(data);
     Fields fields;
     NamePool names;
-    bool first = true;
+    bool first = fileStart;
     while (!cursor.atEnd()) {
         int count = 0;
         if (!cursor.record([&](int index, QByteArrayView field) {
@@ -604,8 +714,8 @@ JournalReading parseJournal(QByteArrayView data)
         const bool header = first && count == JournalColumnCount &&
                             fields[0] == QByteArrayView(journalColumnTitle(JournalColumn::Date).toUtf8());
         first = false;
-        if (header)
-            continue;
+        if (header || (count == 1 && fields[0].isEmpty() && !cursor.malformed()))
+            continue; // the header, or an empty line
         JournalEvent event;
         if (count == JournalColumnCount && !cursor.malformed() && toEvent(fields, event, names))
             reading.events.push_back(std::move(event));
@@ -651,46 +761,72 @@ LastRun lastRun(const std::vector<JournalEvent>& events)
             start = i;
             break;
         }
-    LastRun run;
-    run.endedNormally = events.empty();
-    std::array<std::map<std::int32_t, zayavka>, 2> boards;
-    for (std::size_t i = start; i < events.size(); ++i) {
-        const JournalEvent& e = events[i];
-        if (e.kind == EventKind::Ended) {
-            run.endedNormally = true;
-            continue;
-        }
-        if (!e.board || !BidBook::inRange(e.number))
-            continue;
-        const auto b = static_cast<std::size_t>(*e.board);
-        switch (e.kind) {
-        case EventKind::BidPosted:
-        case EventKind::BidRestored: {
-            zayavka& bid = boards[b][e.number];
-            bid.number = e.number;
-            bid.time = e.recordTime;
-            bid.state = e.state;
-            bid.resource = e.resource;
-            bid.quantity = e.quantity;
-            bid.price = e.price;
-            if (e.kind == EventKind::BidPosted)
-                run.boards.next[b] = std::max(run.boards.next[b], e.number + 1);
-            break;
-        }
-        case EventKind::BidWithdrawn:
-        case EventKind::BidTaken:
-            boards[b].erase(e.number);
-            break;
-        case EventKind::BoardRestored:
-            run.boards.next[b] = e.number;
-            break;
-        default:
-            break;
-        }
+    RunReplay replay;
+    for (std::size_t i = start; i < events.size(); ++i)
+        replay.take(events[i]);
+    return replay.run();
+}
+
+void RunReplay::take(const JournalEvent& e)
+{
+    // A journal that does not begin with a start holds a run that never said it ended.
+    if (!m_taken)
+        m_endedNormally = false;
+    m_taken = true;
+    if (e.kind == EventKind::Started) {
+        *this = RunReplay{};
+        m_taken = true;
+        m_endedNormally = false;
+        return;
     }
-    for (std::size_t b = 0; b < 2; ++b)
-        for (const auto& [number, bid] : boards[b])
+    if (e.kind == EventKind::Ended) {
+        m_endedNormally = true;
+        return;
+    }
+    // A full board's counter stands one past its last slot.
+    if (e.kind == EventKind::BoardRestored && e.board && e.number >= 1 && e.number <= BidBook::size + 1) {
+        m_next[static_cast<std::size_t>(*e.board)] = e.number;
+        return;
+    }
+    if (!e.board || !BidBook::inRange(e.number))
+        return;
+    const auto b = static_cast<std::size_t>(*e.board);
+    switch (e.kind) {
+    case EventKind::BidPosted:
+    case EventKind::BidRestored: {
+        zayavka& bid = m_bids[b][e.number];
+        bid.number = e.number;
+        bid.time = e.recordTime;
+        bid.state = e.state;
+        bid.resource = e.resource;
+        bid.quantity = e.quantity;
+        bid.price = e.price;
+        if (e.kind == EventKind::BidPosted)
+            m_next[b] = std::max(m_next[b], e.number + 1);
+        break;
+    }
+    case EventKind::BidWithdrawn:
+    case EventKind::BidTaken:
+        m_bids[b].erase(e.number);
+        break;
+    default:
+        break;
+    }
+}
+
+LastRun RunReplay::run() const
+{
+    LastRun run;
+    run.endedNormally = m_endedNormally;
+    run.boards.next = m_next;
+    // Whatever counter was recorded, the next bid never takes the number of one still on the board.
+    for (std::size_t b = 0; b < 2; ++b) {
+        run.boards.bids[b].reserve(m_bids[b].size());
+        for (const auto& [number, bid] : m_bids[b])
             run.boards.bids[b].push_back(bid);
+        if (!m_bids[b].empty())
+            run.boards.next[b] = std::max(run.boards.next[b], m_bids[b].rbegin()->first + 1);
+    }
     return run;
 }
 

@@ -13,7 +13,12 @@ cmake --build "$root/build/release" --target birzha
 folder=${1:-"$root/work"}
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
-if [ -z "$(find "$folder" -maxdepth 1 -type f \( -iname spisok -o -iname cena -o -iname kvota -o -iname koef -o -iname zakaz \) -print -quit)" ]; then
+# The program names its data files itself (one a line), so this list never drifts from it.
+held=
+while IFS= read -r name; do
+    if [ -n "$(find "$folder" -maxdepth 1 -type f -iname "$name" -print -quit)" ]; then held=yes; fi
+done < <("$root/build/release/app/birzha" --data-files)
+if [ -z "$held" ]; then
     cp "$root"/data/sample/* "$folder"/
     echo "Sample data copied into $folder"
 fi

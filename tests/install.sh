@@ -11,15 +11,15 @@ trap 'rm -rf "$stage"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+program="$stage/usr/bin/birzha"
+# The data files are the ones the program names; the sample folder holds exactly those.
+data_files=$("$program" --data-files)
+[ "$(wc -l <<<"$data_files")" -ge 1 ] || fail "--data-files printed nothing"
 
 expected=$(sort <<EOF_LIST
 usr/bin/birzha
 usr/share/applications/$id.desktop
-usr/share/birzha/sample/cena
-usr/share/birzha/sample/koef
-usr/share/birzha/sample/kvota
-usr/share/birzha/sample/spisok
-usr/share/birzha/sample/zakaz
+$(sed 's|^|usr/share/birzha/sample/|' <<<"$data_files")
 usr/share/doc/birzha/changelog.gz
 usr/share/doc/birzha/copyright
 usr/share/icons/hicolor/scalable/apps/$id.svg
@@ -41,7 +41,6 @@ appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml" || f
 man --warnings -E UTF-8 -l "$stage/usr/share/man/man1/birzha.1.gz" >/dev/null 2>"$stage/man.log" || true
 [ ! -s "$stage/man.log" ] || { cat "$stage/man.log" >&2; fail "the manual page has warnings"; }
 
-program="$stage/usr/bin/birzha"
 out=$("$program" --version)
 [ "$out" = "birzha $version" ] || fail "--version printed '$out'"
 out=$("$program" --help)
@@ -59,13 +58,13 @@ XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscr
     "$program" --user-folder >"$stage/run.log" 2>&1 &
 pid=$!
 for _ in $(seq 100); do
-    [ "$(ls "$home/data/birzha" 2>/dev/null | wc -l)" -eq 5 ] && break
+    [ "$(ls "$home/data/birzha" 2>/dev/null | wc -l)" -eq "$(wc -l <<<"$data_files")" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
 kill "$pid" 2>/dev/null || { cat "$stage/run.log" >&2; fail "the staged program ended by itself"; }
 wait "$pid" 2>/dev/null || true
-for f in cena koef kvota spisok zakaz; do
+for f in $data_files; do
     cmp -s "$home/data/birzha/$f" "$stage/usr/share/birzha/sample/$f" || fail "the per-user folder has no sample '$f'"
 done
 echo "staged program: --version, --help, a missing folder and a first start from the menu entry as expected"

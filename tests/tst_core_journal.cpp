@@ -1,12 +1,15 @@
 #include "core/Bids.h"
 #include "core/DataFiles.h"
 #include "core/Journal.h"
+#include "core/JournalFollower.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/ResourceTables.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -59,6 +62,21 @@ QByteArray cutAfter(const QByteArray& line, const QByteArray& text)
     return line.left(line.indexOf(text, line.indexOf('"')) + text.size());
 }
 
+void appendTo(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
+        qFatal("cannot append to a test file");
+}
+
+QStringList statesOf(const std::vector<JournalEvent>& events)
+{
+    QStringList states;
+    for (const JournalEvent& e : events)
+        states << e.state;
+    return states;
+}
+
 } // namespace
 
 class TestCoreJournal : public QObject
@@ -83,7 +101,9 @@ private slots:
         QTest::newRow("no header") << a + b << QStringList{"Альбия", "Борея"} << 0;
         QTest::newRow("torn last line") << Header + a + b.left(b.size() / 2) << QStringList{"Альбия"} << 0;
         QTest::newRow("torn before its CR LF") << Header + a + b.chopped(2) << QStringList{"Альбия"} << 0;
-        QTest::newRow("torn between CR and LF") << Header + a + b.chopped(1) << QStringList{"Альбия"} << 0;
+        QTest::newRow("ended by CR alone") << Header + a + b.chopped(1) << QStringList{"Альбия", "Борея"} << 0;
+        QTest::newRow("empty lines ignored")
+            << Header + "\r\n" + a + "\n\r\n" + b << QStringList{"Альбия", "Борея"} << 0;
         QTest::newRow("torn inside quotes")
             << Header + a + cutAfter(postedLine(2, "\"Бор, ея\""), "Бор,") << QStringList{"Альбия"} << 0;
         QTest::newRow("torn header") << Header.left(10) << QStringList{} << 0;
@@ -91,8 +111,17 @@ private slots:
             << Header + postedLine(1, "\"Альбия, Борея\"") << QStringList{"Альбия, Борея"} << 0;
         QTest::newRow("quotes in a name")
             << Header + postedLine(1, "\"Союз \"\"Север\"\"\"") + b << QStringList{"Союз \"Север\"", "Борея"} << 0;
-        QTest::newRow("line break in a name")
-            << Header + postedLine(1, "\"Альбия\r\nБорея\"") << QStringList{"Альбия\r\nБорея"} << 0;
+        // A quote left open at a line's end spoils that line only, whatever the line ends are.
+        for (const char* end : {"\r\n", "\n", "\r"}) {
+            QByteArray stray = Header + postedLine(1, "\"Альбия") + a + b;
+            stray.replace("\r\n", end);
+            QTest::addRow("stray quote, lines ending %s", end == QByteArray("\r\n") ? "CR LF"
+                                                          : end[0] == '\n'          ? "LF"
+                                                                                    : "CR")
+                << stray << QStringList{"Альбия", "Борея"} << 1;
+        }
+        QTest::newRow("line break in quotes ends the line")
+            << Header + postedLine(1, "\"Альбия\r\nБорея\"") + b << QStringList{"Борея"} << 2;
         QTest::newRow("line of another kind skipped")
             << Header + a + "что-то,иное\r\n" + b << QStringList{"Альбия", "Борея"} << 1;
         QTest::newRow("unknown event skipped")
@@ -159,22 +188,32 @@ private slots:
         QVERIFY(!reading.events[2].board);
     }
 
-    // Appending after a crash cuts the torn line off first, so the new event starts a line of its own.
+    // Appending after a crash cuts the torn line off first, so the new event starts a line of its own;
+    // every complete line stays, whatever it holds and however it ends.
     void appendAfterTornLine_data()
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<int>("kept");
-        QTest::newRow("torn event") << Header + postedLine(1, "Альбия") + postedLine(2, "Борея").left(30) << 1;
-        QTest::newRow("torn inside quotes")
-            << Header + postedLine(1, "Альбия") + cutAfter(postedLine(2, "\"Бор\r\nея\""), "\r\n") << 1;
-        QTest::newRow("torn header") << Header.left(7) << 0;
-        QTest::newRow("no file") << QByteArray() << 0;
+        QTest::addColumn<int>("skipped");
+        const QByteArray a = postedLine(1, "Альбия");
+        QByteArray many;
+        for (int n = 2; n <= 1000; ++n)
+            many += postedLine(n, "Борея");
+        QTest::newRow("torn event") << Header + a + postedLine(2, "Борея").left(30) << 1 << 0;
+        QTest::newRow("quote open at a line end")
+            << Header + a + cutAfter(postedLine(2, "\"Бор\r\nея\""), "\r\n") << 1 << 1;
+        QTest::newRow("stray quote before many lines") << Header + postedLine(1, "\"Альбия") + many << 999 << 1;
+        QTest::newRow("saved back with LF") << QByteArray(Header + a + many).replace("\r\n", "\n") << 1000 << 0;
+        QTest::newRow("saved back with CR") << QByteArray(Header + a + many).replace("\r\n", "\r") << 1000 << 0;
+        QTest::newRow("torn header") << Header.left(7) << 0 << 0;
+        QTest::newRow("no file") << QByteArray() << 0 << 0;
     }
 
     void appendAfterTornLine()
     {
         QFETCH(QByteArray, before);
         QFETCH(int, kept);
+        QFETCH(int, skipped);
         DataDir dir;
         if (!before.isEmpty())
             dir.write(JournalFile, before);
@@ -182,12 +221,88 @@ private slots:
         journal(stateEvent(EventKind::StateAdded, QStringLiteral("Новая")));
 
         const QByteArray after = dir.read(JournalFile);
-        QVERIFY(after.startsWith(Header));
+        QVERIFY(after.startsWith(Header.chopped(2))); // the header row, however its lines end
         QVERIFY(after.endsWith("\r\n"));
+        const qsizetype complete = std::max(before.lastIndexOf('\n'), before.lastIndexOf('\r')) + 1;
+        QVERIFY(after.startsWith(before.first(complete)));
         const JournalReading reading = parseJournal(after);
-        QCOMPARE(reading.skipped, 0);
+        QCOMPARE(reading.skipped, skipped);
         QCOMPARE(int(reading.events.size()), kept + 1);
         QCOMPARE(reading.events.back().state, QStringLiteral("Новая"));
+    }
+
+    // The follower takes each appended event once, a torn line only once it is complete, and reads a
+    // file that shrank, was replaced or was rewritten in place again from its start.
+    void followerTakesAppends()
+    {
+        DataDir dir;
+        JournalFollower follower;
+        auto refreshed = [&follower](qsizetype added, bool reset) {
+            const JournalFollower::Update update = follower.refresh();
+            return update.added == added && update.reset == reset;
+        };
+        QVERIFY(refreshed(0, false)); // no file: an empty journal
+        QVERIFY(follower.events().empty());
+
+        dir.write(JournalFile, Header + postedLine(1, "Альбия") + postedLine(2, "Борея"));
+        QVERIFY(refreshed(2, false));
+        const QByteArray third = postedLine(3, "Вельтания");
+        appendTo(JournalFile, postedLine(3, "Гелия") + third.left(40));
+        QVERIFY(refreshed(1, false));
+        appendTo(JournalFile, third.sliced(40, third.size() - 41)); // all but the LF
+        QVERIFY(refreshed(1, false));
+        appendTo(JournalFile, "\n");
+        QVERIFY(refreshed(0, false)); // the LF after a CR is no new line
+        QCOMPARE(statesOf(follower.events()), (QStringList{"Альбия", "Борея", "Гелия", "Вельтания"}));
+        QCOMPARE(follower.skipped(), 0);
+        QVERIFY(refreshed(0, false));
+
+        dir.write(JournalFile, Header + postedLine(1, "Альбия"));
+        QVERIFY(refreshed(1, true)); // shrank
+        QCOMPARE(statesOf(follower.events()), QStringList{"Альбия"});
+
+        // Rewritten in place to a longer text whose start has another size of lines.
+        dir.write(JournalFile, Header + postedLine(1, "Дания") + postedLine(2, "Альбия") + postedLine(3, "Борея"));
+        QVERIFY(refreshed(3, true));
+
+        // Replaced by another file of exactly the same size.
+        const QString other = QDir(dir.path()).filePath(QStringLiteral("other"));
+        dir.write(QStringLiteral("other"),
+                  Header + postedLine(1, "Елия") + postedLine(2, "Альбия") + postedLine(3, "Борея"));
+        QVERIFY(QFile::remove(JournalFile) && QFile::rename(other, JournalFile));
+        QVERIFY(refreshed(3, true));
+        QCOMPARE(follower.events().front().state, QStringLiteral("Елия"));
+
+        QVERIFY(QFile::remove(JournalFile));
+        QVERIFY(refreshed(0, true));
+        QVERIFY(follower.events().empty());
+        QVERIFY(refreshed(0, false));
+    }
+
+    // A journal name that is not a regular file is refused at once with what it is, never waited on.
+    void followerRefusesOtherFiles_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << true << QStringLiteral("это не обычный файл");
+        QTest::newRow("folder") << false << QStringLiteral("это папка");
+    }
+
+    void followerRefusesOtherFiles()
+    {
+        QFETCH(bool, fifo);
+        QFETCH(QString, reason);
+        DataDir dir;
+        const QByteArray path = QFile::encodeName(QDir(dir.path()).filePath(JournalFile));
+        QCOMPARE(fifo ? ::mkfifo(path.constData(), 0600) : ::mkdir(path.constData(), 0700), 0);
+        QElapsedTimer clock;
+        clock.start();
+        JournalFollower follower;
+        const QString message = messageOf([&] { follower.refresh(); });
+        QVERIFY2(message.startsWith(QStringLiteral("Журнал операций «jurnal.csv» не прочитан: ")) &&
+                     message.contains(reason),
+                 qPrintable(message));
+        QVERIFY(clock.elapsed() < 2000);
     }
 
     // A journal that cannot be written never stops the action; the failure is said once until a

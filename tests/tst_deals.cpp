@@ -693,13 +693,13 @@ void DealsTest::anOpenOrderWindowSwitchesMode()
     QVERIFY(!Form16->Label3->isVisible() && !Form16->BitBtn1->isVisible() && !Form16->Label2->isVisible());
     QCOMPARE(Form16->Edit1->text(), QString());
     QCOMPARE(gridRow(Form16->StringGrid1, 1), QStringList(7, QString()));
-    QCOMPARE(lookedUpOrder, 1);
+    QCOMPARE(Form16->lookedUpOrder, 1);
 
     click(Form16, "Button3");
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!Form16->isVisible());
     QCOMPARE(exchange.orders[1].number, 0);
-    QCOMPARE(lookedUpOrder, 0);
+    QCOMPARE(Form16->lookedUpOrder, 0);
 }
 
 void DealsTest::lookupShowsTheSlot_data()
@@ -737,7 +737,7 @@ void DealsTest::lookupShowsTheSlot()
     click(Form16, "Button1");
     QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(gridRow(Form16->StringGrid1, 1), row);
-    QCOMPARE(lookedUpOrder, message.isEmpty() ? typed == "$A" ? 10 : typed.toInt() : 1);
+    QCOMPARE(Form16->lookedUpOrder, message.isEmpty() ? typed == "$A" ? 10 : typed.toInt() : 1);
 }
 
 void DealsTest::actingWithoutAnOpenOrderIsRefused()
@@ -803,7 +803,7 @@ void DealsTest::theSelectedOrderIsTheOneTheOrderWindowStartsWith()
         return;
     }
     QCOMPARE(program.errors.messages, QStringList());
-    QCOMPARE(lookedUpOrder, number.toInt());
+    QCOMPARE(Form16->lookedUpOrder, number.toInt());
     QCOMPARE(Form16->StringGrid1->cell(0, 1), number);
 }
 
@@ -822,7 +822,7 @@ void DealsTest::failedCompletionKeepsTheWindowOpen()
     click(Form16, "BitBtn1");
     QCOMPARE(program.errors.take(), QStringList{"File not found"});
     QVERIFY(Form16->isVisible());
-    QCOMPARE(lookedUpOrder, 1);
+    QCOMPARE(Form16->lookedUpOrder, 1);
     QCOMPARE(exchange.orders[1].number, 1);
 
     // Fixed, the same press completes the order once.

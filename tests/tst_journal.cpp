@@ -8,11 +8,14 @@
 #include "core/OrderDesk.h"
 #include "core/ResourceTables.h"
 #include "ui/JournalWindow.h"
+#include "ui/PriceChart.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
 #include "ui/Unit13.h"
 #include "ui/Unit4.h"
 
+#include <QChart>
+#include <QDateTimeAxis>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -149,6 +152,8 @@ private slots:
     void exitEndsTheRun();
     void failedJournalSaidOnce();
     void tableShowsCutOffNamesInFullAndAlignsNumbers();
+    void priceChartReadable_data();
+    void priceChartReadable();
 };
 
 // The operator posts and takes up a bid in the windows, an order is booked and completed and a price
@@ -204,19 +209,27 @@ void JournalTest::sessionShowsUpInTheWindowAndChart()
 
     // The chart opens on the resource whose price moved last.
     QCOMPARE(form->ChartResource->currentText(), resourceName(2));
+    // A step line from the price at the game's start to now.
     const QList<QPointF> points = form->priceSeries()->points();
-    QCOMPARE(points.size(), 3);
-    QCOMPARE(points[0].y(), 20.0);
-    QCOMPARE(points[1].y(), 22.0);
-    QCOMPARE(points[2].y(), 30.0);
-    QVERIFY(points[0].x() <= points[2].x());
+    QList<double> levels;
+    for (const QPointF& point : points)
+        levels << point.y();
+    QCOMPARE(levels, (QList<double>{20, 20, 22, 22, 30, 30}));
+    for (qsizetype i = 1; i < points.size(); ++i)
+        QVERIFY(points[i].x() == points[i - 1].x() || points[i].y() == points[i - 1].y());
+    QVERIFY(points.front().x() < points.back().x());
+    // A price that never moved is drawn flat at the world price.
     pick(form, "ChartResource", 4);
-    QCOMPARE(form->priceSeries()->count(), 0);
+    auto flatAt = [form](double level) {
+        const QList<QPointF> flat = form->priceSeries()->points();
+        return flat.size() == 2 && flat[0].y() == level && flat[1].y() == level;
+    };
+    QVERIFY(flatAt(exchange.worldPrices[5]));
     // A resource the operator picked stays picked at the next activation.
     emit form->ChartResource->activated(4);
     form->FormActivate();
     QCOMPARE(form->ChartResource->currentIndex(), 4);
-    QCOMPARE(form->priceSeries()->count(), 0);
+    QVERIFY(flatAt(exchange.worldPrices[5]));
 }
 
 void JournalTest::filters_data()
@@ -517,6 +530,56 @@ void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
     }
     QCOMPARE(right, QStringList({"Номер", "Кол-во", "Цена", "Было", "Стало"}));
     QCOMPARE(program.errors.messages, QStringList());
+}
+
+// The chart reads at any span: a step line from the start to the end, every time label distinct.
+void JournalTest::priceChartReadable_data()
+{
+    QTest::addColumn<QList<int>>("changes"); // seconds after the start of each price change
+    QTest::addColumn<int>("length");         // seconds from the start to the end of the span
+    QTest::newRow("one change") << QList<int>{0} << 0;
+    QTest::newRow("one change, a little later") << QList<int>{5} << 40;
+    QTest::newRow("several in a minute") << QList<int>{1, 2, 30} << 50;
+    QTest::newRow("an afternoon") << QList<int>{600, 4000, 9000} << 10000;
+    QTest::newRow("over two days") << QList<int>{3600, 90000} << 100000;
+    QTest::newRow("no change") << QList<int>{} << 300;
+}
+
+void JournalTest::priceChartReadable()
+{
+    QFETCH(QList<int>, changes);
+    QFETCH(int, length);
+    const QDateTime start(QDate(2026, 12, 17), QTime(12, 56, 0));
+    std::vector<PricePoint> history;
+    double price = 20;
+    for (int at : changes) {
+        if (history.empty())
+            history.push_back({start.addSecs(at), price});
+        price += 2.5;
+        history.push_back({start.addSecs(at), price});
+    }
+    std::unique_ptr<QChart> chart(makePriceChart(history, resourceName(2), {start, start.addSecs(length), 20.0}));
+
+    const QList<QPointF> points = priceChartSeries(chart.get())->points();
+    QVERIFY(points.size() >= 2);
+    QCOMPARE(points.front().y(), 20.0);
+    QCOMPARE(points.back().y(), price);
+    QCOMPARE(qint64(points.front().x()), start.toMSecsSinceEpoch());
+    QCOMPARE(qint64(points.back().x()), start.addSecs(length).toMSecsSinceEpoch());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        QVERIFY(points[i].x() >= points[i - 1].x());
+        QVERIFY(points[i].x() == points[i - 1].x() || points[i].y() == points[i - 1].y());
+    }
+
+    // The time axis places its ticks evenly over its range.
+    const auto* axis = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).first());
+    QVERIFY(axis && axis->tickCount() >= 2);
+    QVERIFY(axis->min() <= start && axis->max() >= start.addSecs(length));
+    const qint64 step = axis->min().msecsTo(axis->max()) / (axis->tickCount() - 1);
+    QSet<QString> labels;
+    for (int i = 0; i < axis->tickCount(); ++i)
+        labels.insert(axis->min().addMSecs(step * i).toString(axis->format()));
+    QCOMPARE(labels.size(), axis->tickCount());
 }
 
 QTEST_MAIN(JournalTest)

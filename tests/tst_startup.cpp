@@ -48,6 +48,8 @@ void StartupTest::commandLine_data()
         << QStringList{u"-h"_s, u"game"_s} << int(CommandLine::Help) << u""_s << false << u""_s;
     QTest::newRow("--version") << QStringList{u"--version"_s} << int(CommandLine::Version) << u""_s << false << u""_s;
     QTest::newRow("-v") << QStringList{u"-v"_s} << int(CommandLine::Version) << u""_s << false << u""_s;
+    QTest::newRow("--data-files") << QStringList{u"--data-files"_s, u"game"_s} << int(CommandLine::DataFiles) << u""_s
+                                  << false << u""_s;
     QTest::newRow("missing folder") << QStringList{u"nowhere"_s} << refuse << u""_s << false
                                     << u"«nowhere» не существует"_s;
     QTest::newRow("a file, not a folder")

@@ -37,8 +37,8 @@ QStringList pickerItems()
 QStringList heldNames()
 {
     QStringList names;
-    for (int i = 0; i < stateCount; ++i)
-        names << stateNames[static_cast<std::size_t>(i)];
+    for (int i = 0; i < Form17->stateCount; ++i)
+        names << Form17->stateNames[static_cast<std::size_t>(i)];
     return names;
 }
 
@@ -140,15 +140,15 @@ void StateListTest::activationShowsTheFileInOrder()
     QCOMPARE(pickerItems(), names);
     QCOMPARE(Form17->RzComboBox1->currentIndex(), -1);       // nothing picked ...
     QCOMPARE(Form17->RzComboBox1->currentText(), QString()); // ... and nothing shown
-    QCOMPARE(stateCount, 5);
+    QCOMPARE(Form17->stateCount, 5);
     QCOMPARE(heldNames(), names);
 
     program.dir.writeLines("spisok", {"Борея"});
     QVERIFY(reopenStateList());
     QCOMPARE(listItems(), QStringList{"Борея"});
     QCOMPARE(heldNames(), QStringList{"Борея"});
-    QCOMPARE(stateNames[1], QString()); // entries after the count are empty
-    QCOMPARE(stateNames[4], QString());
+    QCOMPARE(Form17->stateNames[1], QString()); // entries after the count are empty
+    QCOMPARE(Form17->stateNames[4], QString());
 }
 
 void StateListTest::addingAppendsTheNameAsTyped_data()
@@ -226,8 +226,8 @@ void StateListTest::removingDropsThePickedEntryAndEveryBlank()
     QCOMPARE(listItems(), kept);
     QCOMPARE(pickerItems(), kept);
     QCOMPARE(heldNames(), kept);
-    QCOMPARE(keptCount, kept.size());
-    QCOMPARE(keptNames[static_cast<std::size_t>(kept.size())], QString());
+    QCOMPARE(Form17->keptCount, kept.size());
+    QCOMPARE(Form17->keptNames[static_cast<std::size_t>(kept.size())], QString());
     QCOMPARE(Form17->RzComboBox1->currentIndex(), -1);
     QCOMPARE(Form17->RzComboBox1->currentText(), QString()); // the removed name no longer shows
 }
@@ -301,7 +301,7 @@ void StateListTest::anOverlongFileIsShownInPartAndNeverRewritten()
     QCOMPARE(messages[0], QString("В файле «spisok» больше 101 названия (строк: 130): показаны первые 101"));
     QCOMPARE(listItems(), numbered("Г", 101));
     QCOMPARE(pickerItems(), numbered("Г", 101));
-    QCOMPARE(stateCount, 101);
+    QCOMPARE(Form17->stateCount, 101);
 
     type(Form17, "RzEdit1", "Дакия");
     click(Form17, "RzBitBtn1");

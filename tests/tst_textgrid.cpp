@@ -247,7 +247,6 @@ void TextGridTest::windowsAnnounceWhatTheyChange()
     missed = check("booked orders listed");
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
 
-    exchange.orderAction = CompleteOrder;
     Form16->FormActivate();
     Form16->Edit1->setText(QStringLiteral("3"));
     Form16->Button1Click();

@@ -4,6 +4,7 @@
 #include "core/TimeText.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
+#include "ui/Unit17.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -93,6 +94,7 @@ BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board bo
     on(Button3, &QPushButton::clicked, &BidEntryForm::Button3Click);
     on(Button1, &QPushButton::clicked, &BidEntryForm::Button1Click);
     on(Button2, &QPushButton::clicked, &BidEntryForm::Button2Click);
+    on(&stateListNews(), &StateListNews::stateListChanged, &BidEntryForm::followStateList);
 }
 
 void BidEntryForm::setPriceMode(bool wholeLot)
@@ -142,6 +144,12 @@ void BidEntryForm::Button1Click()
     postBid(exchange, m_board,
             bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(), {Edit3->text(), Label6->text()},
                          {Edit4->text(), Label7->text()}));
+    closeForm();
+}
+
+void BidEntryForm::followStateList()
+{
+    FormActivate();
     closeForm();
 }
 

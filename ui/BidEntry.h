@@ -42,6 +42,8 @@ public:
 
 public slots:
     void FormActivate() override;
+    // The state list was reread: the window starts afresh with the new list and closes.
+    void followStateList();
     void RadioButton1Click();
     void RadioButton2Click();
     void Button3Click();

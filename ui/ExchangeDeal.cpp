@@ -5,6 +5,7 @@
 #include "core/TimeText.h"
 #include "ui/Controls.h"
 #include "ui/Unit1.h"
+#include "ui/Unit17.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -108,6 +109,7 @@ ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), 
     on(Edit3, &QLineEdit::textChanged, &ExchangeDealForm::Edit3Change);
     on(BitBtn1, &QPushButton::clicked, &ExchangeDealForm::BitBtn1Click);
     on(BitBtn2, &QPushButton::clicked, &ExchangeDealForm::BitBtn2Click);
+    on(&stateListNews(), &StateListNews::stateListChanged, &ExchangeDealForm::followStateList);
 }
 
 int ExchangeDealForm::pickedResource() const
@@ -204,6 +206,12 @@ void ExchangeDealForm::BitBtn1Click()
                                       .sumField = Label5->text(),
                                       .paymentOrder = Edit4->text()});
     bookOrder(exchange, order, {Label2->text(), m_paymentCaption->text()});
+    closeForm();
+}
+
+void ExchangeDealForm::followStateList()
+{
+    FormActivate();
     closeForm();
 }
 

@@ -56,6 +56,8 @@ public:
 
 public slots:
     void FormActivate() override;
+    // The state list was reread: the window starts afresh with the new list and closes.
+    void followStateList();
     void ComboBox2Change();
     void Edit3Change();
     void BitBtn1Click();

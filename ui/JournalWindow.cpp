@@ -2,12 +2,13 @@
 
 #include "core/NumberText.h"
 #include "ui/Controls.h"
+#include "ui/PriceChart.h"
 #include "ui/TextGrid.h"
+#include "ui/Unit1.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,7 +22,6 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <set>
 
@@ -174,21 +174,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     ChartResource = makeCombo(this, "ChartResource", resourceNames());
     ChartResource->setEditable(false);
     ChartResource->setCurrentIndex(0);
-    m_series = new QLineSeries;
-    m_series->setName(QStringLiteral("Мировая цена"));
-    m_chart = new QChart;
-    m_chart->addSeries(m_series);
-    m_chart->legend()->hide();
-    m_timeAxis = new QDateTimeAxis;
-    m_timeAxis->setFormat(QStringLiteral("HH:mm"));
-    m_timeAxis->setTickCount(4);
-    m_timeAxis->setTitleText(QStringLiteral("Время"));
-    m_priceAxis = new QValueAxis;
-    m_priceAxis->setTitleText(QStringLiteral("Мировая цена"));
-    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_priceAxis, Qt::AlignLeft);
-    m_series->attachAxis(m_timeAxis);
-    m_series->attachAxis(m_priceAxis);
+    m_chart = makePriceChart({}, {}, {});
     PriceChart = new QChartView(m_chart, this);
     PriceChart->setObjectName(QStringLiteral("PriceChart"));
     PriceChart->setRenderHint(QPainter::Antialiasing);
@@ -330,34 +316,24 @@ void TJournalForm::ExportButtonClick()
         throw Error(QStringLiteral("Экспорт не записан: файл «%1»").arg(path), file.errorString());
 }
 
+QLineSeries* TJournalForm::priceSeries() const
+{
+    return priceChartSeries(m_chart);
+}
+
+// The chart spans the game from the journal's first event to now; a resource whose price never
+// moved is drawn flat at its world price.
 void TJournalForm::ChartResourceChange()
 {
-    const std::vector<PricePoint> history = priceHistory(m_model->events(), ChartResource->currentText());
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(history.size()));
-    double low = 0;
-    double high = 1;
-    for (const PricePoint& point : history) {
-        points.append(QPointF(static_cast<qreal>(point.when.toMSecsSinceEpoch()), point.price));
-        if (points.size() == 1)
-            low = high = point.price;
-        low = std::min(low, point.price);
-        high = std::max(high, point.price);
-    }
-    m_series->replace(points);
-    if (history.empty()) {
-        const QDateTime now = QDateTime::currentDateTime();
-        m_timeAxis->setRange(now.addSecs(-3600), now);
-    } else {
-        // A single moment still gets a visible span around it.
-        const QDateTime first = history.front().when;
-        const QDateTime last = history.back().when;
-        m_timeAxis->setRange(first.addSecs(-60), last > first ? last.addSecs(60) : first.addSecs(60));
-        // A game of one day reads by the clock; a longer one needs the date too.
-        m_timeAxis->setFormat(first.date() == last.date() ? QStringLiteral("HH:mm") : QStringLiteral("dd.MM HH:mm"));
-    }
-    const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.1, 1.0);
-    m_priceAxis->setRange(low - margin, high + margin);
+    const QString resource = ChartResource->currentText();
+    PriceChartSpan span;
+    const std::vector<JournalEvent>& events = m_model->events();
+    if (!events.empty())
+        span.from = QDateTime(events.front().date, events.front().time);
+    span.to = QDateTime::currentDateTime();
+    if (const int k = static_cast<int>(resourceNames().indexOf(resource)) + 1; k > 0)
+        span.price = exchange.worldPrices.at(k);
+    drawPriceChart(m_chart, priceHistory(events, resource), resource, span);
 }
 
 void TJournalForm::CloseButtonClick()

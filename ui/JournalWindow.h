@@ -11,12 +11,10 @@
 class QChart;
 class QChartView;
 class QComboBox;
-class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QPushButton;
 class QTableView;
-class QValueAxis;
 
 namespace birzha {
 
@@ -82,7 +80,7 @@ public:
     QPushButton* CloseButton;
 
     birzha::JournalModel* model() const { return m_model; }
-    QLineSeries* priceSeries() const { return m_series; }
+    QLineSeries* priceSeries() const;
 
     // Asks the operator where to export; an empty answer cancels. Tests answer instead of the dialog.
     std::function<QString()> chooseExportFile;
@@ -104,9 +102,6 @@ private:
 
     birzha::JournalModel* m_model;
     QChart* m_chart;
-    QLineSeries* m_series;
-    QDateTimeAxis* m_timeAxis;
-    QValueAxis* m_priceAxis;
     // Until the operator picks a resource for the chart, it follows the latest price move.
     bool m_chartPicked = false;
 };

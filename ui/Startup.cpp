@@ -44,8 +44,7 @@ void print(std::FILE* stream, const QString& text)
 
 bool holdsDataFiles(const QDir& folder)
 {
-    static const QStringList names{QStringLiteral("spisok"), QStringLiteral("cena"), QStringLiteral("kvota"),
-                                   QStringLiteral("koef"), QStringLiteral("zakaz")};
+    const QStringList names = dataFileNames();
     const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
     for (const QString& file : files) {
         if (names.contains(file, Qt::CaseInsensitive))
@@ -109,7 +108,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption userFolder(QStringLiteral("user-folder"));
-    parser.addOptions({help, version, userFolder});
+    const QCommandLineOption dataFiles(QStringLiteral("data-files"));
+    parser.addOptions({help, version, userFolder, dataFiles});
 
     CommandLine line;
     auto refuse = [&line](const QString& complaint) {
@@ -133,6 +133,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
         line.action = CommandLine::Version;
         return line;
     }
+    if (parser.isSet(dataFiles)) {
+        line.action = CommandLine::DataFiles;
+        return line;
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return refuse(QStringLiteral("лишний аргумент «%1»: папка данных одна").arg(positional.at(1)));
@@ -153,12 +157,24 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return line;
 }
 
+namespace {
+
+// "spisok, cena, kvota, koef и zakaz"
+QString dataFilesInWords()
+{
+    QStringList names = dataFileNames();
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" и ") + last;
+}
+
+} // namespace
+
 QString helpText()
 {
     return QStringLiteral("Использование: %1 [ПАРАМЕТР]… [ПАПКА]\n"
                           "Пульт оператора биржи («БИРЖА») ролевой экономической игры.\n"
                           "\n"
-                          "Пульт работает с файлами данных spisok, cena, kvota, koef и zakaz в ПАПКЕ,\n"
+                          "Пульт работает с файлами данных %3 в ПАПКЕ,\n"
                           "без ПАПКИ — в текущей папке.\n"
                           "\n"
                           "      --user-folder  работать в папке данных пользователя\n"
@@ -167,10 +183,11 @@ QString helpText()
                           "                     примера; так пульт запускает пункт меню)\n"
                           "  -h, --help         показать эту справку и выйти\n"
                           "  -v, --version      показать версию и выйти\n"
+                          "      --data-files   перечислить имена файлов данных, по одному в строке, и выйти\n"
                           "\n"
                           "Код выхода: 0 — пульт закрыт, 1 — папку данных нельзя открыть или заполнить,\n"
                           "2 — неверная командная строка.\n")
-        .arg(ProgramName, QDir::toNativeSeparators(userDataFolder()));
+        .arg(ProgramName, QDir::toNativeSeparators(userDataFolder()), dataFilesInWords());
 }
 
 int answerCommandLine(const CommandLine& line)
@@ -181,6 +198,9 @@ int answerCommandLine(const CommandLine& line)
         return 0;
     case CommandLine::Version:
         print(stdout, QStringLiteral("%1 %2\n").arg(ProgramName, QStringLiteral(BIRZHA_VERSION)));
+        return 0;
+    case CommandLine::DataFiles:
+        print(stdout, dataFileNames().join(u'\n') + u'\n');
         return 0;
     case CommandLine::Refuse:
         print(stderr, QStringLiteral("%1: %2\nПо команде «%1 --help» можно получить дополнительную информацию.\n")

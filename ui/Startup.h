@@ -11,7 +11,7 @@ namespace birzha {
 // What the command line asks for: birzha [--user-folder] [FOLDER], --help, --version.
 struct CommandLine
 {
-    enum Action { Run, Help, Version, Refuse };
+    enum Action { Run, Help, Version, DataFiles, Refuse };
     Action action = Run;
     QString folder;          // FOLDER as given; empty: the current folder
     bool userFolder = false; // --user-folder: the per-user data folder (the menu entry starts so)

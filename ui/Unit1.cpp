@@ -174,8 +174,7 @@ void TForm1::fillBoard(TextGrid* grid, Board board)
 
 void TForm1::Button7Click()
 {
-    exchange.withdrawSide = WithdrawFromSale;
-    Form2->makeVisible();
+    Form2->openFor(Board::Sell);
 }
 
 void TForm1::Button6Click()
@@ -190,8 +189,7 @@ void TForm1::Button2Click()
 
 void TForm1::Button8Click()
 {
-    exchange.withdrawSide = WithdrawFromPurchase;
-    Form2->makeVisible();
+    Form2->openFor(Board::Buy);
 }
 
 void TForm1::Button5Click()

@@ -95,22 +95,18 @@ QString TForm15::selectedOrderNumber() const
     return rows.isEmpty() ? QString() : StringGrid1->cell(0, rows.first().row() + 1);
 }
 
-// The action is chosen before the order window comes up, because its activation reads it; an order
-// window that is open already comes to the front and switches to the new action.
+// The order window starts with the order selected here, so that Enter looks up the order the operator
+// pointed at.
 void TForm15::BitBtn1Click()
 {
     Label1->clear();
-    exchange.orderAction = CompleteOrder;
-    Form16->makeVisible();
-    Form16->bringToFront();
+    Form16->openFor(CompleteOrder, selectedOrderNumber());
 }
 
 void TForm15::BitBtn2Click()
 {
     Label1->clear();
-    exchange.orderAction = DeleteOrder;
-    Form16->makeVisible();
-    Form16->bringToFront();
+    Form16->openFor(DeleteOrder, selectedOrderNumber());
 }
 
 void TForm15::Button1Click()

@@ -17,7 +17,6 @@
 using namespace birzha;
 
 birzha::LazyForm<TForm16> Form16;
-std::int32_t lookedUpOrder = 0;
 
 namespace {
 
@@ -35,7 +34,6 @@ TForm16::TForm16() : TForm(QString())
 {
     setObjectName(QStringLiteral("Form16"));
     setFrame(Frame::FixedDialog);
-    lookedUpOrder = 0;
 
     Label3 = makeLabel(this, "Label3", QStringLiteral("Завершение заказа"), {.color = Green, .bold = true, .grow = 6});
     Label4 = makeLabel(this, "Label4", QStringLiteral("Удаление заказа"), {.color = Red, .bold = true, .grow = 6});
@@ -99,7 +97,21 @@ TForm16::TForm16() : TForm(QString())
     on(Button2, &QPushButton::clicked, &TForm16::Button2Click);
 }
 
-// Every activation shows the mode chosen in orderAction and a blank lookup; the order looked up
+// The action is set before the window comes up, since its activation shows it; an order window that
+// is open already comes to the front and switches to the new action. The exchange state keeps the
+// choice as its record of the last action.
+void TForm16::openFor(OrderAction action, const QString& number)
+{
+    m_action = action;
+    m_number = number;
+    exchange.orderAction = action;
+    makeVisible();
+    bringToFront();
+    if (lastActive() == this)
+        FormActivate(); // already active: no activation follows
+}
+
+// Every activation shows the mode the window was opened for and a blank lookup; the order looked up
 // before stays the one the buttons act on.
 void TForm16::FormActivate()
 {
@@ -109,19 +121,19 @@ void TForm16::FormActivate()
     BitBtn1->hide();
     Button3->hide();
     // The order selected in the booked-orders list is the one the operator means.
-    Edit1->setText(Form15.created() ? Form15->selectedOrderNumber() : QString());
+    Edit1->setText(m_number);
     StringGrid1->setTitles(orderTitles());
     StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
 
     // The caption names the mode, so that the window never passes for the main window.
-    setWindowTitle(exchange.orderAction == CompleteOrder ? Label3->text()
-                   : exchange.orderAction == DeleteOrder ? Label4->text()
-                                                         : QStringLiteral("Заказ"));
-    if (exchange.orderAction == CompleteOrder) {
+    setWindowTitle(m_action == CompleteOrder ? Label3->text()
+                   : m_action == DeleteOrder ? Label4->text()
+                                             : QStringLiteral("Заказ"));
+    if (m_action == CompleteOrder) {
         Label3->show();
         Label2->show();
         BitBtn1->show();
-    } else if (exchange.orderAction == DeleteOrder) {
+    } else if (m_action == DeleteOrder) {
         Label4->show();
         Button3->show();
     }

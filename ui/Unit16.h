@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Exchange.h"
 #include "ui/Forms.h"
 #include "ui/TextGrid.h"
 
@@ -9,11 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The slot of the order book last looked up with "принять"; 0 while nothing is looked up.
-extern std::int32_t lookedUpOrder;
-
-// Settles one booked order: completes it (the world price of its resource moves) or deletes it,
-// as the booked-orders window chose in orderAction.
+// Settles one booked order: completes it (the world price of its resource moves) or deletes it, as
+// the booked-orders window chose when it opened this one.
 class TForm16 : public TForm
 {
     Q_OBJECT
@@ -31,6 +29,14 @@ public:
     QPushButton* Button3; // "Удалить заказ"
     QPushButton* Button2; // "отмена"
 
+    // The slot of the order book last looked up with "принять"; 0 while nothing is looked up.
+    std::int32_t lookedUpOrder = 0;
+
+    // Opens the window to complete or delete an order, the number field starting with number (the
+    // order selected in the booked-orders list, or empty).
+    void openFor(birzha::OrderAction action, const QString& number);
+    birzha::OrderAction action() const { return m_action; }
+
 public slots:
     void FormActivate() override;
     void Button1Click();
@@ -42,6 +48,10 @@ private:
     void requireLookedUp() const;
     bool confirmAction(const QString& question) const;
     void finish(const QString& note);
+
+    // 0 until the window is first opened for an action: then it shows neither action button.
+    birzha::OrderAction m_action = birzha::OrderAction{};
+    QString m_number;
 };
 
 extern birzha::LazyForm<TForm16> Form16;

@@ -5,10 +5,6 @@
 #include "core/StateList.h"
 #include "ui/Controls.h"
 #include "ui/TextGrid.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/Unit5.h"
-#include "ui/Unit6.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,11 +17,6 @@
 #include <QVBoxLayout>
 
 using namespace birzha;
-
-std::array<QString, MaxStates> stateNames;
-int stateCount = 0;
-std::array<QString, MaxStates> keptNames;
-int keptCount = 0;
 
 birzha::LazyForm<TForm17> Form17;
 
@@ -50,14 +41,6 @@ QIcon glyph(bool tick)
     return QIcon(pixmap);
 }
 
-QStringList shownNames()
-{
-    QStringList names;
-    for (int i = 0; i < stateCount; ++i)
-        names << stateNames[static_cast<std::size_t>(i)];
-    return names;
-}
-
 QStringList pickerItems(const QComboBox* picker)
 {
     QStringList items;
@@ -67,6 +50,20 @@ QStringList pickerItems(const QComboBox* picker)
 }
 
 } // namespace
+
+StateListNews& stateListNews()
+{
+    static StateListNews news;
+    return news;
+}
+
+QStringList TForm17::shownNames() const
+{
+    QStringList names;
+    for (int i = 0; i < stateCount; ++i)
+        names << stateNames[static_cast<std::size_t>(i)];
+    return names;
+}
 
 TForm17::TForm17() : TForm(QStringLiteral("Настройка списка государств"))
 {
@@ -126,8 +123,7 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
     on(RzBitBtn3, &QPushButton::clicked, &TForm17::RzBitBtn3Click);
 }
 
-// Every activation rereads "spisok" and makes the state pickers of the bid-entry and exchange windows
-// that exist follow it; those windows are closed, since their fields were reset.
+// Every activation rereads "spisok" and tells the windows with state pickers, which follow it.
 void TForm17::FormActivate()
 {
     m_fileLines = -1;
@@ -147,14 +143,9 @@ void TForm17::FormActivate()
     if (list.overlong())
         reportError(overlongStateListMessage(list.lines));
 
-    // A window not made yet has nothing to refresh: it fills its picker when it is first shown.
-    for (TForm* form :
-         std::initializer_list<TForm*>{Form3.created(), Form4.created(), Form5.created(), Form6.created()}) {
-        if (!form)
-            continue;
-        form->FormActivate();
-        form->closeForm();
-    }
+    // The windows with state pickers refresh themselves; one not made yet fills its picker when it is
+    // first shown.
+    emit stateListNews().stateListChanged();
 }
 
 // The name goes at the end of a fresh reading of "spisok", exactly as typed. The field empties once

@@ -3,6 +3,7 @@
 #include "core/Exchange.h"
 #include "ui/Forms.h"
 
+#include <QObject>
 #include <QString>
 #include <array>
 
@@ -12,13 +13,15 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// The state list of the last reading of "spisok", in file order from index 0; entries from stateCount
-// on are empty after an activation.
-extern std::array<QString, birzha::MaxStates> stateNames;
-extern int stateCount;
-// The names the last removal kept (and wrote), packed from index 0.
-extern std::array<QString, birzha::MaxStates> keptNames;
-extern int keptCount;
+// Tells the windows with state pickers that the state list window has reread "spisok". Each such
+// window answers it itself (refills its picker and closes); the state list window knows none of them.
+class StateListNews : public QObject
+{
+    Q_OBJECT
+signals:
+    void stateListChanged();
+};
+StateListNews& stateListNews();
 
 // The state list: shows "spisok", adds and removes states, and makes every state picker follow.
 class TForm17 : public TForm
@@ -37,6 +40,14 @@ public:
     QPushButton* RzBitBtn2;  // "Удалить"
     QPushButton* RzBitBtn3;  // "Закрыть"
 
+    // The state list of the last reading of "spisok", in file order from index 0; entries from
+    // stateCount on are empty after an activation.
+    std::array<QString, birzha::MaxStates> stateNames;
+    int stateCount = 0;
+    // The names the last removal kept (and wrote), packed from index 0.
+    std::array<QString, birzha::MaxStates> keptNames;
+    int keptCount = 0;
+
 public slots:
     void FormActivate() override;
     void RzBitBtn1Click();
@@ -44,6 +55,8 @@ public slots:
     void RzBitBtn3Click();
 
 private:
+    QStringList shownNames() const;
+
     // Lines of "spisok" at the last reading; -1 when the last activation could not read it.
     qsizetype m_fileLines = -1;
 };

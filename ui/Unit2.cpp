@@ -94,10 +94,21 @@ TForm2::TForm2() : TForm(QStringLiteral("Снять с торгов"))
     on(Button3, &QPushButton::clicked, &TForm2::Button3Click);
 }
 
-// Each opening starts afresh on the board that the main window chose.
+// The board is chosen before the window comes up, since its activation shows it; the exchange state
+// keeps the choice as its record of the last withdrawal side.
+void TForm2::openFor(Board board)
+{
+    m_board = board;
+    exchange.withdrawSide = board == Board::Buy ? WithdrawFromPurchase : WithdrawFromSale;
+    makeVisible();
+    if (lastActive() == this)
+        FormActivate(); // already active: no activation follows
+}
+
+// Each opening starts afresh on the board the window is opened for.
 void TForm2::FormActivate()
 {
-    const bool sale = exchange.withdrawBoard() == Board::Sell;
+    const bool sale = m_board == Board::Sell;
     Label8->setVisible(sale);
     Label7->setVisible(!sale);
     for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
@@ -107,7 +118,7 @@ void TForm2::FormActivate()
 
 void TForm2::Button1Click()
 {
-    const Board board = exchange.withdrawBoard();
+    const Board board = m_board;
     // The field's caption is the heading with the ending of the chosen board: "Номер заявки на продажу".
     const QString caption = Label1->text() + (board == Board::Sell ? Label8 : Label7)->text();
     lookedUpBid = lookUpBid(board, Edit1, caption,
@@ -118,7 +129,7 @@ void TForm2::Button1Click()
 // good once withdrawn, so the operator confirms it first.
 void TForm2::Button2Click()
 {
-    const Board board = exchange.withdrawBoard();
+    const Board board = m_board;
     if (BidBook::inRange(lookedUpBid)) {
         if (const zayavka& bid = exchange.bids(board).at(lookedUpBid); bid.number != 0) {
             const QString question = QStringLiteral("Снять заявку № %1 с торгов?").arg(bid.number);

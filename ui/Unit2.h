@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Exchange.h"
 #include "ui/Forms.h"
 
 #include <cstdint>
@@ -8,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Withdrawal of a bid from the board that the main window chose in withdrawSide.
+// Withdrawal of a bid from the board the window is opened for.
 class TForm2 : public TForm
 {
     Q_OBJECT
@@ -37,11 +38,18 @@ public:
     // The bid last looked up; 0 until a lookup after the last activation.
     std::int32_t lookedUpBid = 0;
 
+    // Opens the window for withdrawing from the board (the main window's two "Снять с торгов").
+    void openFor(birzha::Board board);
+    birzha::Board board() const { return m_board; }
+
 public slots:
     void FormActivate() override;
     void Button1Click();
     void Button2Click();
     void Button3Click();
+
+private:
+    birzha::Board m_board = birzha::Board::Sell;
 };
 
 extern birzha::LazyForm<TForm2> Form2;

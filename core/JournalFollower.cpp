@@ -1,0 +1,141 @@
+#include "core/JournalFollower.h"
+
+#include "core/DataFiles.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace birzha {
+
+namespace {
+
+// How many of the last bytes taken are kept to recognise the file at the next refresh.
+constexpr qsizetype TailBytes = 64;
+
+class Fd
+{
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void refuse(const QString& reason, const QString& path)
+{
+    throw Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, reason), fileDetail(path));
+}
+
+// Reads size bytes at offset; fewer only when the file ended sooner.
+QByteArray readAt(int fd, qint64 offset, qint64 size, const QString& path)
+{
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            refuse(ioMessage(errno), path);
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+} // namespace
+
+JournalFollower::JournalFollower(QString path) : m_path(std::move(path)) {}
+
+bool JournalFollower::forget()
+{
+    const bool had = m_consumed > 0 || !m_events.empty() || m_skipped > 0;
+    m_events.clear();
+    m_skipped = 0;
+    m_consumed = 0;
+    m_tail.clear();
+    return had;
+}
+
+JournalFollower::Update JournalFollower::refresh()
+{
+    Update update;
+    // A bare name is the data folder's file under any spelling, as the console writes it.
+    const QString path = m_path.contains(u'/') ? m_path : dataFilePath(m_path);
+    int raw;
+    do
+        raw = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (raw < 0 && errno == EINTR);
+    const Fd fd(raw);
+    if (fd.get() < 0) {
+        if (errno == ENOENT) {
+            update.reset = forget();
+            m_device = 0;
+            m_inode = 0;
+            return update;
+        }
+        refuse(errno == ELOOP ? QStringLiteral("ссылки замкнуты в круг") : ioMessage(errno), path);
+    }
+    struct stat info = {};
+    if (::fstat(fd.get(), &info) != 0)
+        refuse(ioMessage(errno), path);
+    if (S_ISDIR(info.st_mode))
+        refuse(QStringLiteral("это папка, а не файл"), path);
+    if (!S_ISREG(info.st_mode))
+        refuse(QStringLiteral("это не обычный файл"), path);
+    if (info.st_size > MaxBytes)
+        refuse(QStringLiteral("файл больше %1 МБ").arg(MaxBytes / (1024 * 1024)), path);
+
+    bool same = info.st_dev == m_device && info.st_ino == m_inode && info.st_size >= m_consumed;
+    if (same && !m_tail.isEmpty())
+        same = readAt(fd.get(), m_consumed - m_tail.size(), m_tail.size(), path) == m_tail;
+    if (!same) {
+        update.reset = forget();
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+    if (info.st_size <= m_consumed)
+        return update;
+
+    const QByteArray bytes = readAt(fd.get(), m_consumed, info.st_size - m_consumed, path);
+    JournalReading reading = parseJournal(bytes, m_consumed == 0);
+    if (reading.completeBytes == 0)
+        return update;
+    update.added = static_cast<qsizetype>(reading.events.size());
+    if (m_events.empty())
+        m_events = std::move(reading.events);
+    else
+        m_events.insert(m_events.end(), std::make_move_iterator(reading.events.begin()),
+                        std::make_move_iterator(reading.events.end()));
+    m_skipped += reading.skipped;
+    m_consumed += reading.completeBytes;
+    if (reading.completeBytes >= TailBytes)
+        m_tail = bytes.sliced(reading.completeBytes - TailBytes, TailBytes);
+    else
+        m_tail = (m_tail + bytes.first(reading.completeBytes)).right(TailBytes);
+    return update;
+}
+
+JournalFollower& consoleJournal()
+{
+    static JournalFollower follower;
+    return follower;
+}
+
+} // namespace birzha

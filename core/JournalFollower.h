@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/Journal.h"
+
+#include <QByteArray>
+#include <QString>
+#include <sys/types.h>
+#include <vector>
+
+namespace birzha {
+
+// Follows the append-only journal by its size: each refresh parses only the bytes appended since the
+// previous one; a file that shrank or was replaced (another device or inode) is read again from its start.
+class JournalFollower
+{
+public:
+    explicit JournalFollower(QString path = JournalFile); // a relative path is in the current directory
+    struct Update
+    {
+        qsizetype added = 0; // events appended at the end of events() by this refresh
+        bool reset = false;  // events() was rebuilt from the start: forget everything taken from it before
+    };
+    // Never blocks; a missing file is an empty journal; throws birzha::Error on any other I/O failure.
+    Update refresh();
+    const std::vector<JournalEvent>& events() const { return m_events; }
+
+    // Lines read so far that were not events (the header not counted).
+    qsizetype skipped() const { return m_skipped; }
+    // Bytes of the file taken so far: up to the end of its last complete line.
+    qint64 consumed() const { return m_consumed; }
+    // The largest journal read; a larger one is refused with a message.
+    static constexpr qint64 MaxBytes = 64LL * 1024 * 1024;
+
+private:
+    // Forgets everything read; true when there was something to forget.
+    bool forget();
+
+    QString m_path;
+    std::vector<JournalEvent> m_events;
+    qsizetype m_skipped = 0;
+    qint64 m_consumed = 0;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    // The last bytes taken, compared at each refresh: a file rewritten in place to at least the same
+    // size is caught by them.
+    QByteArray m_tail;
+};
+
+// The console's one store of events, shared by the journal window, the game summary and the projector
+// board (each keeps how far it has taken events, never a copy of them).
+JournalFollower& consoleJournal();
+
+} // namespace birzha

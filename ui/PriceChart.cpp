@@ -1,0 +1,130 @@
+#include "ui/PriceChart.h"
+
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace birzha {
+
+namespace {
+
+constexpr qint64 MinimumSpanMs = 60 * 1000;
+constexpr int TimeTicks = 5;
+
+QDateTimeAxis* timeAxis(const QChart* chart)
+{
+    const auto axes = chart->axes(Qt::Horizontal);
+    return axes.isEmpty() ? nullptr : qobject_cast<QDateTimeAxis*>(axes.first());
+}
+
+QValueAxis* priceAxis(const QChart* chart)
+{
+    const auto axes = chart->axes(Qt::Vertical);
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+}
+
+// The clock's resolution the labels need so that ticks spaced this far apart never read the same.
+QString timeFormat(const QDateTime& from, const QDateTime& to)
+{
+    const qint64 stepMs = from.msecsTo(to) / (TimeTicks - 1);
+    const QString clock = stepMs < 60 * 1000 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    return from.date() == to.date() ? clock : QStringLiteral("dd.MM ") + clock;
+}
+
+} // namespace
+
+QChart* makePriceChart(const std::vector<PricePoint>& history, const QString& resource, const PriceChartSpan& span)
+{
+    auto* chart = new QChart;
+    auto* series = new QLineSeries(chart);
+    series->setName(QStringLiteral("Мировая цена"));
+    QPen pen = series->pen();
+    pen.setWidth(2);
+    series->setPen(pen);
+    chart->addSeries(series);
+    chart->legend()->hide();
+    auto* time = new QDateTimeAxis(chart);
+    time->setTickCount(TimeTicks);
+    time->setTitleText(QStringLiteral("Время"));
+    auto* price = new QValueAxis(chart);
+    price->setTitleText(QStringLiteral("Мировая цена"));
+    price->setLabelFormat(QStringLiteral("%.6g"));
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(price, Qt::AlignLeft);
+    series->attachAxis(time);
+    series->attachAxis(price);
+    drawPriceChart(chart, history, resource, span);
+    return chart;
+}
+
+QLineSeries* priceChartSeries(const QChart* chart)
+{
+    const auto all = chart->series();
+    return all.isEmpty() ? nullptr : qobject_cast<QLineSeries*>(all.first());
+}
+
+void drawPriceChart(QChart* chart, const std::vector<PricePoint>& history, const QString& resource,
+                    const PriceChartSpan& span)
+{
+    QLineSeries* series = priceChartSeries(chart);
+    QDateTimeAxis* time = timeAxis(chart);
+    QValueAxis* price = priceAxis(chart);
+    if (!series || !time || !price)
+        return;
+    chart->setTitle(resource.isEmpty() ? QString() : QStringLiteral("Мировая цена: %1").arg(resource));
+
+    QDateTime from = span.from;
+    QDateTime to = span.to;
+    if (!history.empty()) {
+        if (!from.isValid() || from > history.front().when)
+            from = history.front().when;
+        if (!to.isValid() || to < history.back().when)
+            to = history.back().when;
+    }
+    if (!to.isValid())
+        to = QDateTime::currentDateTime();
+    if (!from.isValid() || from > to)
+        from = to;
+
+    // The price before the first change holds from the start; each change steps at its moment.
+    QList<QPointF> points;
+    auto add = [&points](const QDateTime& when, double value) {
+        points.append(QPointF(static_cast<qreal>(when.toMSecsSinceEpoch()), value));
+    };
+    if (!history.empty()) {
+        add(from, history.front().price);
+        for (std::size_t i = 1; i < history.size(); ++i) {
+            add(history[i].when, history[i - 1].price);
+            add(history[i].when, history[i].price);
+        }
+        add(to, history.back().price);
+    } else if (span.price) {
+        add(from, *span.price);
+        add(to, *span.price);
+    }
+    series->replace(points);
+
+    // A span too short to read is widened to a minute around it.
+    if (from.msecsTo(to) < MinimumSpanMs) {
+        const qint64 widen = (MinimumSpanMs - from.msecsTo(to)) / 2;
+        from = from.addMSecs(-widen);
+        to = from.addMSecs(MinimumSpanMs);
+    }
+    time->setRange(from, to);
+    time->setFormat(timeFormat(from, to));
+
+    double low = 0;
+    double high = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        low = i == 0 ? points[i].y() : std::min(low, points[i].y());
+        high = i == 0 ? points[i].y() : std::max(high, points[i].y());
+    }
+    const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.1, 1.0);
+    price->setRange(low - margin, high + margin);
+    price->applyNiceNumbers();
+}
+
+} // namespace birzha
