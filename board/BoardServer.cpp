@@ -137,8 +137,9 @@ void ConnectionGuard::becameViewer()
 void ConnectionGuard::received()
 {
     m_received += m_socket->bytesAvailable();
+    // Dropped once the HTTP server has taken this chunk too, so that it never reads a closed socket.
     if (!m_viewer && m_server && m_received > m_server->m_limits.httpBytes)
-        drop();
+        QMetaObject::invokeMethod(this, &ConnectionGuard::drop, Qt::QueuedConnection);
 }
 
 void ConnectionGuard::drop()

@@ -63,7 +63,8 @@ QStringList folderState(const QString& path)
 void append(const QString& path, const std::vector<JournalEvent>& events)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::Append));
+    if (!file.open(QIODevice::Append))
+        qFatal("cannot append to %s", qPrintable(path));
     if (file.size() == 0)
         file.write(journalHeader());
     file.write(journalLines(events));
@@ -143,7 +144,9 @@ private slots:
         QStringList prices = testsupport::resourceLines(10);
         prices[0] = u"13"_s;
         dir.writeLines(u"cena.new"_s, prices);
-        QVERIFY(QFile::rename(dir.path() + u"/cena.new"_s, dir.path() + u"/cena"_s));
+        QCOMPARE(::rename(QFile::encodeName(dir.path() + u"/cena.new"_s).constData(),
+                          QFile::encodeName(dir.path() + u"/cena"_s).constData()),
+                 0);
         append(journal, {completed});
         clock.restart();
         QVERIFY(waitFor(
@@ -203,10 +206,61 @@ int runAsParent(int argc, char* argv[])
     return app.exec();
 }
 
+// The console's writes for the browser suite, exactly as the console makes them:
+//   --post-bid FOLDER BOARD(sale|purchase) NUMBER STATE RESOURCE(1..11) QUANTITY PRICE
+//   --complete-order FOLDER NUMBER STATE RESOURCE(1..11) QUANTITY SUM NEWPRICE (rewrites "cena" first)
+int writeAsConsole(char* argv[])
+{
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const QString journal = folder + u"/jurnal.csv"_s;
+    const auto text = [&](int i) { return QString::fromUtf8(argv[i]); };
+    if (qstrcmp(argv[1], "--post-bid") == 0) {
+        zayavka bid;
+        bid.number = text(4).toInt();
+        bid.time = QTime::currentTime().toString(u"HH:mm:ss"_s);
+        bid.state = text(5);
+        bid.resource = resourceName(text(6).toInt());
+        bid.quantity = text(7).toInt();
+        bid.price = text(8).toDouble();
+        const Board board = qstrcmp(argv[3], "purchase") == 0 ? Board::Buy : Board::Sell;
+        append(journal, {bidEvent(EventKind::BidPosted, board, bid)});
+        return 0;
+    }
+    zak order;
+    order.number = text(3).toInt();
+    order.time = QTime::currentTime().toString(u"HH:mm:ss"_s);
+    order.state = text(4);
+    const int resource = text(5).toInt();
+    order.operation = text(6).toInt() < 0 ? saleOperation(resource) : purchaseOperation(resource);
+    order.quantity = text(6).toInt();
+    order.price = text(7).toDouble();
+    order.paymentOrder = u"1"_s;
+    QFile cena(folder + u"/cena"_s);
+    if (!cena.open(QIODevice::ReadOnly))
+        return 1;
+    QList<QByteArray> lines = cena.readAll().split('\n');
+    cena.close();
+    const double old = lines.value(resource - 1).trimmed().toDouble();
+    lines[resource - 1] = QByteArray(argv[8]) + '\r';
+    QFile fresh(folder + u"/.cena.new"_s);
+    if (!fresh.open(QIODevice::WriteOnly) || fresh.write(lines.join('\n')) < 0)
+        return 1;
+    fresh.close();
+    if (::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(cena.fileName()).constData()) != 0)
+        return 1;
+    JournalEvent completed = orderEvent(EventKind::OrderCompleted, order);
+    completed.oldValue = old;
+    completed.newValue = text(8).toDouble();
+    append(journal, {completed});
+    return 0;
+}
+
 int main(int argc, char* argv[])
 {
     if (argc > 2 && qstrcmp(argv[1], "--as-parent") == 0)
         return runAsParent(argc, argv);
+    if (argc == 9 && (qstrcmp(argv[1], "--post-bid") == 0 || qstrcmp(argv[1], "--complete-order") == 0))
+        return writeAsConsole(argv);
     QCoreApplication app(argc, argv);
     TestBoardProgram test;
     return QTest::qExec(&test, argc, argv);
