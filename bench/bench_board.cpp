@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <linux/perf_event.h>
 #include <memory>
@@ -37,7 +39,10 @@ template <class F> bool waitFor(F&& condition, int timeoutMs)
     while (!condition()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps in the event loop, so that the server has the machine while the viewers wait.
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
@@ -72,6 +77,15 @@ public:
 private:
     int m_fd = -1;
 };
+
+// The time a process has spent on a processor, in nanoseconds (the scheduler's own account).
+long long cpuNs(qint64 pid)
+{
+    QFile stat(u"/proc/%1/schedstat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    return stat.readAll().split(' ').first().toLongLong();
+}
 
 long long residentKiB(qint64 pid)
 {
@@ -115,6 +129,7 @@ struct Result
     int clients = 0;
     double medianMs = 0, p95Ms = 0;
     double instructionsPerUpdatePerClient = -1;
+    double cpuUsPerUpdatePerClient = 0;
     double rssKiB = 0;
     int missed = 0;
 };
@@ -159,10 +174,10 @@ int main(int argc, char* argv[])
     const QString journal = dir.filePath(u"jurnal.csv"_s);
     appendJournal(journal, {consoleEvent(EventKind::Started)});
     // Boards of a busy game: 100 bids on each board, so every update carries a realistic snapshot.
-    int nextBid = 1;
+    std::array<int, 2> nextBid{1, 1};
     auto bid = [&](Board board) {
         zayavka b;
-        b.number = nextBid++;
+        b.number = nextBid[static_cast<int>(board)]++;
         b.time = u"12:00:00"_s;
         b.state = u"Государство %1"_s.arg(b.number % 30);
         b.resource = resourceName(1 + b.number % ResourceCount);
@@ -215,13 +230,16 @@ int main(int argc, char* argv[])
 
         // What the server spends doing nothing (its folder poll) over as long as the updates take.
         const long long idleStart = counter.read();
+        const long long idleCpuStart = cpuNs(pid);
         const qint64 idleFrom = clock.nsecsElapsed();
         waitFor([] { return false; }, 1000);
-        const double idlePerNs =
-            idleStart < 0 ? 0 : double(counter.read() - idleStart) / double(clock.nsecsElapsed() - idleFrom);
+        const double idleSpan = double(clock.nsecsElapsed() - idleFrom);
+        const double idlePerNs = idleStart < 0 ? 0 : double(counter.read() - idleStart) / idleSpan;
+        const double idleCpuPerNs = double(cpuNs(pid) - idleCpuStart) / idleSpan;
 
         std::vector<double> latencies;
         const long long before = counter.read();
+        const long long cpuBefore = cpuNs(pid);
         const qint64 from = clock.nsecsElapsed();
         for (int u = 0; u < updates; ++u) {
             const int expected = viewers.front().messages + 1;
@@ -245,6 +263,8 @@ int main(int argc, char* argv[])
         if (before >= 0 && after >= 0)
             result.instructionsPerUpdatePerClient =
                 (double(after - before) - idlePerNs * spanNs) / double(updates) / double(count);
+        result.cpuUsPerUpdatePerClient =
+            (double(cpuNs(pid) - cpuBefore) - idleCpuPerNs * spanNs) / 1e3 / double(updates) / double(count);
         result.medianMs = percentile(latencies, 0.5);
         result.p95Ms = percentile(latencies, 0.95);
         results.push_back(result);
@@ -255,10 +275,11 @@ int main(int argc, char* argv[])
     }
 
     std::printf("birzha-board on loopback, %d updates per row, snapshot of 200 bids\n", updates);
-    std::printf("%8s %12s %12s %26s %12s\n", "viewers", "median ms", "p95 ms", "instructions/update/viewer", "RSS KiB");
+    std::printf("%8s %10s %10s %27s %21s %10s\n", "viewers", "median ms", "p95 ms", "instructions/update/viewer",
+                "CPU us/update/viewer", "RSS KiB");
     for (const Result& r : results)
-        std::printf("%8d %12.1f %12.1f %26.0f %12.0f%s\n", r.clients, r.medianMs, r.p95Ms,
-                    r.instructionsPerUpdatePerClient, r.rssKiB,
+        std::printf("%8d %10.1f %10.1f %27.0f %21.1f %10.0f%s\n", r.clients, r.medianMs, r.p95Ms,
+                    r.instructionsPerUpdatePerClient, r.cpuUsPerUpdatePerClient, r.rssKiB,
                     r.missed ? qPrintable(u"  (%1 updates not received by all)"_s.arg(r.missed)) : "");
     if (results.size() >= 2) {
         const Result& first = results.front();
@@ -273,7 +294,12 @@ int main(int argc, char* argv[])
                         results[results.size() / 2].clients, ratio,
                         ratio <= 1.25 ? "linear (flat per viewer)" : "grows faster than the viewers");
         } else {
-            std::printf("instructions: no hardware counter on this machine\n");
+            const Result& middle = results[results.size() / 2];
+            const double ratio = last.cpuUsPerUpdatePerClient / middle.cpuUsPerUpdatePerClient;
+            std::printf("instructions: no hardware counter on this machine (-1); CPU time per update per viewer, "
+                        "%d vs %d viewers: x%.2f -> %s\n",
+                        last.clients, middle.clients, ratio,
+                        ratio <= 1.25 ? "linear (flat per viewer)" : "grows faster than the viewers");
         }
         std::printf("p95 goal <= 200 ms with %d viewers: %s\n", last.clients, last.p95Ms <= 200 ? "met" : "missed");
     }
