@@ -29,15 +29,19 @@ birzha_cmake() {
 }
 
 # The journal window's chart: Qt Charts, whose CMake package needs the OpenGL module's files as well.
-# Qt's own dialogs speak Russian with Qt's Russian translations.
+# Qt's own dialogs speak Russian with Qt's Russian translations. The network board (birzha-board):
+# Qt HTTP Server with Qt WebSockets for its live stream.
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
-    qt6-translations-l10n)
+    qt6-translations-l10n qt6-httpserver-dev qt6-websockets-dev)
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
 # formatting check uses clang-format; the summary's report is read back with pdftotext (poppler-utils).
 BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format poppler-utils)
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
 # the recovery suite presses keys in the real program with xdotool.
 BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool)
+# The network board's page in a real browser: headless Chromium driven by Selenium through Debian's
+# own driver, so nothing is fetched.
+BIRZHA_BROWSER_PACKAGES=(chromium chromium-driver python3-selenium)
 # The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table; click to
 # drawn runs on a real desktop too (BIRZHA_DESKTOP_PACKAGES).
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)

@@ -13,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/deps.sh"
 birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_CHECK_PACKAGES[@]}" "${BIRZHA_DESKTOP_PACKAGES[@]}" \
-    "${BIRZHA_INSTALL_CHECK_PACKAGES[@]}" "${BIRZHA_BENCH_PACKAGES[@]}"
+    "${BIRZHA_INSTALL_CHECK_PACKAGES[@]}" "${BIRZHA_BENCH_PACKAGES[@]}" "${BIRZHA_BROWSER_PACKAGES[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)

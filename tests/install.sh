@@ -26,6 +26,7 @@ data_files=$("$program" --data-files)
 
 expected=$(sort <<EOF_LIST
 usr/bin/birzha
+usr/bin/birzha-board
 usr/share/applications/$id.desktop
 $(sed 's|^|usr/share/birzha/sample/|' <<<"$data_files")
 usr/share/doc/birzha/changelog.gz
@@ -51,6 +52,8 @@ man --warnings -E UTF-8 -l "$stage/usr/share/man/man1/birzha.1.gz" >/dev/null 2>
 
 out=$("$program" --version)
 [ "$out" = "birzha $version" ] || fail "--version printed '$out'"
+out=$("$stage/usr/bin/birzha-board" --version)
+[ "$out" = "birzha-board $version" ] || fail "birzha-board --version printed '$out'"
 out=$("$program" --help)
 grep -q '^Использование: birzha \[ПАРАМЕТР\]… \[ПАПКА\]$' <<<"$out" || fail "--help has no usage line: $out"
 grep -q -- '--user-folder' <<<"$out" || fail "--help does not name --user-folder"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/JournalFollower.h"
+#include "core/PublicBoard.h"
+#include "core/ReadOnlyData.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+namespace birzha::board {
+
+// Follows the data folder (the current directory) without writing to it: each tick stats the journal,
+// "cena" and "kvota", and only what changed is read again; the journal by its appended bytes alone.
+// Whenever the snapshot's JSON changes it goes to the sink.
+class BoardFeed : public QObject
+{
+    Q_OBJECT
+public:
+    using Sink = std::function<void(const QByteArray& json)>;
+    BoardFeed(Sink sink, int intervalMs, QObject* parent = nullptr);
+    // Looks at the folder now (the timer calls it too).
+    void poll();
+    const QByteArray& json() const { return m_json; }
+
+private:
+    void readTable(const QString& name, FileStamp& stamp, ResourceTable& table, bool& known);
+
+    Sink m_sink;
+    QTimer m_timer;
+    JournalFollower m_journal;
+    PublicBoardTracker m_tracker;
+    FileStamp m_journalStamp, m_pricesStamp, m_quotasStamp;
+    ResourceTable m_prices, m_quotas;
+    bool m_pricesKnown = false, m_quotasKnown = false;
+    bool m_first = true;
+    QString m_lastProblem;
+    QByteArray m_json;
+};
+
+} // namespace birzha::board

@@ -1,0 +1,152 @@
+// birzha-board: the public board of the exchange on the local network.
+//
+//   birzha-board FOLDER --listen ADDR:PORT [--parent-pipe] [--max-clients N]
+//
+// Follows the data folder FOLDER read-only and serves the board's page, /board.json and the live
+// stream /live. Once listening it prints one line on standard output, the page's address
+// ("http://127.0.0.1:8080/"), and flushes it. It holds nothing that needs saving, so SIGTERM and SIGINT
+// simply end it. Exit codes: 0 at the end of standard input with --parent-pipe, 2 for a wrong command
+// line or folder, 3 when the address cannot be listened on.
+//
+// A parent that starts it (the console, through QProcess) passes --parent-pipe and keeps the write
+// end of the program's standard input open: the program ends when that pipe reaches end of file,
+// which the system does when the parent ends, however it ends. On Linux it also asks for SIGTERM when
+// its parent dies.
+
+#include "board/BoardFeed.h"
+#include "board/BoardServer.h"
+#include "core/NumberText.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void refuse(const QString& message)
+{
+    std::fprintf(stderr, "birzha-board: %s\n", qUtf8Printable(message));
+    std::exit(2);
+}
+
+// Every viewer holds one descriptor: the soft limit goes up to the hard one.
+rlim_t raiseOpenFilesLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur;
+}
+
+// "ADDR:PORT", "[v6]:PORT" or ":PORT" (every address).
+bool parseListen(const QString& text, QHostAddress& address, quint16& port)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon < 0)
+        return false;
+    QString host = text.left(colon);
+    bool ok = false;
+    const uint value = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || value > 65535)
+        return false;
+    port = static_cast<quint16>(value);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (host.isEmpty() || host == "*"_L1) {
+        address = QHostAddress(QHostAddress::Any);
+        return true;
+    }
+    return address.setAddress(host);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"birzha-board"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(BIRZHA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Табло биржи в локальной сети: доски заявок, цены и квоты, только для чтения."_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(u"ПАПКА"_s, u"папка данных консоли"_s);
+    const QCommandLineOption listenOption(u"listen"_s, u"адрес и порт, например 0.0.0.0:8080"_s, u"АДРЕС:ПОРТ"_s);
+    const QCommandLineOption pipeOption(u"parent-pipe"_s, u"завершиться, когда закроется стандартный ввод"_s);
+    const QCommandLineOption clientsOption(u"max-clients"_s, u"наибольшее число соединений"_s, u"N"_s);
+    parser.addOptions({listenOption, pipeOption, clientsOption});
+    parser.process(app);
+
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() != 1)
+        refuse(u"укажите одну папку данных"_s);
+    if (!parser.isSet(listenOption))
+        refuse(u"укажите адрес: --listen АДРЕС:ПОРТ"_s);
+    QHostAddress address;
+    quint16 port = 0;
+    if (!parseListen(parser.value(listenOption), address, port))
+        refuse(u"адрес «%1» не вида АДРЕС:ПОРТ"_s.arg(parser.value(listenOption)));
+    if (!QDir::setCurrent(folders.first()))
+        refuse(u"папка «%1» недоступна"_s.arg(folders.first()));
+
+    if (parser.isSet(pipeOption)) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+            char buffer[256];
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+                notifier->setEnabled(false);
+                QCoreApplication::quit();
+            }
+        });
+        // The parent may have ended before the request above took effect.
+        if (::getppid() == 1)
+            return 0;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // The board shows numbers as the console writes them.
+    birzha::setDecimalSeparator(QLocale::system().decimalPoint().at(0));
+
+    birzha::board::Limits limits;
+    const rlim_t files = raiseOpenFilesLimit();
+    limits.maxConnections = static_cast<int>(std::min<rlim_t>(files > 64 ? files - 64 : 1, 4000));
+    if (parser.isSet(clientsOption)) {
+        bool ok = false;
+        const int wanted = parser.value(clientsOption).toInt(&ok);
+        if (!ok || wanted < 1)
+            refuse(u"--max-clients: «%1» не положительное целое"_s.arg(parser.value(clientsOption)));
+        limits.maxConnections = std::min(limits.maxConnections, wanted);
+    }
+
+    birzha::board::BoardServer server(limits);
+    birzha::board::BoardFeed feed([&server](const QByteArray& json) { server.publish(json); }, 150);
+    feed.poll();
+    if (!server.start(address, port)) {
+        std::fprintf(stderr, "birzha-board: адрес %s:%u занят или недоступен: %s\n", qUtf8Printable(address.toString()),
+                     port, qUtf8Printable(server.errorString()));
+        return 3;
+    }
+    QString host = address.toString();
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = u'[' + host + u']';
+    std::printf("http://%s:%u/\n", qUtf8Printable(host), server.port());
+    std::fflush(stdout);
+    return app.exec();
+}

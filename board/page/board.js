@@ -1,0 +1,152 @@
+'use strict';
+// The public board: follows the server's live stream and draws the snapshot it sends. Every name is
+// put in as text (textContent), never as markup.
+(function () {
+  const decoder = new TextDecoder('utf-8');
+  const PageTurnMs = 8000;
+  let snapshot = null;
+  let pageIndex = 0;
+  let delay = 500;
+
+  function number(value) {
+    return Number(value).toLocaleString('ru-RU', { maximumFractionDigits: 6 });
+  }
+
+  function cell(row, text, className) {
+    const td = document.createElement('td');
+    td.textContent = text;
+    if (className) td.className = className;
+    row.appendChild(td);
+    return td;
+  }
+
+  // How many rows of a board fit its section without scrolling.
+  function rowsThatFit(section) {
+    const body = section.querySelector('tbody');
+    const probe = document.createElement('tr');
+    cell(probe, '0');
+    body.replaceChildren(probe);
+    const rowHeight = probe.getBoundingClientRect().height || 20;
+    const room = section.getBoundingClientRect().bottom - probe.getBoundingClientRect().top;
+    return Math.max(1, Math.floor(room / rowHeight));
+  }
+
+  function drawBoard(id, bids) {
+    const section = document.getElementById(id);
+    const perPage = rowsThatFit(section);
+    const pages = Math.max(1, Math.ceil(bids.length / perPage));
+    const page = pageIndex % pages;
+    const body = section.querySelector('tbody');
+    const rows = [];
+    for (const bid of bids.slice(page * perPage, (page + 1) * perPage)) {
+      const tr = document.createElement('tr');
+      cell(tr, String(bid.number), 'n');
+      cell(tr, bid.time);
+      cell(tr, bid.state);
+      cell(tr, bid.resource);
+      cell(tr, number(bid.quantity), 'n');
+      cell(tr, number(bid.price), 'n');
+      rows.push(tr);
+    }
+    if (bids.length === 0) {
+      const tr = document.createElement('tr');
+      cell(tr, 'заявок нет', 'empty').colSpan = 6;
+      rows.push(tr);
+    }
+    body.replaceChildren(...rows);
+    section.querySelector('.page').textContent = pages > 1 ? 'стр. ' + (page + 1) + ' из ' + pages : '';
+  }
+
+  function drawResources(resources) {
+    const body = document.querySelector('#resources tbody');
+    const rows = [];
+    for (const r of resources) {
+      const tr = document.createElement('tr');
+      cell(tr, r.name);
+      if (!r.known) {
+        cell(tr, '—', 'n');
+        cell(tr, '—', 'n');
+        cell(tr, '—', 'n');
+      } else {
+        cell(tr, number(r.price), 'n');
+        const move = r.price - r.start;
+        if (move > 0) {
+          cell(tr, '▲ ' + number(move), 'n up');
+        } else if (move < 0) {
+          cell(tr, '▼ ' + number(-move), 'n down');
+        } else {
+          cell(tr, '= 0', 'n');
+        }
+        cell(tr, number(r.quota), 'n');
+      }
+      rows.push(tr);
+    }
+    body.replaceChildren(...rows);
+  }
+
+  function drawDeals(deals) {
+    const list = document.getElementById('deals');
+    const items = [];
+    for (const d of deals) {
+      const li = document.createElement('li');
+      li.textContent = d.time + ' ' + d.seller + ' → ' + d.buyer + ': ' + d.resource + ', ' +
+        number(d.quantity) + ' за ' + number(d.price);
+      items.push(li);
+    }
+    if (deals.length === 0) {
+      const li = document.createElement('li');
+      li.className = 'empty';
+      li.textContent = 'сделок ещё нет';
+      items.push(li);
+    }
+    list.replaceChildren(...items);
+  }
+
+  function draw() {
+    if (!snapshot) return;
+    drawBoard('sale', snapshot.sale || []);
+    drawBoard('purchase', snapshot.purchase || []);
+    drawResources(snapshot.resources || []);
+    drawDeals(snapshot.deals || []);
+  }
+
+  function setStatus(text, live) {
+    const status = document.getElementById('status');
+    status.textContent = text;
+    status.className = live ? 'status live' : 'status';
+  }
+
+  function take(text) {
+    snapshot = JSON.parse(text);
+    setStatus('на связи · обновлено ' + snapshot.time, true);
+    draw();
+  }
+
+  function connect() {
+    const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
+    const socket = new WebSocket(scheme + location.host + '/live');
+    socket.binaryType = 'arraybuffer';
+    socket.onopen = function () { delay = 500; };
+    socket.onmessage = function (event) {
+      take(typeof event.data === 'string' ? event.data : decoder.decode(event.data));
+    };
+    socket.onclose = function () {
+      setStatus('нет связи, подключаемся снова…', false);
+      setTimeout(connect, delay);
+      delay = Math.min(delay * 2, 10000);
+    };
+  }
+
+  function tick() {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    document.getElementById('clock').textContent =
+      two(now.getHours()) + ':' + two(now.getMinutes()) + ':' + two(now.getSeconds());
+  }
+
+  tick();
+  setInterval(tick, 1000);
+  setInterval(function () { pageIndex += 1; draw(); }, PageTurnMs);
+  window.addEventListener('resize', draw);
+  connect();
+})();

@@ -1,0 +1,269 @@
+// The network board as a program: it follows the folder's journal and prices within half a second,
+// never writes to the folder or finishes a pending change of several files, and ends with the
+// program that started it, even one killed by SIGKILL.
+#include "core/Journal.h"
+#include "tests/support/DataDir.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QWebSocket>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace birzha;
+using namespace Qt::StringLiterals;
+using testsupport::DataDir;
+
+namespace {
+
+template <class F> bool waitFor(F&& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Every entry of the folder with its size, times and inode: what any write would change.
+QStringList folderState(const QString& path)
+{
+    QStringList entries;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        struct stat info = {};
+        ::lstat(QFile::encodeName(file).constData(), &info);
+        entries << u"%1 %2 %3 %4.%5 %6.%7"_s.arg(QFileInfo(file).fileName())
+                       .arg(info.st_ino)
+                       .arg(info.st_size)
+                       .arg(info.st_mtim.tv_sec)
+                       .arg(info.st_mtim.tv_nsec)
+                       .arg(info.st_ctim.tv_sec)
+                       .arg(info.st_ctim.tv_nsec);
+    }
+    struct stat folder = {};
+    ::stat(QFile::encodeName(path).constData(), &folder);
+    entries << u". %1.%2"_s.arg(folder.st_mtim.tv_sec).arg(folder.st_mtim.tv_nsec);
+    entries.sort();
+    return entries;
+}
+
+void append(const QString& path, const std::vector<JournalEvent>& events)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        qFatal("cannot append to %s", qPrintable(path));
+    if (file.size() == 0)
+        file.write(journalHeader());
+    file.write(journalLines(events));
+}
+
+// Starts the program on the folder; its first line on standard output is the page's address.
+QUrl startBoard(QProcess& process, const QString& folder)
+{
+    process.start(QStringLiteral(BIRZHA_BOARD), {folder, u"--listen"_s, u"127.0.0.1:0"_s, u"--parent-pipe"_s});
+    if (!process.waitForStarted(5000) || !waitFor([&] { return process.canReadLine(); }, 5000))
+        return {};
+    return QUrl(QString::fromUtf8(process.readLine().trimmed()));
+}
+
+bool alive(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+} // namespace
+
+class TestBoardProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followsFolderReadOnly()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        const QString journal = dir.path() + u"/jurnal.csv"_s;
+        append(journal, {consoleEvent(EventKind::Started)});
+        // A change of several files that a crash interrupted: the console finishes it, never the board.
+        dir.write(u".birzha-intent"_s, "cena\n.cena.1-0000abcd.tmp\n");
+        dir.write(u".cena.1-0000abcd.tmp"_s, testsupport::fileLines(testsupport::resourceLines(7)));
+
+        QProcess board;
+        const QUrl page = startBoard(board, dir.path());
+        QVERIFY2(page.isValid() && page.port() > 0, board.readAllStandardError().constData());
+
+        QList<QJsonObject> updates;
+        QWebSocket live;
+        connect(&live, &QWebSocket::binaryMessageReceived,
+                [&](const QByteArray& message) { updates.append(QJsonDocument::fromJson(message).object()); });
+        live.open(QUrl(u"ws://127.0.0.1:%1/live"_s.arg(page.port())));
+        QVERIFY(waitFor([&] { return updates.size() == 1; }, 3000));
+        QCOMPARE(updates.last()[u"resources"_s].toArray()[0].toObject()[u"price"_s].toDouble(), 10.0);
+        QVERIFY(updates.last()[u"sale"_s].toArray().isEmpty());
+
+        // A bid posted: the viewer has it within half a second of the journal line.
+        zayavka bid;
+        bid.number = 1;
+        bid.time = u"12:00:00"_s;
+        bid.state = u"<img src=x onerror=alert(1)>"_s;
+        bid.resource = resourceName(3);
+        bid.quantity = 5;
+        bid.price = 250;
+        append(journal, {bidEvent(EventKind::BidPosted, Board::Sell, bid)});
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(waitFor([&] { return !updates.last()[u"sale"_s].toArray().isEmpty(); }, 1000));
+        QVERIFY2(clock.elapsed() < 500, QByteArray::number(clock.elapsed()).constData());
+        QCOMPARE(updates.last()[u"sale"_s].toArray()[0].toObject()[u"state"_s].toString(), bid.state);
+
+        // An order completed: the new price in "cena" and the deal.
+        zak order;
+        order.number = 1;
+        order.time = u"12:01:00"_s;
+        order.state = u"Борея"_s;
+        order.operation = purchaseOperation(1);
+        order.quantity = 10;
+        order.price = 100;
+        order.paymentOrder = u"77"_s;
+        JournalEvent completed = orderEvent(EventKind::OrderCompleted, order);
+        completed.oldValue = 10;
+        completed.newValue = 13;
+        QStringList prices = testsupport::resourceLines(10);
+        prices[0] = u"13"_s;
+        dir.writeLines(u"cena.new"_s, prices);
+        QCOMPARE(::rename(QFile::encodeName(dir.path() + u"/cena.new"_s).constData(),
+                          QFile::encodeName(dir.path() + u"/cena"_s).constData()),
+                 0);
+        append(journal, {completed});
+        clock.restart();
+        QVERIFY(waitFor(
+            [&] {
+                const QJsonObject last = updates.last();
+                return last[u"resources"_s].toArray()[0].toObject()[u"price"_s].toDouble() == 13.0 &&
+                       !last[u"deals"_s].toArray().isEmpty();
+            },
+            1000));
+        QVERIFY2(clock.elapsed() < 500, QByteArray::number(clock.elapsed()).constData());
+        const QJsonObject resource = updates.last()[u"resources"_s].toArray()[0].toObject();
+        QCOMPARE(resource[u"start"_s].toDouble(), 10.0);
+        // Never the payment order or anything else of the order book.
+        QVERIFY(!QJsonDocument(updates.last()).toJson().contains("77"));
+
+        // Nothing in the folder changes while the board follows it.
+        const QStringList before = folderState(dir.path());
+        QTest::qWait(600);
+        QCOMPARE(folderState(dir.path()), before);
+        QVERIFY(dir.exists(u".birzha-intent"_s));
+        board.kill();
+        board.waitForFinished(3000);
+    }
+
+    // The console starts the board with a pipe on its standard input: the board ends when the
+    // console does, even when the console is killed outright.
+    void endsWithItsParent()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        QProcess parent;
+        parent.start(QCoreApplication::applicationFilePath(), {u"--as-parent"_s, dir.path()});
+        QVERIFY(parent.waitForStarted(5000));
+        QVERIFY(waitFor([&] { return parent.canReadLine(); }, 10000));
+        const qint64 boardPid = parent.readLine().trimmed().toLongLong();
+        QVERIFY(boardPid > 0);
+        QVERIFY(alive(boardPid));
+        ::kill(static_cast<pid_t>(parent.processId()), SIGKILL);
+        parent.waitForFinished(3000);
+        QVERIFY2(waitFor([&] { return !alive(boardPid); }, 3000), "the board outlived its parent");
+    }
+};
+
+// The stand-in for the console: starts the board as the console does and waits to be killed.
+int runAsParent(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QProcess board;
+    board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    board.start(QStringLiteral(BIRZHA_BOARD),
+                {QString::fromLocal8Bit(argv[2]), u"--listen"_s, u"127.0.0.1:0"_s, u"--parent-pipe"_s});
+    if (!board.waitForStarted(5000) || !board.waitForReadyRead(5000))
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(board.processId()));
+    std::fflush(stdout);
+    QTimer::singleShot(60000, &app, &QCoreApplication::quit); // bounded, should the test never kill it
+    return app.exec();
+}
+
+// The console's writes for the browser suite, exactly as the console makes them:
+//   --post-bid FOLDER BOARD(sale|purchase) NUMBER STATE RESOURCE(1..11) QUANTITY PRICE
+//   --complete-order FOLDER NUMBER STATE RESOURCE(1..11) QUANTITY SUM NEWPRICE (rewrites "cena" first)
+int writeAsConsole(char* argv[])
+{
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const QString journal = folder + u"/jurnal.csv"_s;
+    const auto text = [&](int i) { return QString::fromUtf8(argv[i]); };
+    if (qstrcmp(argv[1], "--post-bid") == 0) {
+        zayavka bid;
+        bid.number = text(4).toInt();
+        bid.time = QTime::currentTime().toString(u"HH:mm:ss"_s);
+        bid.state = text(5);
+        bid.resource = resourceName(text(6).toInt());
+        bid.quantity = text(7).toInt();
+        bid.price = text(8).toDouble();
+        const Board board = qstrcmp(argv[3], "purchase") == 0 ? Board::Buy : Board::Sell;
+        append(journal, {bidEvent(EventKind::BidPosted, board, bid)});
+        return 0;
+    }
+    zak order;
+    order.number = text(3).toInt();
+    order.time = QTime::currentTime().toString(u"HH:mm:ss"_s);
+    order.state = text(4);
+    const int resource = text(5).toInt();
+    order.operation = text(6).toInt() < 0 ? saleOperation(resource) : purchaseOperation(resource);
+    order.quantity = text(6).toInt();
+    order.price = text(7).toDouble();
+    order.paymentOrder = u"1"_s;
+    QFile cena(folder + u"/cena"_s);
+    if (!cena.open(QIODevice::ReadOnly))
+        return 1;
+    QList<QByteArray> lines = cena.readAll().split('\n');
+    cena.close();
+    const double old = lines.value(resource - 1).trimmed().toDouble();
+    lines[resource - 1] = QByteArray(argv[8]) + '\r';
+    QFile fresh(folder + u"/.cena.new"_s);
+    if (!fresh.open(QIODevice::WriteOnly) || fresh.write(lines.join('\n')) < 0)
+        return 1;
+    fresh.close();
+    if (::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(cena.fileName()).constData()) != 0)
+        return 1;
+    JournalEvent completed = orderEvent(EventKind::OrderCompleted, order);
+    completed.oldValue = old;
+    completed.newValue = text(8).toDouble();
+    append(journal, {completed});
+    return 0;
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc > 2 && qstrcmp(argv[1], "--as-parent") == 0)
+        return runAsParent(argc, argv);
+    if (argc == 9 && (qstrcmp(argv[1], "--post-bid") == 0 || qstrcmp(argv[1], "--complete-order") == 0))
+        return writeAsConsole(argv);
+    QCoreApplication app(argc, argv);
+    TestBoardProgram test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_board_program.moc"

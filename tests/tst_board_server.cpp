@@ -1,0 +1,341 @@
+// The network board's server, in the test's own process: the fixed routes and what every other
+// request gets, the live stream, and the limits that keep hostile or slow clients from costing the
+// other viewers more than their share.
+#include "board/BoardServer.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QtTest>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace birzha::board;
+
+namespace {
+
+// Waits, serving the event loop, until the condition holds or the time is up.
+template <class F> bool waitFor(F&& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+struct Reply
+{
+    int status = 0;
+    QByteArray head; // status line and headers
+    QByteArray body;
+    bool closed = false; // the server closed the connection
+};
+
+QByteArray headerValue(const QByteArray& head, const QByteArray& name)
+{
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// Sends raw bytes and reads one response (or the connection's end).
+Reply ask(quint16 port, const QByteArray& request, bool expectBody = true, int timeoutMs = 3000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    Reply reply;
+    if (!waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, timeoutMs))
+        return reply;
+    socket.write(request);
+    QByteArray data;
+    waitFor(
+        [&] {
+            data += socket.readAll();
+            if (socket.state() == QAbstractSocket::UnconnectedState) {
+                reply.closed = true;
+                return true;
+            }
+            const qsizetype end = data.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const qsizetype length = headerValue(data.left(end), "Content-Length").toLongLong();
+            return !expectBody || data.size() >= end + 4 + length;
+        },
+        timeoutMs);
+    const qsizetype end = data.indexOf("\r\n\r\n");
+    reply.head = end >= 0 ? data.left(end) : data;
+    reply.body = end >= 0 ? data.mid(end + 4) : QByteArray();
+    if (reply.head.startsWith("HTTP/1.1 "))
+        reply.status = reply.head.mid(9, 3).toInt();
+    return reply;
+}
+
+// A live viewer: collects every snapshot it is sent.
+struct Viewer
+{
+    QWebSocket socket;
+    QList<QByteArray> received;
+    explicit Viewer(quint16 port, const QString& path = QStringLiteral("/live"))
+    {
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived,
+                         [this](const QByteArray& message) { received.append(message); });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
+    }
+};
+
+QByteArray snapshot(int n, qsizetype padding = 0)
+{
+    return QByteArray("{\"time\":\"12:00:00\",\"n\":") + QByteArray::number(n) + ",\"pad\":\"" +
+           QByteArray(padding, 'x') + "\"}";
+}
+
+} // namespace
+
+class TestBoardServer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<BoardServer> m_server;
+    quint16 m_port = 0;
+    Limits m_limits;
+
+    void startServer(const Limits& limits)
+    {
+        m_limits = limits;
+        m_server = std::make_unique<BoardServer>(limits);
+        QVERIFY(m_server->start(QHostAddress::LocalHost, 0));
+        m_port = m_server->port();
+        m_server->publish(snapshot(1));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        rlimit limit{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &limit) == 0);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+
+    void init()
+    {
+        Limits limits;
+        limits.maxConnections = 300;
+        limits.httpLifetimeMs = 1500;
+        limits.sendBacklogBytes = 256 * 1024;
+        startServer(limits);
+    }
+
+    void cleanup()
+    {
+        m_server.reset();
+        QTest::qWait(20);
+    }
+
+    void routes_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("withBody");
+
+        const QByteArray end = " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QTest::newRow("page") << "GET /" + end << 200 << QByteArray("text/html") << true;
+        QTest::newRow("page head") << "HEAD /" + end << 200 << QByteArray("text/html") << false;
+        QTest::newRow("style") << "GET /board.css" + end << 200 << QByteArray("text/css") << true;
+        QTest::newRow("script") << "GET /board.js" + end << 200 << QByteArray("text/javascript") << true;
+        QTest::newRow("snapshot") << "GET /board.json" + end << 200 << QByteArray("application/json") << true;
+        QTest::newRow("snapshot with query")
+            << "GET /board.json?x=1" + end << 200 << QByteArray("application/json") << true;
+        QTest::newRow("post") << QByteArray("POST /board.json HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\nab")
+                              << 405 << QByteArray("text/plain") << true;
+        QTest::newRow("put") << "PUT /" + end << 405 << QByteArray("text/plain") << true;
+        QTest::newRow("delete") << "DELETE /board.json" + end << 405 << QByteArray("text/plain") << true;
+        QTest::newRow("options") << "OPTIONS /" + end << 405 << QByteArray("text/plain") << true;
+        QTest::newRow("encoded dots") << "GET /..%2Fcena" + end << 404 << QByteArray("text/plain") << true;
+        QTest::newRow("encoded dots 2") << "GET /%2e%2e/%2e%2e/etc/passwd" + end << 404 << QByteArray("text/plain")
+                                        << true;
+        QTest::newRow("dots") << "GET /../cena" + end << 404 << QByteArray("text/plain") << true;
+        QTest::newRow("file name") << "GET /cena" + end << 404 << QByteArray("text/plain") << true;
+        QTest::newRow("journal") << "GET /jurnal.csv" + end << 404 << QByteArray("text/plain") << true;
+        QTest::newRow("index name") << "GET /index.html" + end << 404 << QByteArray("text/plain") << true;
+        QTest::newRow("stream without upgrade") << "GET /live" + end << 426 << QByteArray("text/plain") << true;
+    }
+
+    void routes()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QByteArray, type);
+        QFETCH(bool, withBody);
+        const Reply reply = ask(m_port, request, withBody);
+        QCOMPARE(reply.status, status);
+        QVERIFY2(headerValue(reply.head, "Content-Type").startsWith(type), reply.head.constData());
+        const qsizetype length = headerValue(reply.head, "Content-Length").toLongLong();
+        if (withBody) {
+            QCOMPARE(reply.body.size(), length);
+        } else {
+            QVERIFY(length > 0);
+            QVERIFY(reply.body.isEmpty());
+        }
+        // Every answer forbids other origins' scripts and styles.
+        const QByteArray policy = headerValue(reply.head, "Content-Security-Policy");
+        QVERIFY(policy.contains("script-src 'self'"));
+        QVERIFY(policy.contains("default-src 'none'"));
+        QCOMPARE(headerValue(reply.head, "X-Content-Type-Options"), QByteArray("nosniff"));
+        if (request.startsWith("GET /board.json"))
+            QCOMPARE(reply.body, snapshot(1));
+        if (status != 200)
+            QCOMPARE(headerValue(reply.head, "Connection"), QByteArray("close"));
+    }
+
+    // The stream sends the snapshot on connecting and each new one; the same snapshot twice is sent once.
+    void liveStream()
+    {
+        Viewer viewer(m_port);
+        QVERIFY(waitFor([&] { return viewer.received.size() == 1; }, 3000));
+        QCOMPARE(viewer.received.first(), snapshot(1));
+        m_server->publish(snapshot(2));
+        m_server->publish(snapshot(2));
+        m_server->publish(snapshot(3));
+        QVERIFY(waitFor([&] { return viewer.received.size() == 3; }, 3000));
+        QTest::qWait(100);
+        QCOMPARE(viewer.received, (QList<QByteArray>{snapshot(1), snapshot(2), snapshot(3)}));
+        QCOMPARE(m_server->viewers(), 1);
+    }
+
+    // An upgrade to any other path is closed before it is sent anything.
+    void streamOnlyAtItsPath()
+    {
+        Viewer wrong(m_port, QStringLiteral("/board.json"));
+        Viewer other(m_port, QStringLiteral("/live/../x"));
+        Viewer right(m_port);
+        QVERIFY(waitFor([&] { return right.received.size() == 1; }, 3000));
+        QVERIFY(waitFor(
+            [&] {
+                return wrong.socket.state() == QAbstractSocket::UnconnectedState &&
+                       other.socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            3000));
+        QVERIFY(wrong.received.isEmpty());
+        QVERIFY(other.received.isEmpty());
+        QCOMPARE(m_server->viewers(), 1);
+    }
+
+    // Hostile clients are answered or closed, and a viewer connected all along still gets every update.
+    void hostileClients_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("oversized header")
+            << "GET / HTTP/1.1\r\nHost: a\r\nX-Pad: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n"
+            << 1;
+        QTest::newRow("header without end")
+            << "GET / HTTP/1.1\r\nHost: a\r\nX-Pad: " + QByteArray(100 * 1024, 'a') << 1;
+        QTest::newRow("sent halfway, left open") << QByteArray("GET /board.json HTTP/1.1\r\nHo") << 20;
+        QTest::newRow("upgrade sent halfway")
+            << QByteArray("GET /live HTTP/1.1\r\nHost: a\r\nUpgrade: websocket\r\n") << 20;
+        QTest::newRow("not http") << QByteArrayLiteral("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 garbage\r\n\r\n")
+                                  << 5;
+        QTest::newRow("body on a get") << "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 1000000\r\n\r\n" +
+                                              QByteArray(64 * 1024, 'b')
+                                       << 1;
+    }
+
+    void hostileClients()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, copies);
+        Viewer viewer(m_port);
+        QVERIFY(waitFor([&] { return viewer.received.size() == 1; }, 3000));
+        std::vector<std::unique_ptr<QTcpSocket>> hostile;
+        for (int i = 0; i < copies; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, m_port);
+            hostile.push_back(std::move(socket));
+        }
+        QVERIFY(waitFor(
+            [&] {
+                return std::all_of(hostile.begin(), hostile.end(),
+                                   [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+            },
+            3000));
+        for (auto& socket : hostile)
+            socket->write(request);
+        m_server->publish(snapshot(2));
+        QVERIFY(waitFor([&] { return viewer.received.size() == 2; }, 1000));
+        // Each is closed by the server within its lifetime, whatever it sent.
+        QVERIFY(waitFor(
+            [&] {
+                return std::all_of(hostile.begin(), hostile.end(), [](const auto& s) {
+                    s->readAll();
+                    return s->state() == QAbstractSocket::UnconnectedState;
+                });
+            },
+            m_limits.httpLifetimeMs + 2000));
+        m_server->publish(snapshot(3));
+        QVERIFY(waitFor([&] { return viewer.received.size() == 3; }, 1000));
+        QCOMPARE(viewer.received.last(), snapshot(3));
+        QVERIFY(waitFor([&] { return m_server->openConnections() == 1; }, 4000));
+    }
+
+    // A thousand connections at once: the server never holds more than its cap, the viewer keeps its
+    // updates, the page is still served once they have gone.
+    void thousandConnections()
+    {
+        Viewer viewer(m_port);
+        QVERIFY(waitFor([&] { return viewer.received.size() == 1; }, 3000));
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        for (int i = 0; i < 1000; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, m_port);
+            crowd.push_back(std::move(socket));
+        }
+        int most = 0;
+        for (int round = 0; round < 40; ++round) {
+            QTest::qWait(10);
+            most = std::max(most, m_server->openConnections());
+            if (round == 10)
+                m_server->publish(snapshot(2));
+        }
+        QVERIFY2(most <= m_limits.maxConnections, QByteArray::number(most).constData());
+        QVERIFY(waitFor([&] { return viewer.received.size() == 2; }, 1000));
+        QVERIFY(waitFor([&] { return m_server->openConnections() == 1; }, m_limits.httpLifetimeMs + 3000));
+        crowd.clear();
+        const Reply reply = ask(m_port, "GET /board.json HTTP/1.1\r\nHost: a\r\n\r\n");
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, snapshot(2));
+    }
+
+    // A viewer that does not read is dropped once its unsent updates pass its share; the others keep up.
+    void slowViewerIsDropped()
+    {
+        Viewer reader(m_port);
+        QVERIFY(waitFor([&] { return reader.received.size() == 1; }, 3000));
+        Viewer stalled(m_port);
+        QVERIFY(waitFor([&] { return stalled.received.size() == 1; }, 3000));
+        // Qt stops taking bytes from the system once its buffer holds this much: the kernel's buffers
+        // fill, and the server's backlog for this viewer grows.
+        stalled.socket.setReadBufferSize(1);
+        QCOMPARE(m_server->viewers(), 2);
+        int n = 2;
+        QVERIFY(waitFor(
+            [&] {
+                m_server->publish(snapshot(n++, 200 * 1024));
+                return m_server->viewers() == 1;
+            },
+            20000));
+        QVERIFY(waitFor([&] { return reader.received.size() == n - 1; }, 5000));
+        QCOMPARE(reader.received.last(), snapshot(n - 1, 200 * 1024));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoardServer)
+#include "tst_board_server.moc"
