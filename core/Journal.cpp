@@ -35,6 +35,7 @@ constexpr std::array<const char16_t*, EventKindCount> KindNames{
     u"Государство удалено",
     u"Доска восстановлена",
     u"Заявка восстановлена",
+    u"Доски не восстановлены",
 };
 
 constexpr std::array<const char16_t*, JournalColumnCount> ColumnTitles{
@@ -641,10 +642,40 @@ QByteArray journalLines(const std::vector<JournalEvent>& events)
     return out;
 }
 
+namespace {
+
+JournalAppendHook& appendHook()
+{
+    static JournalAppendHook hook;
+    return hook;
+}
+
+// Tells the append hook when the append is over, however it ended.
+struct AppendNotice
+{
+    AppendNotice() = default;
+    AppendNotice(const AppendNotice&) = delete;
+    AppendNotice& operator=(const AppendNotice&) = delete;
+    ~AppendNotice()
+    {
+        if (appendHook())
+            appendHook()();
+    }
+};
+
+bool s_writable = true;
+} // namespace
+
+void setJournalWritable(bool writable)
+{
+    s_writable = writable;
+}
+
 void journal(const std::vector<JournalEvent>& events)
 {
-    if (events.empty())
+    if (events.empty() || !s_writable)
         return;
+    const AppendNotice notice;
     const int error = appendToJournal(journalLines(events));
     if (!error) {
         s_failing = false;
@@ -657,6 +688,11 @@ void journal(const std::vector<JournalEvent>& events)
                           .arg(JournalFile, appendFailure(error)),
                       QStringLiteral("Следующие записи журнал примет, когда запись снова станет возможной; об "
                                      "ошибках до тех пор сообщения не будет."));
+}
+
+JournalAppendHook setJournalAppendHook(JournalAppendHook hook)
+{
+    return std::exchange(appendHook(), std::move(hook));
 }
 
 JournalFailureSink setJournalFailureSink(JournalFailureSink sink)
@@ -732,53 +768,132 @@ LastRun lastRun(const std::vector<JournalEvent>& events)
             start = i;
             break;
         }
-    LastRun run;
-    run.endedNormally = events.empty();
-    std::array<std::map<std::int32_t, zayavka>, 2> boards;
-    for (std::size_t i = start; i < events.size(); ++i) {
-        const JournalEvent& e = events[i];
-        if (e.kind == EventKind::Ended) {
-            run.endedNormally = true;
-            continue;
-        }
-        // A full board's counter stands one past its last slot.
-        if (e.kind == EventKind::BoardRestored && e.board && e.number >= 1 && e.number <= BidBook::size + 1) {
-            run.boards.next[static_cast<std::size_t>(*e.board)] = e.number;
-            continue;
-        }
-        if (!e.board || !BidBook::inRange(e.number))
-            continue;
-        const auto b = static_cast<std::size_t>(*e.board);
-        switch (e.kind) {
-        case EventKind::BidPosted:
-        case EventKind::BidRestored: {
-            zayavka& bid = boards[b][e.number];
-            bid.number = e.number;
-            bid.time = e.recordTime;
-            bid.state = e.state;
-            bid.resource = e.resource;
-            bid.quantity = e.quantity;
-            bid.price = e.price;
-            if (e.kind == EventKind::BidPosted)
-                run.boards.next[b] = std::max(run.boards.next[b], e.number + 1);
-            break;
-        }
-        case EventKind::BidWithdrawn:
-        case EventKind::BidTaken:
-            boards[b].erase(e.number);
-            break;
-        default:
-            break;
-        }
+    RunReplay replay;
+    for (std::size_t i = start; i < events.size(); ++i)
+        replay.take(events[i]);
+    return replay.run();
+}
+
+void RunReplay::take(const JournalEvent& e)
+{
+    // A journal that does not begin with a start holds a run that never said it ended.
+    if (!m_taken)
+        m_endedNormally = false;
+    m_taken = true;
+    if (e.kind == EventKind::Started) {
+        *this = RunReplay{};
+        m_taken = true;
+        m_endedNormally = false;
+        return;
     }
+    if (e.kind == EventKind::Ended) {
+        m_endedNormally = true;
+        return;
+    }
+    // A full board's counter stands one past its last slot.
+    if (e.kind == EventKind::BoardRestored && e.board && e.number >= 1 && e.number <= BidBook::size + 1) {
+        m_next[static_cast<std::size_t>(*e.board)] = e.number;
+        return;
+    }
+    if (!e.board || !BidBook::inRange(e.number))
+        return;
+    const auto b = static_cast<std::size_t>(*e.board);
+    switch (e.kind) {
+    case EventKind::BidPosted:
+    case EventKind::BidRestored: {
+        zayavka& bid = m_bids[b][e.number];
+        bid.number = e.number;
+        bid.time = e.recordTime;
+        bid.state = e.state;
+        bid.resource = e.resource;
+        bid.quantity = e.quantity;
+        bid.price = e.price;
+        if (e.kind == EventKind::BidPosted)
+            m_next[b] = std::max(m_next[b], e.number + 1);
+        break;
+    }
+    case EventKind::BidWithdrawn:
+    case EventKind::BidTaken:
+        m_bids[b].erase(e.number);
+        break;
+    default:
+        break;
+    }
+}
+
+LastRun RunReplay::run() const
+{
+    LastRun run;
+    run.endedNormally = m_endedNormally;
+    run.boards.next = m_next;
     // Whatever counter was recorded, the next bid never takes the number of one still on the board.
     for (std::size_t b = 0; b < 2; ++b) {
-        for (const auto& [number, bid] : boards[b])
+        run.boards.bids[b].reserve(m_bids[b].size());
+        for (const auto& [number, bid] : m_bids[b])
             run.boards.bids[b].push_back(bid);
-        if (!boards[b].empty())
-            run.boards.next[b] = std::max(run.boards.next[b], boards[b].rbegin()->first + 1);
+        if (!m_bids[b].empty())
+            run.boards.next[b] = std::max(run.boards.next[b], m_bids[b].rbegin()->first + 1);
     }
     return run;
+}
+
+LastRun readLastRun()
+{
+    return readLastRun(dataFilePath(JournalFile));
+}
+
+LastRun readLastRun(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    auto refuse = [&path](const QString& reason) {
+        return Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, reason), fileDetail(path));
+    };
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        throw refuse(ioMessage(errno));
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        throw refuse(ioMessage(errno));
+    if (S_ISDIR(info.st_mode))
+        throw refuse(QStringLiteral("это папка, а не файл"));
+    if (!S_ISREG(info.st_mode))
+        throw refuse(QStringLiteral("это не обычный файл"));
+
+    // Every line end starts a line (a quote never spans one), so a piece read from any byte on is
+    // read from the first line start in it. The piece doubles until it holds the last run's start.
+    const off_t size = info.st_size;
+    off_t piece = 64 * 1024;
+    for (;;) {
+        const off_t from = std::max<off_t>(0, size - piece);
+        QByteArray bytes(static_cast<qsizetype>(size - from), Qt::Uninitialized);
+        if (!readFully(fd, bytes.data(), size - from, from))
+            throw refuse(ioMessage(errno ? errno : EIO));
+        qsizetype start = 0;
+        if (from > 0) {
+            while (start < bytes.size() && bytes[start] != '\n' && bytes[start] != '\r')
+                ++start;
+            ++start;
+        }
+        JournalReading reading = parseJournal(QByteArrayView(bytes).sliced(std::min(start, bytes.size())), from == 0);
+        const auto& events = reading.events;
+        const bool endsNormally = !events.empty() && events.back().kind == EventKind::Ended;
+        const bool hasStart = std::any_of(events.begin(), events.end(),
+                                          [](const JournalEvent& e) { return e.kind == EventKind::Started; });
+        if (from == 0 || hasStart || endsNormally)
+            return endsNormally && !hasStart ? LastRun{} : lastRun(events);
+        piece *= 2;
+    }
 }
 
 void restoreBoards(Exchange& exchange, const BoardsState& boards)
@@ -806,19 +921,40 @@ std::vector<JournalEvent> restorationEvents(const BoardsState& boards)
     return events;
 }
 
+std::vector<JournalEvent> declinedEvents(const BoardsState& boards)
+{
+    std::vector<JournalEvent> events;
+    for (Board board : {Board::Sell, Board::Buy}) {
+        const auto b = static_cast<std::size_t>(board);
+        if (boards.bids[b].empty())
+            continue;
+        JournalEvent declined = stamped(EventKind::BoardsDeclined);
+        declined.board = board;
+        declined.number = boards.next[b];
+        declined.quantity = static_cast<std::int32_t>(boards.bids[b].size());
+        events.push_back(declined);
+    }
+    return events;
+}
+
 std::vector<PricePoint> priceHistory(const std::vector<JournalEvent>& events, const QString& resource)
 {
     std::vector<PricePoint> points;
+    appendPriceHistory(points, events, resource);
+    return points;
+}
+
+void appendPriceHistory(std::vector<PricePoint>& points, std::span<const JournalEvent> events, const QString& resource)
+{
     for (const JournalEvent& e : events) {
-        if ((e.kind != EventKind::OrderCompleted && e.kind != EventKind::PriceChanged) || e.resource != resource ||
-            !e.oldValue || !e.newValue)
+        if ((e.kind != EventKind::OrderCompleted && e.kind != EventKind::PriceChanged) || !e.oldValue || !e.newValue ||
+            e.resource != resource)
             continue;
         const QDateTime when(e.date, e.time);
         if (points.empty())
             points.push_back({when, *e.oldValue});
         points.push_back({when, *e.newValue});
     }
-    return points;
 }
 
 } // namespace birzha

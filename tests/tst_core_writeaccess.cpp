@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,10 +200,53 @@ private slots:
         QString reason;
         const DataFolderLock::Result result = lock.take(&reason);
         setMode(dir.path(), 0700);
-        QCOMPARE(result, DataFolderLock::Result::NotPossible);
-        QCOMPARE(reason, QStringLiteral("В папке данных «%1» нельзя создать файл блокировки «.birzha.lock» (доступ "
-                                        "запрещен): изменения в файлах сохранить не удастся")
+        QCOMPARE(result, DataFolderLock::Result::ReadOnly);
+        QCOMPARE(reason, QStringLiteral("Папка данных «%1» открыта только для чтения: в нее нельзя писать (файл "
+                                        "блокировки «.birzha.lock» не создан, доступ запрещен), поэтому никакие "
+                                        "изменения и журнал операций не сохраняются")
                              .arg(dir.path()));
+    }
+
+    // The console started on such a folder shows the data and writes nothing there: not the lock, and
+    // not a journal file that happens to be writable.
+    void consoleInAReadOnlyFolderWritesNothing()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        dir.write("jurnal.csv", "");
+        setMode(dir.path() + "/jurnal.csv", 0666);
+        setMode(dir.path() + "/zakaz", 0666);
+        QTemporaryDir config;
+        setMode(dir.path(), 0555);
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            before[name] = dir.read(name);
+
+        QProcess console;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config.path());
+        console.setProcessEnvironment(env);
+        console.setWorkingDirectory(dir.path());
+        console.start(QStringLiteral(BIRZHA_PROGRAM), {});
+        QVERIFY(console.waitForStarted());
+        QByteArray said;
+        for (int i = 0; i < 100 && !said.contains("только для чтения"); ++i) {
+            console.waitForReadyRead(100);
+            said += console.readAllStandardError();
+        }
+        // The start is past the steps that write (the journal's start line comes right after the note).
+        QTest::qWait(1500);
+        const bool running = console.state() == QProcess::Running;
+        console.kill();
+        console.waitForFinished(5000);
+        setMode(dir.path(), 0700);
+        QVERIFY2(QString::fromUtf8(said).contains("открыта только для чтения"), said.constData());
+        QVERIFY(running);
+        QMap<QString, QByteArray> after;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            after[name] = dir.read(name);
+        QCOMPARE(after, before);
     }
 };
 

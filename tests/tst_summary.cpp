@@ -6,6 +6,7 @@
 #include "core/JournalFollower.h"
 #include "core/OrderDesk.h"
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/SummaryTable.h"
 #include "ui/Unit1.h"
 #include "ui/Unit11.h"
@@ -189,7 +190,7 @@ void SummaryTest::bothWindowsShowTheTitlesOverTheDeals()
     QCOMPARE(grid->colCount(), 6);
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     auto* close = control<QPushButton>(form, "BitBtn1");
-    QCOMPARE(close->text(), QString("Закрыть"));
+    QCOMPARE(plainCaption(close), QString("Закрыть"));
     QVERIFY(close->font().bold());
     QCOMPARE(close->palette().color(QPalette::ButtonText), Red);
     QCOMPARE(control<QPushButton>(form, "BitBtn2")->text(), QString("&Отчёт об игре…"));
