@@ -349,6 +349,15 @@ def main():
             rows.append((f"click to drawn (X): {label}", ms(x[name]), "—", floor_text,
                          f"{x[name] / (bare + disk):.2f}×", "≤ 1.5 × bare + disk", goal(x[name], limit)))
 
+    # The game's summary on a long journal.
+    summary_program = os.path.join(args.build, "bench", "bench_summary")
+    summary_times = timed_actions(summary_program, args.action_runs)
+    summary_irs = callgrind_actions(summary_program)
+    for name in summary_times:
+        rows.append((name, us(summary_times[name]), mi(summary_irs[name]), "—", "—",
+                     "≤ 0.2 s, ≤ 100 M instructions",
+                     goal(summary_times[name], 2e5) if summary_irs[name] <= 1e8 else "MISSED"))
+
     # Start-up.
     (cw, cm), (bw, bm) = start["console"], start["bare"]
     ci, bi = start["console_ir"], start["bare_ir"]
