@@ -739,9 +739,9 @@ void JournalTest::priceChartReadable()
     QCOMPARE(qint64(points.front().x()), start.toMSecsSinceEpoch());
     QCOMPARE(qint64(points.back().x()), start.addSecs(length).toMSecsSinceEpoch());
     // A line of more points than the chart can show is thinned to its outline; otherwise it steps.
-    const bool thinned = changes.size() > 1000;
+    const bool thinned = changes.size() > 300;
     if (thinned)
-        QVERIFY(points.size() <= 2000);
+        QVERIFY(points.size() <= 600);
     for (qsizetype i = 1; i < points.size(); ++i) {
         QVERIFY(points[i].x() >= points[i - 1].x());
         if (!thinned)

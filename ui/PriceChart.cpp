@@ -39,8 +39,8 @@ QString timeFormat(const QDateTime& from, const QDateTime& to)
 // point, so the line's outline stays exactly as drawn.
 QList<QPointF> thinned(const QList<QPointF>& points)
 {
-    constexpr qsizetype MaxPoints = 2000;
-    constexpr int Buckets = 480;
+    constexpr qsizetype MaxPoints = 600;
+    constexpr int Buckets = 150;
     if (points.size() <= MaxPoints)
         return points;
     const qreal from = points.front().x();
