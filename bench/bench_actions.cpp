@@ -150,7 +150,8 @@ void settle(QWidget* target)
             QCoreApplication::processEvents();
             const bool active = !target || QApplication::activeWindow() == target;
             quiet = paintCounter->paints == before && active ? quiet + 1 : 0;
-            if (waited.elapsed() > 5000)
+            // Under callgrind a step runs some fifty times slower than it does.
+            if (waited.elapsed() > (mode == Mode::Instructions ? 300000 : 5000))
                 failWaiting(target);
         }
         return;

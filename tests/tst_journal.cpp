@@ -381,7 +381,12 @@ void JournalTest::largeJournalStaysInstant()
     timer.restart();
     pick(form, "ChartResource", 2);
     const qint64 charting = timer.elapsed();
-    QVERIFY(form->priceSeries()->count() > 2000);
+    // Thousands of price moves are drawn thinned to what the chart can show, the first and last exact.
+    const std::vector<PricePoint> history = priceHistory(events, resourceName(3));
+    const QList<QPointF> points = form->priceSeries()->points();
+    QVERIFY(history.size() > 2000);
+    QCOMPARE(points.front().y(), history.front().price);
+    QCOMPARE(points.back().y(), history.back().price);
 
     qInfo("100000 events: opening %lld ms, two filter changes %lld ms, chart %lld ms", opening, filtering, charting);
     // Bounds for an unoptimised build on a loaded machine; the figures above are what counts.
@@ -707,6 +712,10 @@ void JournalTest::priceChartReadable_data()
     QTest::newRow("an afternoon") << QList<int>{600, 4000, 9000} << 10000;
     QTest::newRow("over two days") << QList<int>{3600, 90000} << 100000;
     QTest::newRow("no change") << QList<int>{} << 300;
+    QList<int> every15s;
+    for (int i = 0; i < 3000; ++i)
+        every15s << 15 * i;
+    QTest::newRow("thousands of changes") << every15s << 15 * 3000;
 }
 
 void JournalTest::priceChartReadable()
@@ -730,9 +739,14 @@ void JournalTest::priceChartReadable()
     QCOMPARE(points.back().y(), price);
     QCOMPARE(qint64(points.front().x()), start.toMSecsSinceEpoch());
     QCOMPARE(qint64(points.back().x()), start.addSecs(length).toMSecsSinceEpoch());
+    // A line of more points than the chart can show is thinned to its outline; otherwise it steps.
+    const bool thinned = changes.size() > 300;
+    if (thinned)
+        QVERIFY(points.size() <= 600);
     for (qsizetype i = 1; i < points.size(); ++i) {
         QVERIFY(points[i].x() >= points[i - 1].x());
-        QVERIFY(points[i].x() == points[i - 1].x() || points[i].y() == points[i - 1].y());
+        if (!thinned)
+            QVERIFY(points[i].x() == points[i - 1].x() || points[i].y() == points[i - 1].y());
     }
 
     // The time axis places its ticks evenly over its range.

@@ -34,6 +34,41 @@ QString timeFormat(const QDateTime& from, const QDateTime& to)
     return from.date() == to.date() ? clock : QStringLiteral("dd.MM ") + clock;
 }
 
+// A line of many more points than the chart has pixels costs its drawing much and shows nothing more:
+// beyond MaxPoints, each of Buckets equal spans of time keeps its first, lowest, highest and last
+// point, so the line's outline stays exactly as drawn.
+QList<QPointF> thinned(const QList<QPointF>& points)
+{
+    constexpr qsizetype MaxPoints = 600;
+    constexpr int Buckets = 150;
+    if (points.size() <= MaxPoints)
+        return points;
+    const qreal from = points.front().x();
+    const qreal span = std::max<qreal>(points.back().x() - from, 1);
+    QList<QPointF> kept;
+    kept.reserve(4 * Buckets + 2);
+    qsizetype i = 0;
+    while (i < points.size()) {
+        const int bucket = std::min(Buckets - 1, static_cast<int>((points[i].x() - from) / span * Buckets));
+        qsizetype low = i;
+        qsizetype high = i;
+        qsizetype last = i;
+        while (last + 1 < points.size() &&
+               std::min(Buckets - 1, static_cast<int>((points[last + 1].x() - from) / span * Buckets)) == bucket) {
+            ++last;
+            if (points[last].y() < points[low].y())
+                low = last;
+            if (points[last].y() > points[high].y())
+                high = last;
+        }
+        for (qsizetype j : {i, std::min(low, high), std::max(low, high), last})
+            if (kept.isEmpty() || kept.back() != points[j])
+                kept.append(points[j]);
+        i = last + 1;
+    }
+    return kept;
+}
+
 } // namespace
 
 QChart* makePriceChart(const std::vector<PricePoint>& history, const QString& resource, const PriceChartSpan& span)
@@ -105,7 +140,7 @@ void drawPriceChart(QChart* chart, const std::vector<PricePoint>& history, const
         add(from, *span.price);
         add(to, *span.price);
     }
-    series->replace(points);
+    series->replace(thinned(points));
 
     // A span too short to read is widened to a minute around it.
     if (from.msecsTo(to) < MinimumSpanMs) {
