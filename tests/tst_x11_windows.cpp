@@ -327,9 +327,10 @@ void X11WindowsTest::aReopenedWindowStartsAtItsFirstField_data()
                                << "RzEdit1"
                                << "RzBitBtn3"
                                << "xyz";
+    // The price view shows values that take no focus: its one control is "закрыть".
     QTest::newRow("МИРОВЫЕ ЦЕНЫ") << "BitBtn1"
                                   << "Form7"
-                                  << "Edit1"
+                                  << "Button1"
                                   << "Button1"
                                   << "";
     QTest::newRow("сводная таблица") << "Button4"
@@ -486,6 +487,10 @@ void X11WindowsTest::aRoundByKeyboardAlone()
         press({"ctrl+Return"});
         QVERIFY(waitForActiveWindow(Form1));
     };
+    // An Alt-letter typed while a board has the focus does not reach the buttons under X here: the
+    // round starts by leaving the board with Tab.
+    press({"Tab"});
+    QTRY_VERIFY(qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
     postBid("alt+Cyrillic_u", Form3, "30", "3");
     if (QTest::currentTestFailed())
         return;

@@ -402,14 +402,15 @@ void TForm::closeForm()
 
 void TForm::setVisible(bool visible)
 {
-    if (visible && !m_placeTaken)
+    // Every opening, not only the first, puts the inside back where it was left: left to the toolkit, a
+    // dialog shown again is placed by its frame from an estimate of it, and comes back lower.
+    if (visible && !isVisible())
         takePlace();
     QDialog::setVisible(visible);
 }
 
 void TForm::takePlace()
 {
-    m_placeTaken = true;
     const auto found = windowPlaces().places.constFind(objectName());
     if (found == windowPlaces().places.cend())
         return;

@@ -51,7 +51,7 @@ void showStatus(const QString& text);
 
 // Where each window was last left, by window name (objectName). During a run the places are kept in
 // memory: a window records its place when it hides, or when it is destroyed while still visible, and
-// takes its recorded place back the first time it is shown. They are read from windowPlacesFile() at
+// takes its recorded place back each time it is shown. They are read from windowPlacesFile() at
 // first need and written back by saveWindowPlaces() at the end of the run.
 // The file is the user's configuration (~/.config/birzha/windows.conf unless XDG_CONFIG_HOME says
 // otherwise), never the data folder.
@@ -129,7 +129,7 @@ public:
     // Forgets the last active window, as at program start.
     static void resetActivation();
 
-    // Showing a window for the first time puts it where it was last left; a place that is off every
+    // Showing a window puts it where it was last left; a place that is off every
     // screen is ignored and the window opens at its default place.
     void setVisible(bool visible) override;
 
@@ -167,7 +167,6 @@ private:
     QAbstractButton* m_mainAction = nullptr;
     QLabel* m_actionNote = nullptr;
     bool m_isMain = false;
-    bool m_placeTaken = false;
 };
 
 // A secondary window of the console, created at its first use: a window that is hidden can just as
