@@ -641,10 +641,34 @@ QByteArray journalLines(const std::vector<JournalEvent>& events)
     return out;
 }
 
+namespace {
+
+JournalAppendHook& appendHook()
+{
+    static JournalAppendHook hook;
+    return hook;
+}
+
+// Tells the append hook when the append is over, however it ended.
+struct AppendNotice
+{
+    AppendNotice() = default;
+    AppendNotice(const AppendNotice&) = delete;
+    AppendNotice& operator=(const AppendNotice&) = delete;
+    ~AppendNotice()
+    {
+        if (appendHook())
+            appendHook()();
+    }
+};
+
+} // namespace
+
 void journal(const std::vector<JournalEvent>& events)
 {
     if (events.empty())
         return;
+    const AppendNotice notice;
     const int error = appendToJournal(journalLines(events));
     if (!error) {
         s_failing = false;
@@ -657,6 +681,11 @@ void journal(const std::vector<JournalEvent>& events)
                           .arg(JournalFile, appendFailure(error)),
                       QStringLiteral("Следующие записи журнал примет, когда запись снова станет возможной; об "
                                      "ошибках до тех пор сообщения не будет."));
+}
+
+JournalAppendHook setJournalAppendHook(JournalAppendHook hook)
+{
+    return std::exchange(appendHook(), std::move(hook));
 }
 
 JournalFailureSink setJournalFailureSink(JournalFailureSink sink)
@@ -732,51 +761,71 @@ LastRun lastRun(const std::vector<JournalEvent>& events)
             start = i;
             break;
         }
-    LastRun run;
-    run.endedNormally = events.empty();
-    std::array<std::map<std::int32_t, zayavka>, 2> boards;
-    for (std::size_t i = start; i < events.size(); ++i) {
-        const JournalEvent& e = events[i];
-        if (e.kind == EventKind::Ended) {
-            run.endedNormally = true;
-            continue;
-        }
-        // A full board's counter stands one past its last slot.
-        if (e.kind == EventKind::BoardRestored && e.board && e.number >= 1 && e.number <= BidBook::size + 1) {
-            run.boards.next[static_cast<std::size_t>(*e.board)] = e.number;
-            continue;
-        }
-        if (!e.board || !BidBook::inRange(e.number))
-            continue;
-        const auto b = static_cast<std::size_t>(*e.board);
-        switch (e.kind) {
-        case EventKind::BidPosted:
-        case EventKind::BidRestored: {
-            zayavka& bid = boards[b][e.number];
-            bid.number = e.number;
-            bid.time = e.recordTime;
-            bid.state = e.state;
-            bid.resource = e.resource;
-            bid.quantity = e.quantity;
-            bid.price = e.price;
-            if (e.kind == EventKind::BidPosted)
-                run.boards.next[b] = std::max(run.boards.next[b], e.number + 1);
-            break;
-        }
-        case EventKind::BidWithdrawn:
-        case EventKind::BidTaken:
-            boards[b].erase(e.number);
-            break;
-        default:
-            break;
-        }
+    RunReplay replay;
+    for (std::size_t i = start; i < events.size(); ++i)
+        replay.take(events[i]);
+    return replay.run();
+}
+
+void RunReplay::take(const JournalEvent& e)
+{
+    // A journal that does not begin with a start holds a run that never said it ended.
+    if (!m_taken)
+        m_endedNormally = false;
+    m_taken = true;
+    if (e.kind == EventKind::Started) {
+        *this = RunReplay{};
+        m_taken = true;
+        m_endedNormally = false;
+        return;
     }
+    if (e.kind == EventKind::Ended) {
+        m_endedNormally = true;
+        return;
+    }
+    // A full board's counter stands one past its last slot.
+    if (e.kind == EventKind::BoardRestored && e.board && e.number >= 1 && e.number <= BidBook::size + 1) {
+        m_next[static_cast<std::size_t>(*e.board)] = e.number;
+        return;
+    }
+    if (!e.board || !BidBook::inRange(e.number))
+        return;
+    const auto b = static_cast<std::size_t>(*e.board);
+    switch (e.kind) {
+    case EventKind::BidPosted:
+    case EventKind::BidRestored: {
+        zayavka& bid = m_bids[b][e.number];
+        bid.number = e.number;
+        bid.time = e.recordTime;
+        bid.state = e.state;
+        bid.resource = e.resource;
+        bid.quantity = e.quantity;
+        bid.price = e.price;
+        if (e.kind == EventKind::BidPosted)
+            m_next[b] = std::max(m_next[b], e.number + 1);
+        break;
+    }
+    case EventKind::BidWithdrawn:
+    case EventKind::BidTaken:
+        m_bids[b].erase(e.number);
+        break;
+    default:
+        break;
+    }
+}
+
+LastRun RunReplay::run() const
+{
+    LastRun run;
+    run.endedNormally = m_endedNormally;
+    run.boards.next = m_next;
     // Whatever counter was recorded, the next bid never takes the number of one still on the board.
     for (std::size_t b = 0; b < 2; ++b) {
-        for (const auto& [number, bid] : boards[b])
+        run.boards.bids[b].reserve(m_bids[b].size());
+        for (const auto& [number, bid] : m_bids[b])
             run.boards.bids[b].push_back(bid);
-        if (!boards[b].empty())
-            run.boards.next[b] = std::max(run.boards.next[b], boards[b].rbegin()->first + 1);
+        if (!m_bids[b].empty())
+            run.boards.next[b] = std::max(run.boards.next[b], m_bids[b].rbegin()->first + 1);
     }
     return run;
 }

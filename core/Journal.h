@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -105,6 +106,10 @@ inline void journal(const JournalEvent& event)
 // Where a failed journal write is reported (the windows show it); returns the previous sink.
 using JournalFailureSink = std::function<void(const QString& message, const QString& detail)>;
 JournalFailureSink setJournalFailureSink(JournalFailureSink sink);
+// Called after every append, whether or not it reached the disk: the console's public board follows
+// each action by it. Returns the previous hook.
+using JournalAppendHook = std::function<void()>;
+JournalAppendHook setJournalAppendHook(JournalAppendHook hook);
 
 // Reading. A line that is not a complete event (the torn last line of a crash, a line edited by
 // hand into something else) is skipped, never an error.
@@ -140,6 +145,21 @@ struct LastRun
     BoardsState boards;
 };
 LastRun lastRun(const std::vector<JournalEvent>& events);
+// Replays events one at a time, as they come: a start begins a new run with empty boards, an end
+// marks the run ended normally. lastRun replays the events of the last run; the public board replays
+// the journal as it grows.
+class RunReplay
+{
+public:
+    void take(const JournalEvent& event);
+    LastRun run() const;
+
+private:
+    std::array<std::map<std::int32_t, zayavka>, 2> m_bids;
+    std::array<std::int32_t, 2> m_next{1, 1};
+    bool m_endedNormally = true;
+    bool m_taken = false;
+};
 
 // Puts the boards back into an empty exchange: the bids in their slots and both counters.
 void restoreBoards(Exchange& exchange, const BoardsState& boards);

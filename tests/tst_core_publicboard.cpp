@@ -1,0 +1,284 @@
+#include "core/PublicBoard.h"
+#include "tests/support/DataDir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+// A compact journal written by hand: one letter per event.
+//   S start, E end, +sN / +bN a bid N posted on the sale / purchase board, -sN withdrawn, xsN taken up,
+//   R restoration of both boards after a crash: the sale board's next number 4 and bid 2 put back.
+JournalEvent journalEvent(EventKind kind, std::optional<Board> board = std::nullopt, int number = 0)
+{
+    JournalEvent e;
+    e.date = QDate(2026, 12, 17);
+    e.time = QTime(10, 0, 0);
+    e.kind = kind;
+    e.board = board;
+    e.number = number;
+    if (board) {
+        e.recordTime = QStringLiteral("10:00:%1").arg(number, 2, 10, QLatin1Char('0'));
+        e.state = QStringLiteral("Альбия");
+        e.resource = resourceName(1 + number % ResourceCount);
+        e.quantity = number * 10;
+        e.price = number * 100.5;
+    }
+    if (kind == EventKind::BidTaken)
+        e.counterparty = QStringLiteral("Борея");
+    return e;
+}
+
+std::vector<JournalEvent> script(const QString& text)
+{
+    std::vector<JournalEvent> events;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (word == u"S")
+            events.push_back(journalEvent(EventKind::Started));
+        else if (word == u"E")
+            events.push_back(journalEvent(EventKind::Ended));
+        else if (word == u"R") {
+            events.push_back(journalEvent(EventKind::BoardRestored, Board::Sell, 4));
+            events.push_back(journalEvent(EventKind::BidRestored, Board::Sell, 2));
+            events.push_back(journalEvent(EventKind::BoardRestored, Board::Buy, 1));
+        } else {
+            const QChar op = word[0];
+            const Board board = word[1] == u's' ? Board::Sell : Board::Buy;
+            const int number = word.mid(2).toInt();
+            const EventKind kind = op == u'+'   ? EventKind::BidPosted
+                                   : op == u'-' ? EventKind::BidWithdrawn
+                                                : EventKind::BidTaken;
+            events.push_back(journalEvent(kind, board, number));
+        }
+    }
+    return events;
+}
+
+// The numbers on both boards, "sale | purchase".
+QString numbers(const BoardsState& boards)
+{
+    QStringList sides;
+    for (const auto& bids : boards.bids) {
+        QStringList n;
+        for (const zayavka& bid : bids)
+            n << QString::number(bid.number);
+        sides << n.join(u',');
+    }
+    return sides.join(QStringLiteral(" | "));
+}
+
+ResourceTable table(double step)
+{
+    ResourceTable t;
+    for (int r = 1; r <= ResourceCount; ++r)
+        t[r] = r * step;
+    return t;
+}
+
+JournalEvent valueChange(EventKind kind, int resource, double oldValue, double newValue)
+{
+    JournalEvent e = journalEvent(kind);
+    e.resource = resourceName(resource);
+    e.oldValue = oldValue;
+    e.newValue = newValue;
+    if (kind == EventKind::OrderCompleted) {
+        e.number = 7;
+        e.state = QStringLiteral("Альбия");
+        e.quantity = 5;
+        e.price = 5 * oldValue;
+        e.paymentOrder = QStringLiteral("ПП-31337");
+    }
+    return e;
+}
+
+PublicBoardSnapshot snapshotOf(const std::vector<JournalEvent>& events)
+{
+    PublicBoardTracker tracker;
+    tracker.take(events, 0);
+    return tracker.snapshot(table(10), true, table(100), true, QDateTime(QDate(2026, 12, 17), QTime(11, 22, 33)));
+}
+
+} // namespace
+
+class PublicBoardTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void boardsOfTheCurrentRun_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<QString>("boards");
+        QTest::newRow("empty journal") << ""
+                                       << " | ";
+        QTest::newRow("posted, withdrawn, taken up") << "S +s1 +s2 +b1 +s3 -s2 xb1"
+                                                     << "1,3 | ";
+        QTest::newRow("a journal without a start") << "+s1 +b1"
+                                                   << "1 | 1";
+        QTest::newRow("a new run starts empty") << "S +s1 +b1 E S +s1"
+                                                << "1 | ";
+        QTest::newRow("a run that ended took its bids") << "S +s1 +b1 E"
+                                                        << " | ";
+        QTest::newRow("crash, before the question is answered") << "S +s1 +s2 +s3"
+                                                                << "1,2,3 | ";
+        QTest::newRow("crash, boards put back") << "S +s1 +s2 +s3 -s1 S R +s4"
+                                                << "2,4 | ";
+        QTest::newRow("crash, boards not put back") << "S +s1 +s2 S +b1"
+                                                    << " | 1";
+    }
+    void boardsOfTheCurrentRun()
+    {
+        QFETCH(QString, journal);
+        QFETCH(QString, boards);
+        const std::vector<JournalEvent> events = script(journal);
+        QCOMPARE(numbers(snapshotOf(events).boards), boards);
+
+        // Fed one event at a time as the journal grows, the board is the same, every field of it.
+        PublicBoardTracker tracker;
+        for (std::size_t i = 0; i < events.size(); ++i)
+            tracker.take(events, i);
+        const auto now = QDateTime::currentDateTime();
+        QCOMPARE(describeBoards(tracker.snapshot(table(10), true, table(100), true, now).boards),
+                 describeBoards(snapshotOf(events).boards));
+
+        // A journal read again from its start after a reset gives the same board, not twice the events.
+        tracker.reset();
+        tracker.take(events, 0);
+        QCOMPARE(numbers(tracker.snapshot(table(10), true, table(100), true, now).boards), boards);
+    }
+
+    void boardsAreTheRunsBids()
+    {
+        const auto snapshot = snapshotOf(script(QStringLiteral("S +s1 +s2 S R")));
+        QCOMPARE(snapshot.boards.bids[0].size(), std::size_t(1));
+        const zayavka& bid = snapshot.boards.bids[0][0];
+        QCOMPARE(bid.number, 2);
+        QCOMPARE(bid.time, QStringLiteral("10:00:02"));
+        QCOMPARE(bid.state, QStringLiteral("Альбия"));
+        QCOMPARE(bid.resource, resourceName(3));
+        QCOMPARE(bid.quantity, 20);
+        QCOMPARE(bid.price, 201.0);
+    }
+
+    void pricesMoveFromTheirFirstValue()
+    {
+        std::vector<JournalEvent> events{
+            valueChange(EventKind::PriceChanged, 2, 20, 25), valueChange(EventKind::OrderCompleted, 2, 25, 30),
+            valueChange(EventKind::OrderCompleted, 5, 42, 47),
+            valueChange(EventKind::QuotaChanged, 7, 700, 800), // a quota is no price
+        };
+        const PublicBoardSnapshot snapshot = snapshotOf(events);
+        QCOMPARE(snapshot.resources.size(), std::size_t(ResourceCount));
+        for (int r = 1; r <= ResourceCount; ++r) {
+            const PublicResource& resource = snapshot.resources[static_cast<std::size_t>(r - 1)];
+            QCOMPARE(resource.name, resourceName(r));
+            QVERIFY(resource.known);
+            QCOMPARE(resource.price, r * 10.0);
+            QCOMPARE(resource.quota, r * 100.0);
+            const double start = r == 2 ? 20 : r == 5 ? 42 : r * 10.0;
+            QCOMPARE(resource.startPrice, start);
+        }
+
+        // Figures that could not be read are not shown as zeros that look real.
+        PublicBoardTracker tracker;
+        tracker.take(events, 0);
+        const auto unread = tracker.snapshot(table(10), false, table(100), true, QDateTime::currentDateTime());
+        for (const PublicResource& resource : unread.resources)
+            QVERIFY(!resource.known);
+        QCOMPARE(unread.resources[1].startPrice, 20.0);
+    }
+
+    void latestDealsNewestFirst()
+    {
+        std::vector<JournalEvent> events = script(QStringLiteral("S"));
+        for (int n = 1; n <= 25; ++n) {
+            events.push_back(journalEvent(EventKind::BidPosted, Board::Sell, n));
+            events.push_back(journalEvent(EventKind::BidTaken, Board::Sell, n));
+        }
+        events.push_back(valueChange(EventKind::OrderCompleted, 4, 40, 44));
+        PublicBoardTracker tracker;
+        // In two parts, as two refreshes would bring them.
+        tracker.take(events, 0);
+        events.push_back(journalEvent(EventKind::BidPosted, Board::Buy, 1));
+        events.push_back(journalEvent(EventKind::BidTaken, Board::Buy, 1));
+        tracker.take(events, events.size() - 2);
+        const auto deals =
+            tracker.snapshot(table(10), true, table(100), true, QDateTime::currentDateTime()).latestDeals;
+        QCOMPARE(deals.size(), PublicDealCount);
+        // The purchase board's bid: its state buys, the counterparty sells.
+        QCOMPARE(deals[0].buyer, QStringLiteral("Альбия"));
+        QCOMPARE(deals[0].seller, QStringLiteral("Борея"));
+        QCOMPARE(deals[1].resource, resourceName(4));
+        QVERIFY(deals[1].withExchange);
+        for (std::size_t i = 2; i < deals.size(); ++i) {
+            QCOMPARE(deals[i].quantity, int(25 - (i - 2)) * 10);
+            QCOMPARE(deals[i].seller, QStringLiteral("Альбия"));
+        }
+    }
+
+    void jsonCarriesTheBoardAndNothingElse()
+    {
+        std::vector<JournalEvent> events = script(QStringLiteral("S +s1 +b2 xb2"));
+        const QString hostile = QStringLiteral("<img src=x onerror=alert(1)> \"Кавычки\" \\ / \n");
+        events[1].state = hostile;
+        JournalEvent booked = valueChange(EventKind::OrderCompleted, 3, 30, 33);
+        booked.kind = EventKind::OrderBooked;
+        booked.oldValue.reset();
+        booked.newValue.reset();
+        booked.state = QStringLiteral("Тайное государство");
+        events.push_back(booked);                                            // still open
+        events.push_back(valueChange(EventKind::OrderCompleted, 3, 30, 33)); // done, with its payment order
+        const PublicBoardSnapshot snapshot = snapshotOf(events);
+        const QByteArray json = publicBoardJson(snapshot);
+
+        QVERIFY(!json.contains("ПП-31337"));
+        QVERIFY(!json.contains("Тайное"));
+        QVERIFY(!json.contains('\n'));
+        QJsonParseError error;
+        const QJsonObject root = QJsonDocument::fromJson(json, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(root.keys(), (QStringList{"deals", "purchase", "resources", "sale", "time"}));
+        QCOMPARE(root["time"].toString(), "11:22:33");
+
+        const QJsonArray sale = root["sale"].toArray();
+        QCOMPARE(sale.size(), 1);
+        const QJsonObject bid = sale[0].toObject();
+        QCOMPARE(bid.keys(), (QStringList{"number", "price", "quantity", "resource", "state", "time"}));
+        QCOMPARE(bid["number"].toInt(), 1);
+        QCOMPARE(bid["state"].toString(), hostile);
+        QCOMPARE(bid["resource"].toString(), resourceName(2));
+        QCOMPARE(bid["quantity"].toInt(), 10);
+        QCOMPARE(bid["price"].toDouble(), 100.5);
+        QCOMPARE(bid["time"].toString(), "10:00:01");
+        QCOMPARE(root["purchase"].toArray().size(), 0);
+
+        const QJsonArray resources = root["resources"].toArray();
+        QCOMPARE(resources.size(), ResourceCount);
+        const QJsonObject third = resources[2].toObject();
+        QCOMPARE(third.keys(), (QStringList{"known", "name", "price", "quota", "start"}));
+        QCOMPARE(third["name"].toString(), resourceName(3));
+        QCOMPARE(third["price"].toDouble(), 30.0);
+        QCOMPARE(third["start"].toDouble(), 30.0);
+        QCOMPARE(third["quota"].toDouble(), 300.0);
+        QVERIFY(third["known"].toBool());
+
+        const QJsonArray deals = root["deals"].toArray();
+        QCOMPARE(deals.size(), 2);
+        const QJsonObject order = deals[0].toObject();
+        QCOMPARE(order.keys(), (QStringList{"buyer", "exchange", "price", "quantity", "resource", "seller", "time"}));
+        QCOMPARE(order["time"].toString(), "10:00:00");
+        QCOMPARE(order["buyer"].toString(), "Альбия");
+        QCOMPARE(order["seller"].toString(), ExchangeParty);
+        QCOMPARE(order["quantity"].toInt(), 5);
+        QCOMPARE(order["price"].toDouble(), 150.0);
+        QVERIFY(order["exchange"].toBool());
+        QVERIFY(!deals[1].toObject()["exchange"].toBool());
+    }
+};
+
+QTEST_GUILESS_MAIN(PublicBoardTest)
+#include "tst_core_publicboard.moc"
