@@ -10,14 +10,19 @@
 //   bench_actions shots DIR  on a real X server: saves screen images of the main, booked-orders and
 //                            order windows, active and inactive, for comparing the look before and after
 //
+//   bench_actions journal N [K]  writes to standard output the journal of a busy game of N events
+//                            (and a last run of K events that did not end), for the start-up rows
+//
 // The data: "zakaz" with 999 orders (the booking makes the 1000th), world prices, quotas, a
 // coefficient, and "spisok" with 101 states; 200 bids on each board.
 
 #include "bench/BusyGame.h"
 #include "core/DataFiles.h"
+#include "core/JournalFollower.h"
 #include "core/NumberText.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
+#include "ui/JournalWindow.h"
 #include "ui/TextGrid.h"
 #include "ui/Unit1.h"
 #include "ui/Unit10.h"
@@ -48,6 +53,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <valgrind/callgrind.h>
@@ -394,6 +400,68 @@ void runCoreActions()
         "loadOrders 1000, 1000 other files", [&] { loadOrders(book); }, nullptr);
 }
 
+// ---- the journal -------------------------------------------------------------------------------
+
+// The floor a journal reader is judged against: the file read whole and cut into lines and fields
+// with memchr, nothing converted.
+qsizetype splitJournalFloor()
+{
+    QFile file(JournalFile);
+    if (!file.open(QIODevice::ReadOnly))
+        fail("cannot read the journal");
+    const QByteArray data = file.readAll();
+    const char* p = data.constData();
+    const char* end = p + data.size();
+    qsizetype fields = 0;
+    while (p < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!lineEnd)
+            lineEnd = end;
+        for (const char* q = p; q < lineEnd; ++fields) {
+            const char* comma = static_cast<const char*>(std::memchr(q, ',', static_cast<std::size_t>(lineEnd - q)));
+            q = comma ? comma + 1 : lineEnd;
+        }
+        p = lineEnd + 1;
+    }
+    return fields;
+}
+
+// The journal window over journals of 0, 10^3, 10^4 and 10^5 events: its first opening, a later
+// opening with nothing new, and one after ten new events; beside them the floor of reading the file.
+void runJournalActions()
+{
+    for (const int n : {0, 1000, 10000, 100000}) {
+        QTemporaryDir dir;
+        if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+            fail("no temporary folder");
+        writeData(10);
+        writeFile(JournalFile, n > 0 ? journalHeader() + journalLines(busyJournal(n)) : QByteArray());
+        const std::string size = "/" + std::to_string(n);
+        measure(("floor: read + memchr split journal" + size).c_str(), [] { (void)splitJournalFloor(); }, nullptr);
+        startConsole();
+        measure(("journal window, first opening" + size).c_str(), [] { pressNamed(Form1, "Button14"); }, FormJournal);
+        if (FormJournal->model()->rowCount() != n)
+            fail("the journal window did not show every event");
+        FormJournal->closeForm();
+        settle(Form1);
+        stabilize(Form1);
+        measure(("journal window, later opening" + size).c_str(), [] { pressNamed(Form1, "Button14"); }, FormJournal);
+        FormJournal->closeForm();
+        settle(Form1);
+        stabilize(Form1);
+        std::vector<JournalEvent> later = busyJournal(12);
+        journal(std::vector<JournalEvent>(later.begin() + 1, later.begin() + 11));
+        measure(("journal window, later opening, 10 new events" + size).c_str(), [] { pressNamed(Form1, "Button14"); },
+                FormJournal);
+        if (FormJournal->model()->rowCount() != n + 10)
+            fail("the journal window did not take the new events");
+        FormJournal->closeForm();
+        settle(Form1);
+        destroyForms();
+        QDir::setCurrent(QDir::tempPath());
+    }
+}
+
 // ---- the bare Qt dialog ------------------------------------------------------------------------
 
 struct BareDialogs
@@ -613,9 +681,23 @@ int main(int argc, char** argv)
         runShots(QString::fromLocal8Bit(argv[2]));
     } else if (mode == Mode::X) {
         runX(argc > 2 ? std::atoi(argv[2]) : 11);
+    } else if (what == u"journal") {
+        const int history = argc > 2 ? std::atoi(argv[2]) : 0;
+        const int crashed = argc > 3 ? std::atoi(argv[3]) : 0;
+        const QByteArray bytes = journalHeader() + journalLines(busyJournal(history, crashed));
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+        return 0;
     } else {
+        // The first reading of the order file in the process, before anything else has run.
+        writeData(1000);
+        {
+            Exchange book;
+            measure(
+                "loadOrders 1000, first in the process", [&] { loadOrders(book); }, nullptr);
+        }
         runConsoleActions();
         runCoreActions();
+        runJournalActions();
     }
     QDir::setCurrent(QDir::tempPath());
     if (mode != Mode::Instructions)

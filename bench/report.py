@@ -140,6 +140,51 @@ def startup(build, sample, runs):
     return result
 
 
+def journal_startups(build, sample, runs):
+    """Start-up with journals of a busy game: instructions (callgrind), wall time and peak memory
+    (medians), by the journal's length (the last run ended normally) and by the length of a crashed
+    last run (the boards are put back). The journal is written afresh before every run."""
+    console = os.path.join(build, "bench", "startup_console")
+    actions = os.path.join(build, "bench", "bench_actions")
+    cases = [("normal", n, 0) for n in (0, 1000, 10000, 100000)]
+    cases += [("crash", 0, 100)] + [("crash", 90000, k) for k in (100, 1000, 10000)]
+    result = {}
+    with tempfile.TemporaryDirectory(prefix="birzha-bench-journal-") as folder:
+        for name in os.listdir(sample):
+            shutil.copy(os.path.join(sample, name), folder)
+        journal = os.path.join(folder, "jurnal.csv")
+        for case in cases:
+            _, history, crashed = case
+            content = subprocess.run([actions, "journal", str(history), str(crashed)], check=True,
+                                     capture_output=True).stdout if history or crashed else b""
+
+            def fresh():
+                with open(journal, "wb") as f:
+                    f.write(content)
+            fresh()
+            run_once(console, folder)
+            samples = []
+            for _ in range(runs):
+                fresh()
+                samples.append(run_once(console, folder))
+            fresh()
+            ir = instructions(console, folder)
+            result[case] = (statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples), ir)
+        # Flushes to the disk during a start-up and its end, counted by strace.
+        if shutil.which("strace"):
+            with open(journal, "wb") as f:
+                f.write(b"")
+            with tempfile.NamedTemporaryFile(prefix="birzha-strace-") as trace:
+                env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+                subprocess.run(["strace", "-f", "-qq", "-e", "trace=fsync,fdatasync,sync_file_range,syncfs",
+                                "-o", trace.name, console], cwd=folder, env=env, check=True,
+                               capture_output=True)
+                with open(trace.name, errors="replace") as f:
+                    calls = [line for line in f if re.search(r"\b(fsync|fdatasync|sync_file_range|syncfs)\(", line)]
+                result["syncs"] = len(calls)
+    return result
+
+
 def machine():
     cpu = ""
     try:
@@ -205,6 +250,7 @@ def main():
     else:
         x, x_note = x_actions(actions_program, args.x_repetitions)
     start = startup(args.build, args.sample, args.runs)
+    journal_start = journal_startups(args.build, args.sample, max(3, args.runs // 3))
 
     us = lambda v: f"{v:,.0f} µs" if v >= 100 else f"{v:.1f} µs"
     ms = lambda v: f"{v / 1000:.1f} ms"
@@ -316,6 +362,61 @@ def main():
     rows.append(("  diagnostic: bare window with one line of text",
                  f"{tw:.0f} ms, {tm:.1f} MiB", mi(ti), "bare Qt window",
                  f"{tw / bw:.2f}×, {tm / bm:.2f}×, {ti / bi:.2f}×", "—", "reported"))
+
+    # The journal at any length: verdicts on instructions, times beside them.
+    loaded = times.get("loadOrders 1000, first in the process")
+    if loaded is not None:
+        rows.append(("loadOrders, 1000 orders, first in the process (cold) → warm",
+                     f"{us(loaded)} → {us(times['loadOrders 1000'])}",
+                     f"{mi(ir('loadOrders 1000, first in the process'))} → {mi(ir('loadOrders 1000'))}",
+                     "—", "—", "—", "reported"))
+    sizes = (0, 1000, 10000, 100000)
+    empty_ir = journal_start[("normal", 0, 0)][2]
+    empty_mem = journal_start[("normal", 0, 0)][1]
+    for n in sizes:
+        wall, mem, value = journal_start[("normal", n, 0)]
+        rows.append((f"start-up, journal of {n:,} events (last run ended normally)", f"{wall:.0f} ms, {mem:.1f} MiB",
+                     mi(value), f"empty journal {mi(empty_ir)}", f"{value / empty_ir:.2f}×",
+                     "≤ 1.1× the empty journal" if n else "—",
+                     goal(value / empty_ir, 1.1) if n else "—"))
+    big = journal_start[("normal", 100000, 0)]
+    slope = (big[2] - journal_start[("normal", 1000, 0)][2]) / 99000
+    rows.append(("  start-up slope 10³ → 10⁵ events; memory over the empty journal",
+                 f"+{big[1] - empty_mem:.1f} MiB", f"{slope:,.1f} per event", "—", "—",
+                 "≤ 1.1× at 10⁵ (flat), ≤ +2 MiB",
+                 "flat" if big[2] <= 1.1 * empty_ir and big[1] - empty_mem <= 2 else "MISSED"))
+    alone = journal_start[("crash", 0, 100)][2]
+    crash = [journal_start[("crash", 90000, k)] for k in (100, 1000, 10000)]
+    low = (crash[1][2] - crash[0][2]) / 900
+    high = (crash[2][2] - crash[1][2]) / 9000
+    rows.append(("start-up after a crash, run of 10² → 10³ → 10⁴ events after 9·10⁴ earlier events",
+                 " → ".join(f"{c[0]:.0f} ms" for c in crash), " → ".join(mi(c[2]) for c in crash),
+                 f"run of 10² with no history {mi(alone)}",
+                 f"{crash[0][2] / alone:.2f}×; per run event {low:,.0f} → {high:,.0f}",
+                 "≤ 1.1× without the history; linear in the run (≤ 2× per event)",
+                 "grows with the run only" if crash[0][2] <= 1.1 * alone and high <= 2 * max(low, 1) else "MISSED"))
+    if "syncs" in journal_start:
+        rows.append(("flushes (fsync, fdatasync) during start-up and a normal end", "—", "—", "—",
+                     str(journal_start["syncs"]), "≤ 2", goal(journal_start["syncs"], 2)))
+    for n in sizes:
+        floor_ir = ir(f"floor: read + memchr split journal/{n}")
+        first = ir(f"journal window, first opening/{n}")
+        rows.append((f"journal window, first opening, {n:,} events",
+                     us(times[f"journal window, first opening/{n}"]), mi(first),
+                     f"read + memchr split {us(times[f'floor: read + memchr split journal/{n}'])}, {mi(floor_ir)}",
+                     f"+{mi(first - ir('journal window, first opening/0'))} over empty",
+                     "over empty ≤ 2× the floor" if n == 100000 else "—",
+                     goal(first - ir("journal window, first opening/0"), 2 * floor_ir) if n == 100000 else "reported"))
+    later = [ir(f"journal window, later opening/{n}") for n in sizes]
+    rows.append(("journal window, later opening, no new event, 0 → 10³ → 10⁴ → 10⁵ events",
+                 " → ".join(us(times[f"journal window, later opening/{n}"]) for n in sizes),
+                 " → ".join(mi(v) for v in later), "—", f"{later[3] / max(later[0], 1):.2f}× of the empty",
+                 "≤ 5 M at 10⁵", goal(later[3], 5e6)))
+    new = [ir(f"journal window, later opening, 10 new events/{n}") for n in sizes]
+    rows.append(("journal window, later opening, 10 new events, 0 → 10³ → 10⁴ → 10⁵ events",
+                 " → ".join(us(times[f"journal window, later opening, 10 new events/{n}"]) for n in sizes),
+                 " → ".join(mi(v) for v in new), "—", f"{new[3] / max(new[1], 1):.2f}× of 10³",
+                 "cost in the new events only (≤ 1.2× of 10³ at 10⁵)", goal(new[3] / max(new[1], 1), 1.2)))
 
     header = ("figure", "time", "instructions", "floor", "ratio", "goal", "verdict")
     load_at_end = os.getloadavg()

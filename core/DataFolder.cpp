@@ -1,10 +1,17 @@
 #include "core/DataFolder.h"
 
+#include "core/FileAccess.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace birzha {
 
@@ -30,6 +37,50 @@ bool unreadableLockIsLeftOver()
            qAbs(changed.secsTo(QDateTime::currentDateTime())) > NamelessLockSeconds;
 }
 
+// What is wrong with a lock file that names no holder, when it is no ordinary lock file; empty when it
+// is one (a console writing its name this very moment).
+QString brokenLock()
+{
+    const QString name = dataFolderLockName();
+    const QByteArray native = QFile::encodeName(name);
+    struct stat info = {};
+    if (::lstat(native.constData(), &info) != 0)
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("На месте файла блокировки «%1» в папке данных «%2» находится папка. Программа не "
+                              "запущена: удалите или переименуйте эту папку и запустите программу снова.")
+            .arg(name, QDir::currentPath());
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("Файл блокировки «%1» в папке данных «%2» — не обычный файл. Программа не запущена: "
+                              "удалите его и запустите программу снова.")
+            .arg(name, QDir::currentPath());
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("Файл блокировки «%1» в папке данных «%2» нельзя прочитать (%3), поэтому неизвестно, "
+                              "открыта ли папка другой копией программы. Программа не запущена: если другой копии "
+                              "нет, удалите этот файл и запустите программу снова.")
+            .arg(name, QDir::currentPath(), ioMessage(errno));
+    ::close(fd);
+    return {};
+}
+
+// Why the lock file cannot be written, found by trying as the lock does: the system's own error.
+QString writeFailure()
+{
+    const QByteArray native = QFile::encodeName(dataFolderLockName());
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return ioMessage(errno);
+    const char probe[64] = {};
+    const ssize_t written = ::write(fd, probe, sizeof probe);
+    int error = written == sizeof probe ? 0 : written < 0 ? errno : ENOSPC;
+    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    ::close(fd);
+    ::unlink(native.constData());
+    return error ? ioMessage(error) : QStringLiteral("ошибка ввода-вывода");
+}
+
 } // namespace
 
 DataFolderLock::Result DataFolderLock::take(QString* reason)
@@ -53,6 +104,13 @@ DataFolderLock::Result DataFolderLock::take(QString* reason)
             return Result::Taken;
     }
     const QLockFile::LockError error = m_lock->error();
+    if (error == QLockFile::LockFailedError && !named) {
+        if (const QString broken = brokenLock(); !broken.isEmpty()) {
+            *reason = broken;
+            m_lock.reset();
+            return Result::Failed;
+        }
+    }
     if (error == QLockFile::LockFailedError) {
         QString who;
         if (named) {
@@ -65,13 +123,21 @@ DataFolderLock::Result DataFolderLock::take(QString* reason)
         m_lock.reset();
         return Result::HeldByOther;
     }
-    *reason = QStringLiteral("В папке данных «%1» нельзя создать файл блокировки «%2» (%3): изменения в файлах "
-                             "сохранить не удастся")
-                  .arg(QDir::currentPath(), dataFolderLockName(),
-                       error == QLockFile::PermissionError ? QStringLiteral("доступ запрещен")
-                                                           : QStringLiteral("ошибка ввода-вывода"));
     m_lock.reset();
-    return Result::NotPossible;
+    if (error == QLockFile::PermissionError) {
+        // Nothing can be written in such a folder, so no second console can spoil it.
+        *reason = QStringLiteral("Папка данных «%1» открыта только для чтения: в нее нельзя писать (файл блокировки "
+                                 "«%2» не создан, доступ запрещен), поэтому никакие изменения и журнал операций не "
+                                 "сохраняются")
+                      .arg(QDir::currentPath(), dataFolderLockName());
+        return Result::ReadOnly;
+    }
+    // Another console could take the folder as soon as the lock can be made (space freed): this one
+    // must not work without it.
+    *reason = QStringLiteral("В папке данных «%1» нельзя создать файл блокировки «%2» (%3). Программа не запущена: "
+                             "устраните причину и запустите ее снова.")
+                  .arg(QDir::currentPath(), dataFolderLockName(), writeFailure());
+    return Result::Failed;
 }
 
 void DataFolderLock::release()

@@ -20,7 +20,9 @@ public:
     enum class Result {
         Taken,       // this console holds the folder
         HeldByOther, // another running console holds it: this one must not start
-        NotPossible, // no lock file can be made (a folder the operator may not write)
+        ReadOnly,    // the operator may not write the folder at all: the console may only show it
+        Failed,      // the lock cannot be taken for another reason (a full disk, a lock that is no
+                     // lock file): the console must not start
     };
     // Tries once, without waiting. `reason` says why the lock was not taken.
     Result take(QString* reason);

@@ -114,8 +114,13 @@ void requireRegular(const QString& path, const QString& target, mode_t mode)
                 fileDetail(path));
 }
 
-QString tooLargeMessage(const QString& path, qint64 size)
+QString tooLargeMessage(const QString& path, qint64 size, qint64 limit)
 {
+    if (limit != MaxDataFileBytes)
+        return QStringLiteral("Файл «%1» слишком велик (%2 байт): больше %3 байт не читается")
+            .arg(QFileInfo(path).fileName())
+            .arg(size)
+            .arg(limit);
     return QStringLiteral("Файл «%1» слишком велик (%2 байт): файлы данных больше %3 МБ не читаются")
         .arg(QFileInfo(path).fileName())
         .arg(size)
@@ -132,7 +137,7 @@ QByteArray readDescriptor(int fd, const QString& path, qint64 limit)
     if (!S_ISREG(info.st_mode))
         requireRegular(path, {}, info.st_mode);
     if (info.st_size > limit)
-        throw Error(tooLargeMessage(path, info.st_size), fileDetail(path));
+        throw Error(tooLargeMessage(path, info.st_size, limit), fileDetail(path));
     if (info.st_size > 0)
         data.reserve(static_cast<qsizetype>(info.st_size));
     char chunk[65536];
@@ -147,7 +152,7 @@ QByteArray readDescriptor(int fd, const QString& path, qint64 limit)
             break;
         // A file that grows while it is read (or claims no size) is still read no further than the limit.
         if (data.size() + got > limit)
-            throw Error(tooLargeMessage(path, data.size() + got), fileDetail(path));
+            throw Error(tooLargeMessage(path, data.size() + got, limit), fileDetail(path));
         data.append(chunk, static_cast<qsizetype>(got));
     }
     return data;
@@ -171,7 +176,7 @@ QByteArray readRegular(const QString& path, qint64 limit)
     if (!S_ISREG(info.st_mode))
         requireRegular(path, QFileInfo(path).canonicalFilePath(), info.st_mode);
     if (info.st_size > limit)
-        throw Error(tooLargeMessage(path, info.st_size), fileDetail(path));
+        throw Error(tooLargeMessage(path, info.st_size, limit), fileDetail(path));
     // O_NONBLOCK: should the name have become a FIFO since the check, opening it does not wait for a writer.
     const Descriptor file(openRetrying(native, O_RDONLY | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0)
@@ -280,7 +285,12 @@ void writeTemporary(Replacement& r)
     }
     Descriptor file(fd);
     int error = 0;
-    if (r.existed) {
+    struct stat prepared = {};
+    if (::fstat(file.get(), &prepared) != 0)
+        error = errno;
+    r.preparedDevice = prepared.st_dev;
+    r.preparedInode = prepared.st_ino;
+    if (!error && r.existed) {
         // Another owner's file that the operator may write keeps its owner where the system allows
         // it (as root).
         if ((r.info.st_uid != ::geteuid() || r.info.st_gid != ::getegid()) &&

@@ -80,6 +80,9 @@ struct Replacement
     struct stat info = {};
     QByteArray oldBytes; // kept only when several files change together
     QByteArray temporary;
+    // The temporary file's identity, which the rename keeps: the file that holds it holds `bytes`.
+    dev_t preparedDevice = 0;
+    ino_t preparedInode = 0;
 };
 
 // Follows the links from a data name to the file they end at and checks that the operator may

@@ -3,14 +3,17 @@
 #include "core/DataNames.h"
 #include "core/Error.h"
 #include "core/FileAccess.h"
+#include "core/IntentRecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,9 +25,12 @@ namespace {
 
 // The intent record of a replacement of several files, in the data folder.
 const QString IntentFile = QStringLiteral(".birzha-intent");
+// Where a record that cannot be honoured is set aside, kept for inspection.
+const QString RejectedIntentFile = QStringLiteral(".birzha-intent.rejected");
 constexpr qint64 MaxIntentBytes = 1024 * 1024;
 
 ReplaceStepHook s_stepHook = nullptr;
+bool s_writable = true;
 
 void step(ReplaceStep what, int index = 0)
 {
@@ -77,26 +83,13 @@ QString restore(const Replacement& r)
     return {};
 }
 
-QByteArray digest(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
-QByteArray encodedPath(const QByteArray& native)
-{
-    return native.toPercentEncoding();
-}
-
-// The intent record: one line per file, "<digest of the new content> <file> <prepared file>", paths
-// percent-encoded, between a first line and an "end" line, so that a record cut short is never taken
-// for a whole one.
+// The record of this replacement: each file with its prepared file and that file's identity.
 QByteArray intentBytes(const std::vector<Replacement>& targets)
 {
-    QByteArray out = "birzha-intent 1\n";
+    QList<IntentEntry> entries;
     for (const Replacement& r : targets)
-        out += digest(r.bytes) + ' ' + encodedPath(nativePath(r.path)) + ' ' + encodedPath(r.temporary) + '\n';
-    out += "end\n";
-    return out;
+        entries.append({nativePath(r.path), r.temporary, {}, quint64(r.preparedDevice), quint64(r.preparedInode)});
+    return intentRecordBytes(entries);
 }
 
 // Writes the intent record beside the data, synced, under its final name only once it is whole.
@@ -137,6 +130,8 @@ namespace fileio {
 // file is read or written, so that nothing is computed from or written over half of it.
 void settleInterruptedReplacement()
 {
+    if (!s_writable)
+        return;
     struct stat info = {};
     if (::lstat(nativePath(IntentFile).constData(), &info) != 0)
         return;
@@ -157,8 +152,17 @@ void replaceFile(const QString& name, const QByteArray& bytes)
     replaceFiles({{name, bytes}});
 }
 
+void setDataWritable(bool writable)
+{
+    s_writable = writable;
+}
+
 void replaceFiles(const std::vector<std::pair<QString, QByteArray>>& files)
 {
+    if (!s_writable)
+        throw Error(QStringLiteral("Папка данных «%1» открыта только для чтения: изменение не сохранено")
+                        .arg(QDir::currentPath()),
+                    files.empty() ? QString() : fileDetail(files.front().first));
     settleInterruptedReplacement();
 
     const bool several = files.size() > 1;
@@ -222,82 +226,165 @@ void replaceFiles(const std::vector<std::pair<QString, QByteArray>>& files)
     }
 }
 
+namespace {
+
+// A record that was set aside could not be renamed (a read-only folder): it is said once per run.
+dev_t s_keptDevice = 0;
+ino_t s_keptInode = 0;
+
+// One claim of a record, checked against the folder.
+struct Claim
+{
+    QString path;  // the data file, as the writer resolves it now
+    QString shown; // its name in the folder
+    QByteArray prepared;
+    bool pending = false; // the prepared file is still waiting for its rename
+};
+
+// The data files as a writer would resolve them now (links followed): final path → name shown.
+QMap<QString, QString> resolvedDataFiles()
+{
+    QMap<QString, QString> files;
+    for (const QString& name : dataFileNames()) {
+        Replacement r;
+        try {
+            resolveTarget(r, name);
+        } catch (const Error&) {
+            continue; // not writable as it stands: no replacement of it can be waiting
+        }
+        files.insert(r.path, r.shown);
+    }
+    return files;
+}
+
+QString named(const QByteArray& native)
+{
+    return QStringLiteral("«%1»").arg(QFile::decodeName(native));
+}
+
+// Checks every claim of the record before anything is renamed. Returns what is wrong, empty when the
+// record can be honoured; `claims` gets the files it names, recognised or not, for the message.
+QString checkRecord(const IntentRecord& record, std::vector<Claim>& claims, QStringList& files)
+{
+    const QMap<QString, QString> dataFiles = resolvedDataFiles();
+    for (const IntentEntry& entry : record.entries) {
+        const QString path = QFile::decodeName(entry.file);
+        files << dataFiles.value(path, QFileInfo(path).fileName());
+    }
+    if (record.entries.size() > dataFiles.size())
+        return QStringLiteral("в ней больше файлов, чем файлов данных");
+    for (const IntentEntry& entry : record.entries) {
+        Claim claim;
+        claim.path = QFile::decodeName(entry.file);
+        if (!dataFiles.contains(claim.path))
+            return QStringLiteral("%1 — не файл данных этой папки").arg(named(entry.file));
+        claim.shown = dataFiles.value(claim.path);
+        for (const Claim& earlier : claims)
+            if (earlier.path == claim.path)
+                return QStringLiteral("файл «%1» назван в ней дважды").arg(claim.shown);
+
+        // The prepared file is named as the writer names it, beside its own file and after it.
+        const QFileInfo target(claim.path);
+        const QString prepared = QFile::decodeName(entry.prepared);
+        const QString folder = target.absolutePath() + u'/';
+        const QString preparedName = prepared.mid(folder.size());
+        static const QRegularExpression stamp(QStringLiteral("^\\.[0-9]+-[0-9a-f]{8}\\.tmp$"));
+        const QString ownName = u'.' + target.fileName();
+        if (!prepared.startsWith(folder) || !preparedName.startsWith(ownName) ||
+            !stamp.match(preparedName.mid(ownName.size())).hasMatch() || nativePath(prepared) != entry.prepared)
+            return QStringLiteral("%1 — не подготовленный файл для «%2»").arg(named(entry.prepared), claim.shown);
+        claim.prepared = entry.prepared;
+
+        struct stat info = {};
+        if (::lstat(entry.prepared.constData(), &info) == 0) {
+            if (!S_ISREG(info.st_mode))
+                return QStringLiteral("%1 — не обычный файл").arg(named(entry.prepared));
+            if (record.version >= 2 && (quint64(info.st_dev) != entry.device || quint64(info.st_ino) != entry.inode))
+                return QStringLiteral("%1 — не тот файл, что был подготовлен").arg(named(entry.prepared));
+            claim.pending = true;
+        } else if (errno != ENOENT) {
+            return QStringLiteral("%1: %2").arg(named(entry.prepared), ioMessage(errno));
+        } else {
+            // The prepared file is gone: it was renamed already, and the file holds the new content.
+            bool replaced = false;
+            if (record.version >= 2) {
+                replaced = ::lstat(entry.file.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+                           quint64(info.st_dev) == entry.device && quint64(info.st_ino) == entry.inode;
+            } else {
+                try {
+                    replaced = QCryptographicHash::hash(readRegular(claim.path), QCryptographicHash::Sha256).toHex() ==
+                               entry.digest;
+                } catch (const Error&) {
+                }
+            }
+            // Neither prepared nor replaced: the change was being undone, or a file was changed by hand.
+            if (!replaced)
+                return QStringLiteral("«%1» не содержит новых данных, а подготовленного файла нет").arg(claim.shown);
+        }
+        claims.push_back(claim);
+    }
+    return {};
+}
+
+// Sets a record that cannot be honoured aside, kept for inspection, and says so once.
+Recovery setAside(Recovery result, const QString& reason, const struct stat& record)
+{
+    QString kept;
+    if (::rename(nativePath(IntentFile).constData(), nativePath(RejectedIntentFile).constData()) == 0) {
+        syncFolder(QDir::currentPath());
+        kept = QStringLiteral("она сохранена как «%1»").arg(RejectedIntentFile);
+    } else {
+        kept = QStringLiteral("отложить ее как «%1» не удалось (%2)").arg(RejectedIntentFile, ioMessage(errno));
+        s_keptDevice = record.st_dev;
+        s_keptInode = record.st_ino;
+    }
+    const QString which = result.files.isEmpty()
+                              ? QStringLiteral("Файлы данных не изменены.")
+                              : QStringLiteral("Файлы данных не изменены; не полностью заменены могут быть: %1 — "
+                                               "проверьте их.")
+                                    .arg(result.files.join(QStringLiteral(", ")));
+    result.problem = QStringLiteral("Запись о прерванном изменении файлов «%1» не выполнена (%2), %3. %4")
+                         .arg(IntentFile, reason, kept, which);
+    return result;
+}
+
+} // namespace
+
 Recovery finishInterruptedReplacement()
 {
     Recovery result;
     struct stat info = {};
     if (::lstat(nativePath(IntentFile).constData(), &info) != 0)
         return result;
+    if (info.st_dev == s_keptDevice && info.st_ino == s_keptInode)
+        return result; // said already, and kept where it is
     result.found = true;
-    QByteArray record;
+    if (!S_ISREG(info.st_mode))
+        return setAside(result, QStringLiteral("это не обычный файл"), info);
+    QByteArray bytes;
     try {
-        record = readRegular(IntentFile, MaxIntentBytes);
+        bytes = readRegular(IntentFile, MaxIntentBytes);
     } catch (const Error& e) {
-        result.problem =
-            QStringLiteral("Запись о прерванном изменении файлов «%1» не читается: %2").arg(IntentFile, e.message());
-        return result;
+        return setAside(result, e.message(), info);
     }
-    QList<QByteArray> lines = record.split('\n');
-    const bool whole = lines.size() >= 3 && lines.first() == "birzha-intent 1" && lines.last().isEmpty() &&
-                       lines[lines.size() - 2] == "end";
-    struct Entry
-    {
-        QByteArray digest;
-        QString path;
-        QByteArray temporary;
-    };
-    QList<Entry> entries;
-    if (whole) {
-        for (qsizetype i = 1; i < lines.size() - 2; ++i) {
-            const QList<QByteArray> parts = lines[i].split(' ');
-            if (parts.size() != 3) {
-                entries.clear();
-                break;
-            }
-            entries.append({parts[0], QFile::decodeName(QByteArray::fromPercentEncoding(parts[1])),
-                            QByteArray::fromPercentEncoding(parts[2])});
-        }
-    }
-    if (entries.isEmpty()) {
-        // Written whole and synced before its rename, a record can only be cut short by hand: the
-        // prepared files it named are left to the clean-up of leftovers, and no file has been renamed
-        // yet under a record that was not whole.
-        removeIntent();
-        result.problem =
-            QStringLiteral("Запись о прерванном изменении файлов «%1» повреждена и удалена").arg(IntentFile);
-        return result;
-    }
-    for (const Entry& entry : entries)
-        result.files << QFileInfo(entry.path).fileName();
+    // Written whole and synced before its rename, a record can only be cut short or changed by hand,
+    // and no file has been renamed under a record that was not whole.
+    const std::optional<IntentRecord> record = parseIntentRecord(bytes);
+    if (!record)
+        return setAside(result, QStringLiteral("она неполна или повреждена"), info);
+    std::vector<Claim> claims;
+    const QString wrong = checkRecord(*record, claims, result.files);
+    if (!wrong.isEmpty())
+        return setAside(result, wrong, info);
 
     QStringList folders;
-    for (const Entry& entry : entries) {
-        const QString folder = QFileInfo(entry.path).absolutePath();
+    for (const Claim& claim : claims) {
+        const QString folder = QFileInfo(claim.path).absolutePath();
         if (!folders.contains(folder))
             folders << folder;
-        struct stat prepared = {};
-        if (::lstat(entry.temporary.constData(), &prepared) == 0) {
-            if (::rename(entry.temporary.constData(), nativePath(entry.path).constData()) != 0) {
-                result.problem = QStringLiteral("Прерванное изменение файлов не закончено: «%1» не заменен (%2)")
-                                     .arg(QFileInfo(entry.path).fileName(), ioMessage(errno));
-                return result;
-            }
-            continue;
-        }
-        // The prepared file is gone: it was renamed already, and the file holds the new content.
-        QByteArray now;
-        try {
-            now = readRegular(entry.path);
-        } catch (const Error&) {
-        }
-        if (digest(now) != entry.digest) {
-            // Neither prepared nor replaced: the change was being undone, or a file was changed by hand.
-            // Nothing more can be finished; the record goes, so that the console can go on, and the
-            // operator is told to check the files.
-            result.problem = QStringLiteral("Прерванное изменение файлов не закончено: «%1» не содержит новых данных, "
-                                            "а подготовленного файла нет. Проверьте файлы %2")
-                                 .arg(QFileInfo(entry.path).fileName(), result.files.join(QStringLiteral(", ")));
-            removeIntent();
+        if (claim.pending && ::rename(claim.prepared.constData(), nativePath(claim.path).constData()) != 0) {
+            result.problem = QStringLiteral("Прерванное изменение файлов не закончено: «%1» не заменен (%2)")
+                                 .arg(claim.shown, ioMessage(errno));
             return result;
         }
     }

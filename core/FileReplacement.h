@@ -23,6 +23,11 @@ void replaceFile(const QString& name, const QByteArray& bytes);
 // finishes the renames (finishInterruptedReplacement).
 void replaceFiles(const std::vector<std::pair<QString, QByteArray>>& files);
 
+// Off, every replacement is refused with a message and an interrupted one is left as it is: a console
+// that may not write its data folder changes nothing there, not even a data file that a link leads
+// to a writable place. On by default.
+void setDataWritable(bool writable);
+
 // What a start found of a replacement of several files that a crash interrupted.
 struct Recovery
 {

@@ -36,4 +36,86 @@ std::optional<Deal> dealOf(const JournalEvent& event)
     }
 }
 
+namespace {
+
+// The catalogue index of a resource name, 0 for any other name.
+int resourceIndex(const QString& name)
+{
+    const qsizetype k = resourceNames().indexOf(name);
+    return k < 0 ? 0 : static_cast<int>(k) + 1;
+}
+
+} // namespace
+
+StateTotals& GameSummary::stateTotals(const QString& state)
+{
+    auto [it, added] = m_states.try_emplace(state);
+    if (added)
+        it->second.state = state;
+    return it->second;
+}
+
+void GameSummary::add(const JournalEvent& event)
+{
+    // The world price at the start of the game is the one its first change moved away from.
+    if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && event.oldValue) {
+        if (const int k = resourceIndex(event.resource); k != 0) {
+            ResourceTotals& totals = m_resources[static_cast<std::size_t>(k)];
+            if (!totals.startPrice)
+                totals.startPrice = event.oldValue;
+        }
+    }
+    std::optional<Deal> deal = dealOf(event);
+    if (!deal)
+        return;
+    ResourceTotals& resource = m_resources[static_cast<std::size_t>(resourceIndex(deal->resource))];
+    if (!deal->withExchange) {
+        stateTotals(deal->seller).soldToStates.add(*deal);
+        stateTotals(deal->buyer).boughtFromStates.add(*deal);
+        resource.betweenStates.add(*deal);
+        m_betweenStates.add(*deal);
+    } else if (deal->buyer == ExchangeParty) {
+        stateTotals(deal->seller).soldToExchange.add(*deal);
+        resource.soldToExchange.add(*deal);
+        m_soldToExchange.add(*deal);
+    } else {
+        stateTotals(deal->buyer).boughtFromExchange.add(*deal);
+        resource.boughtFromExchange.add(*deal);
+        m_boughtFromExchange.add(*deal);
+    }
+    m_deals.push_back(std::move(*deal));
+}
+
+std::vector<StateTotals> GameSummary::states() const
+{
+    std::vector<StateTotals> states;
+    states.reserve(m_states.size());
+    for (const auto& entry : m_states)
+        states.push_back(entry.second);
+    return states;
+}
+
+StateTotals GameSummary::gameTotals() const
+{
+    return {QStringLiteral("Всего"), m_betweenStates, m_betweenStates, m_boughtFromExchange, m_soldToExchange};
+}
+
+std::vector<ResourceTotals> GameSummary::resources(const ResourceTable& worldPrices) const
+{
+    std::vector<ResourceTotals> resources;
+    resources.reserve(m_resources.size());
+    for (int k = 1; k <= ResourceCount; ++k) {
+        ResourceTotals totals = m_resources[static_cast<std::size_t>(k)];
+        totals.resource = resourceName(k);
+        totals.price = worldPrices[k];
+        if (!totals.startPrice)
+            totals.startPrice = totals.price;
+        resources.push_back(std::move(totals));
+    }
+    ResourceTotals other = m_resources[0];
+    other.resource = OtherResource;
+    resources.push_back(std::move(other));
+    return resources;
+}
+
 } // namespace birzha

@@ -4,8 +4,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace birzha {
 
@@ -29,5 +32,82 @@ struct Deal
 
 // The deal an event records, if it records one.
 std::optional<Deal> dealOf(const JournalEvent& event);
+
+// Where the totals count a deal whose resource is none of the catalogue's.
+inline const QString OtherResource = QStringLiteral("прочее");
+
+// Deals added up: how many, how many units, for what sum.
+struct TradeTotals
+{
+    std::int64_t count = 0;
+    std::int64_t quantity = 0;
+    double sum = 0;
+    void add(const Deal& deal)
+    {
+        ++count;
+        quantity += deal.quantity;
+        sum += deal.price;
+    }
+    friend bool operator==(const TradeTotals&, const TradeTotals&) = default;
+};
+
+// What one state bought and sold over the game.
+struct StateTotals
+{
+    QString state;
+    TradeTotals boughtFromStates;
+    TradeTotals soldToStates;
+    TradeTotals boughtFromExchange;
+    TradeTotals soldToExchange;
+};
+
+// One resource over the game: the volume traded and its world price at the start and now.
+struct ResourceTotals
+{
+    QString resource; // a catalogue name, or OtherResource
+    TradeTotals betweenStates;
+    TradeTotals boughtFromExchange;
+    TradeTotals soldToExchange;
+    std::optional<double> startPrice; // the price before its first change in the game
+    std::optional<double> price;      // now
+    std::int64_t volume() const
+    {
+        return betweenStates.quantity + boughtFromExchange.quantity + soldToExchange.quantity;
+    }
+};
+
+// The game as the journal tells it: its deals, oldest first, and their totals. Events are taken one
+// by one in file order, so a journal that grows costs only its new events.
+class GameSummary
+{
+public:
+    // Takes the next event of the journal.
+    void add(const JournalEvent& event);
+    void clear() { *this = GameSummary(); }
+
+    const std::vector<Deal>& deals() const { return m_deals; }
+    // Every state that made a deal, by name.
+    std::vector<StateTotals> states() const;
+    // The catalogue's resources in order, then OtherResource. A price the journal never saw move is
+    // the current one for the whole game.
+    std::vector<ResourceTotals> resources(const ResourceTable& worldPrices) const;
+    // The deals of the whole game between states (bought equals sold) and with the exchange.
+    const TradeTotals& betweenStates() const { return m_betweenStates; }
+    const TradeTotals& boughtFromExchange() const { return m_boughtFromExchange; }
+    const TradeTotals& soldToExchange() const { return m_soldToExchange; }
+    // The whole game as one party: every deal between states bought and sold once, and the deals with
+    // the exchange, under the name "Всего".
+    StateTotals gameTotals() const;
+
+private:
+    StateTotals& stateTotals(const QString& state);
+
+    std::vector<Deal> m_deals;
+    std::map<QString, StateTotals> m_states;
+    std::array<ResourceTotals, ResourceCount + 1> m_resources{}; // index 0: OtherResource
+    TradeTotals m_betweenStates;
+    TradeTotals m_boughtFromExchange;
+    TradeTotals m_soldToExchange;
+};
 
 } // namespace birzha

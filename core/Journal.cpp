@@ -35,6 +35,7 @@ constexpr std::array<const char16_t*, EventKindCount> KindNames{
     u"Государство удалено",
     u"Доска восстановлена",
     u"Заявка восстановлена",
+    u"Доски не восстановлены",
 };
 
 constexpr std::array<const char16_t*, JournalColumnCount> ColumnTitles{
@@ -662,11 +663,17 @@ struct AppendNotice
     }
 };
 
+bool s_writable = true;
 } // namespace
+
+void setJournalWritable(bool writable)
+{
+    s_writable = writable;
+}
 
 void journal(const std::vector<JournalEvent>& events)
 {
-    if (events.empty())
+    if (events.empty() || !s_writable)
         return;
     const AppendNotice notice;
     const int error = appendToJournal(journalLines(events));
@@ -830,6 +837,65 @@ LastRun RunReplay::run() const
     return run;
 }
 
+LastRun readLastRun()
+{
+    return readLastRun(dataFilePath(JournalFile));
+}
+
+LastRun readLastRun(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    auto refuse = [&path](const QString& reason) {
+        return Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, reason), fileDetail(path));
+    };
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        throw refuse(ioMessage(errno));
+    }
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        throw refuse(ioMessage(errno));
+    if (S_ISDIR(info.st_mode))
+        throw refuse(QStringLiteral("это папка, а не файл"));
+    if (!S_ISREG(info.st_mode))
+        throw refuse(QStringLiteral("это не обычный файл"));
+
+    // Every line end starts a line (a quote never spans one), so a piece read from any byte on is
+    // read from the first line start in it. The piece doubles until it holds the last run's start.
+    const off_t size = info.st_size;
+    off_t piece = 64 * 1024;
+    for (;;) {
+        const off_t from = std::max<off_t>(0, size - piece);
+        QByteArray bytes(static_cast<qsizetype>(size - from), Qt::Uninitialized);
+        if (!readFully(fd, bytes.data(), size - from, from))
+            throw refuse(ioMessage(errno ? errno : EIO));
+        qsizetype start = 0;
+        if (from > 0) {
+            while (start < bytes.size() && bytes[start] != '\n' && bytes[start] != '\r')
+                ++start;
+            ++start;
+        }
+        JournalReading reading = parseJournal(QByteArrayView(bytes).sliced(std::min(start, bytes.size())), from == 0);
+        const auto& events = reading.events;
+        const bool endsNormally = !events.empty() && events.back().kind == EventKind::Ended;
+        const bool hasStart = std::any_of(events.begin(), events.end(),
+                                          [](const JournalEvent& e) { return e.kind == EventKind::Started; });
+        if (from == 0 || hasStart || endsNormally)
+            return endsNormally && !hasStart ? LastRun{} : lastRun(events);
+        piece *= 2;
+    }
+}
+
 void restoreBoards(Exchange& exchange, const BoardsState& boards)
 {
     for (Board board : {Board::Sell, Board::Buy}) {
@@ -855,19 +921,40 @@ std::vector<JournalEvent> restorationEvents(const BoardsState& boards)
     return events;
 }
 
+std::vector<JournalEvent> declinedEvents(const BoardsState& boards)
+{
+    std::vector<JournalEvent> events;
+    for (Board board : {Board::Sell, Board::Buy}) {
+        const auto b = static_cast<std::size_t>(board);
+        if (boards.bids[b].empty())
+            continue;
+        JournalEvent declined = stamped(EventKind::BoardsDeclined);
+        declined.board = board;
+        declined.number = boards.next[b];
+        declined.quantity = static_cast<std::int32_t>(boards.bids[b].size());
+        events.push_back(declined);
+    }
+    return events;
+}
+
 std::vector<PricePoint> priceHistory(const std::vector<JournalEvent>& events, const QString& resource)
 {
     std::vector<PricePoint> points;
+    appendPriceHistory(points, events, resource);
+    return points;
+}
+
+void appendPriceHistory(std::vector<PricePoint>& points, std::span<const JournalEvent> events, const QString& resource)
+{
     for (const JournalEvent& e : events) {
-        if ((e.kind != EventKind::OrderCompleted && e.kind != EventKind::PriceChanged) || e.resource != resource ||
-            !e.oldValue || !e.newValue)
+        if ((e.kind != EventKind::OrderCompleted && e.kind != EventKind::PriceChanged) || !e.oldValue || !e.newValue ||
+            e.resource != resource)
             continue;
         const QDateTime when(e.date, e.time);
         if (points.empty())
             points.push_back({when, *e.oldValue});
         points.push_back({when, *e.newValue});
     }
-    return points;
 }
 
 } // namespace birzha

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace birzha {
@@ -35,8 +36,9 @@ enum class EventKind : std::uint8_t {
     StateRemoved,   // state
     BoardRestored,  // board, number = the board's next bid number after a crash
     BidRestored,    // a bid put back on its board after a crash, as posted
+    BoardsDeclined, // board, number = its counter, quantity = its bids: not put back after a crash
 };
-constexpr int EventKindCount = 14;
+constexpr int EventKindCount = 15;
 
 // The event's name as written in the file and shown to the operator.
 QString eventKindName(EventKind kind);
@@ -103,6 +105,9 @@ inline void journal(const JournalEvent& event)
 {
     journal(std::vector<JournalEvent>{event});
 }
+// Off, the journal is not appended at all (a console that may not write its data folder writes nothing
+// there). On by default.
+void setJournalWritable(bool writable);
 // Where a failed journal write is reported (the windows show it); returns the previous sink.
 using JournalFailureSink = std::function<void(const QString& message, const QString& detail)>;
 JournalFailureSink setJournalFailureSink(JournalFailureSink sink);
@@ -160,11 +165,18 @@ private:
     bool m_endedNormally = true;
     bool m_taken = false;
 };
+// The last run of the journal in the current directory, read backwards from the end of the file only
+// as far as that run's start (or its normal end, when the file ends with one): the cost follows the
+// last run, not the whole history. A missing file is an empty journal. Throws the I/O message.
+LastRun readLastRun();
+LastRun readLastRun(const QString& path);
 
 // Puts the boards back into an empty exchange: the bids in their slots and both counters.
 void restoreBoards(Exchange& exchange, const BoardsState& boards);
 // The events that record a restoration, so that a second crash restores the same boards again.
 std::vector<JournalEvent> restorationEvents(const BoardsState& boards);
+// The events that record boards the operator chose not to put back: one for each board that had bids.
+std::vector<JournalEvent> declinedEvents(const BoardsState& boards);
 
 // The world price of a resource over the game, from completions and price edits: the price before
 // the first change, then the price after each change.
@@ -174,5 +186,8 @@ struct PricePoint
     double price = 0;
 };
 std::vector<PricePoint> priceHistory(const std::vector<JournalEvent>& events, const QString& resource);
+// Continues a history with later events.
+void appendPriceHistory(std::vector<PricePoint>& history, std::span<const JournalEvent> events,
+                        const QString& resource);
 
 } // namespace birzha

@@ -66,6 +66,8 @@ JournalFollower::JournalFollower(QString path) : m_path(std::move(path)) {}
 bool JournalFollower::forget()
 {
     const bool had = m_consumed > 0 || !m_events.empty() || m_skipped > 0;
+    if (had)
+        ++m_generation;
     m_events.clear();
     m_skipped = 0;
     m_consumed = 0;

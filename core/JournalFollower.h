@@ -24,6 +24,9 @@ public:
     Update refresh();
     const std::vector<JournalEvent>& events() const { return m_events; }
 
+    // Counts the refreshes that rebuilt events() from the start: a reader that took events at another
+    // count must take them all again.
+    quint64 generation() const { return m_generation; }
     // Lines read so far that were not events (the header not counted).
     qsizetype skipped() const { return m_skipped; }
     // Bytes of the file taken so far: up to the end of its last complete line.
@@ -38,6 +41,7 @@ private:
     QString m_path;
     std::vector<JournalEvent> m_events;
     qsizetype m_skipped = 0;
+    quint64 m_generation = 0;
     qint64 m_consumed = 0;
     dev_t m_device = 0;
     ino_t m_inode = 0;

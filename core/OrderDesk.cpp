@@ -194,8 +194,12 @@ QuantityCheck checkQuantity(const QString& quantity, const QString& worldPrice, 
     QuantityCheck check;
     if (quantity.isEmpty())
         return check;
-    const std::optional<double> q = figure(quantity, check.message);
-    if (!q) {
+    // An order holds a whole quantity: a fraction is refused as the operator types it, not at booking.
+    std::optional<double> q;
+    try {
+        q = textToInt(quantity);
+    } catch (const Error& e) {
+        check.message = e.message();
         check.fault = QuantityCheck::Quantity;
         return check;
     }

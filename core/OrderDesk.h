@@ -76,7 +76,7 @@ struct QuantityCheck
 {
     enum Fault {
         None,
-        Quantity,   // the typed quantity is not a number
+        Quantity,   // the typed quantity is not a whole number
         WorldPrice, // the world price shown is not a number
         Quota,      // the quota shown is not a number
         AboveQuota  // the quantity is strictly greater than the quota

@@ -29,10 +29,12 @@ birzha_cmake() {
 }
 
 # The journal window's chart: Qt Charts, whose CMake package needs the OpenGL module's files as well.
-BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core)
+# Qt's own dialogs speak Russian with Qt's Russian translations.
+BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
+    qt6-translations-l10n)
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
-# formatting check uses clang-format.
-BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format)
+# formatting check uses clang-format; the summary's report is read back with pdftotext (poppler-utils).
+BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format poppler-utils)
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
 # the recovery suite presses keys in the real program with xdotool.
 BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool)

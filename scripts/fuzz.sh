@@ -12,7 +12,7 @@ birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_CHECK_PACKAGES[@
 seconds=${1:-10}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(orders tables statelist text_int text_float roundtrip)
+[ ${#targets[@]} -eq 0 ] && targets=(orders tables statelist text_int text_float roundtrip intent journal)
 
 # BIRZHA_FUZZ_BUILD picks another build folder (for example for a long run beside a short one).
 build=${BIRZHA_FUZZ_BUILD:-"$root/build/fuzz"}

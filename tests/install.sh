@@ -12,6 +12,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 program="$stage/usr/bin/birzha"
+# One version: the program, the manual page, the newest AppStream release and the newest changelog
+# entry all say the project's.
+changelog=$(zcat "$stage/usr/share/doc/birzha/changelog.gz")
+[[ "${changelog%%$'\n'*}" == "birzha ($version) "* ]] || fail "the changelog's newest entry is not $version"
+manual=$(zcat "$stage/usr/share/man/man1/birzha.1.gz")
+grep -q "^\.TH BIRZHA 1 .* \"birzha $version\"" <<<"$manual" || fail "the manual page does not say version $version"
+grep -q "<release version=\"$version\"" "$stage/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "the AppStream metadata has no release $version"
 # The data files are the ones the program names; the sample folder holds exactly those.
 data_files=$("$program" --data-files)
 [ "$(wc -l <<<"$data_files")" -ge 1 ] || fail "--data-files printed nothing"

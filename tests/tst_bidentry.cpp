@@ -1,10 +1,13 @@
 #include "tests/support/TestSupport.h"
 
+#include "core/NumberText.h"
 #include "core/TimeText.h"
+#include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -81,6 +84,10 @@ private slots:
     void failedPostingLeavesNoTrace();
     void activationResetsTheFieldsAndRefillsThePicker_data() { twins(); }
     void activationResetsTheFieldsAndRefillsThePicker();
+    void showsThePickedResourcesPriceAndBestBids_data() { twins(); }
+    void showsThePickedResourcesPriceAndBestBids();
+    void enterComputesAndCtrlEnterPosts_data() { twins(); }
+    void enterComputesAndCtrlEnterPosts();
 
 private:
     static void twins()
@@ -123,13 +130,13 @@ void BidEntryTest::windowHasItsControls()
                                                      {"Button1", "Принять"},
                                                      {"Button2", "Отменить"}};
     for (const auto& [name, text] : buttons)
-        QCOMPARE(control<QAbstractButton>(w, name)->text(), text);
+        QCOMPARE(plainCaption(control<QAbstractButton>(w, name)), text);
     for (const char* edit : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"})
         QVERIFY(control<QLineEdit>(w, edit)->text().isEmpty());
     QCOMPARE(comboItems(w->ComboBox2), resourceNames());
     QVERIFY(w->ComboBox2->maxVisibleItems() >= w->ComboBox2->count()); // drops down whole
     QCOMPARE(w->layout()->sizeConstraint(), QLayout::SetFixedSize);
-    QVERIFY(w->Button3->isDefault()); // Enter computes; posting is a click
+    QVERIFY(!w->Button1->isDefault()); // no Enter posts
 
     QVERIFY(openFromMainWindow(w));
     QVERIFY(program.errors.messages.isEmpty());
@@ -555,6 +562,78 @@ void BidEntryTest::activationResetsTheFieldsAndRefillsThePicker()
     QVERIFY(activate(w));
     QCOMPARE(w->ComboBox1->count(), 0);
     QVERIFY(program.errors.messages.isEmpty());
+}
+
+// The window shows what pricing a bid needs: the picked resource's world price, the lowest unit price
+// offered on the sale board and the highest asked for on the purchase board; other resources' bids
+// and emptied slots do not count.
+void BidEntryTest::showsThePickedResourcesPriceAndBestBids()
+{
+    QFETCH(int, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    const auto bid = [](const char* state, int resource, int quantity, double price) {
+        zayavka b;
+        b.state = QString::fromUtf8(state);
+        b.resource = resourceName(resource);
+        b.quantity = quantity;
+        b.price = price;
+        return b;
+    };
+    exchange.appendBid(Board::Sell, bid("Альбия", 3, 10, 50));  // 5 a unit
+    exchange.appendBid(Board::Sell, bid("Борея", 3, 4, 16));    // 4 a unit: the best offer
+    exchange.appendBid(Board::Sell, bid("Борея", 3, 1, 1));     // 1 a unit, withdrawn below
+    exchange.appendBid(Board::Sell, bid("Альбия", 5, 1, 0.5));  // another resource
+    exchange.appendBid(Board::Buy, bid("Вельтания", 3, 2, 12)); // 6 a unit: the best ask
+    exchange.appendBid(Board::Buy, bid("Альбия", 3, 5, 25));    // 5 a unit
+    exchange.clearBid(Board::Sell, 3);
+    BidEntryForm* w = entryForm(form);
+    QVERIFY(openFromMainWindow(w));
+    QCOMPARE(w->resourceInfo()->text(), QString());
+    pick(w, "ComboBox2", 2);
+    QCOMPARE(w->resourceInfo()->text(),
+             QString("Мир.цена %1; лучшая продажа: 4 за ед. (заявка 2); лучшая покупка: 6 за ед. (заявка 1)")
+                 .arg(floatToText(exchange.worldPrices[3])));
+    pick(w, "ComboBox2", 7);
+    QCOMPARE(
+        w->resourceInfo()->text(),
+        QString("Мир.цена %1; лучшая продажа: нет; лучшая покупка: нет").arg(floatToText(exchange.worldPrices[8])));
+    w->ComboBox2->setEditText("Жил"); // a name being typed is no resource
+    QCOMPARE(w->resourceInfo()->text(), QString());
+}
+
+// Enter moves through the fields and, in the quantity, computes the preview; it never posts. Ctrl+Enter
+// posts the preview, or says in the window why it cannot; the main window then says what was posted.
+void BidEntryTest::enterComputesAndCtrlEnterPosts()
+{
+    QFETCH(int, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    BidEntryForm* w = entryForm(form);
+    QVERIFY(openFromMainWindow(w));
+    pick(w, "ComboBox1", 1);
+    pick(w, "ComboBox2", 0);
+    QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier); // nothing computed yet
+    QVERIFY(w->actionNote()->isVisibleTo(w));
+    QCOMPARE(w->actionNote()->text(), QString("Заявка не рассчитана: нажмите Enter в поле «Количество»"));
+    QCOMPARE(exchange.nextBid(w->board()), 1);
+
+    w->Edit5->setFocus();
+    type(w, "Edit5", "30");
+    QTest::keyClick(w->Edit5, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w->Edit1); // the next field
+    type(w, "Edit1", "3");
+    QTest::keyClick(w->Edit1, Qt::Key_Return);
+    QCOMPARE(texts({w->Edit2, w->Edit3, w->Edit4}), QStringList({resourceName(1), "3", "30"}));
+    QCOMPARE(exchange.nextBid(w->board()), 1);
+    QVERIFY(w->isVisible());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(exchange.nextBid(w->board()), 2);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Form1->StatusLine->text(), QString("Заявка 1 выставлена %1: Борея, %2, 3 шт., цена 30")
+                                            .arg(form == 3 ? "на покупку" : "на продажу", resourceName(1)));
 }
 
 QTEST_MAIN(BidEntryTest)

@@ -4,11 +4,13 @@
 #include "tests/support/TestSupport.h"
 
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit13.h"
 #include "ui/Unit14.h"
 #include "ui/Unit2.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -141,6 +143,8 @@ private slots:
     void refusesToActBeforeALookup();
     void emptySlotShowsZerosAndCancelChangesNothing_data() { allWindows(); }
     void emptySlotShowsZerosAndCancelChangesNothing();
+    void enterLooksUpAndCtrlEnterActs_data() { allWindows(); }
+    void enterLooksUpAndCtrlEnterActs();
     void withdrawalWindowNamesItsBoard();
     void acceptanceWindowsKeepTheirOwnNames_data();
     void acceptanceWindowsKeepTheirOwnNames();
@@ -190,6 +194,10 @@ void BidTakeOffTest::takesOffTheBidLookedUpNotTheNumberTyped()
     QCOMPARE(exchange.bids(w.board)[2].state, QString());
     QCOMPARE(exchange.nextBid(w.board), 6); // the number is not given out again
     QCOMPARE(exchange.nextBid(other), 6);
+    // The main window says what was done.
+    QCOMPARE(Form1->StatusLine->text(), w.form == Form2
+                                            ? QString("Заявка 2 снята с торгов")
+                                            : QString("Заявка 2 принята: %1 — Альбия").arg(prefix(w.board) + "2"));
 
     // Back on the main window the rows below move up one.
     QVERIFY(waitForActiveWindow(Form1));
@@ -296,6 +304,31 @@ void BidTakeOffTest::emptySlotShowsZerosAndCancelChangesNothing()
     QCOMPARE(inUse(Board::Buy), QList<int>(w.board == Board::Buy ? QList<int>{1, 2, 4, 5} : QList<int>{1, 2, 3, 4, 5}));
 }
 
+// Enter in the number field looks the bid up and moves on, taking nothing off; Ctrl+Enter then acts on
+// the bid looked up.
+void BidTakeOffTest::enterLooksUpAndCtrlEnterActs()
+{
+    QFETCH(int, window);
+    Program program;
+    program.dir.writeSampleFiles();
+    postFiveOnEachBoard();
+    const Window w = windowOf(window);
+    QVERIFY(openFromMainWindow(w));
+    type(w.form, "Edit1", "3");
+    QTest::keyClick(control<QLineEdit>(w.form, "Edit1"), Qt::Key_Return);
+    QCOMPARE(lookedUpBid(w), 3);
+    QCOMPARE(display(w).first(), QString("3"));
+    QCOMPARE(inUse(w.board), QList<int>({1, 2, 3, 4, 5}));
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus && focus->objectName() != "Edit1" && focus->objectName() != "Button1");
+    if (w.form != Form2)
+        pick(w.form, "ComboBox1", 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(inUse(w.board), QList<int>({1, 2, 4, 5}));
+    QVERIFY(!w.form->isVisible());
+}
+
 void BidTakeOffTest::withdrawalWindowNamesItsBoard()
 {
     Program program;
@@ -309,13 +342,12 @@ void BidTakeOffTest::withdrawalWindowNamesItsBoard()
         {"Label5", "Цена"}};
     for (const auto& [name, text] : captions)
         QCOMPARE(control<QLabel>(Form2, name)->text(), text);
-    QCOMPARE(Form2->Button1->text(), QString("Принять номер заявки"));
-    QCOMPARE(Form2->Button2->text(), QString("C") + QString("нять заявку")); // a Latin C, as it always was
-    QCOMPARE(Form2->Button2->text().at(0), QChar(0x43));
-    QCOMPARE(Form2->Button3->text(), QString("Отменить"));
+    QCOMPARE(plainCaption(Form2->Button1), QString("Принять номер заявки"));
+    QCOMPARE(plainCaption(Form2->Button2), QString("C") + QString("нять заявку")); // a Latin C, as it always was
+    QCOMPARE(plainCaption(Form2->Button2).at(0), QChar(0x43));
+    QCOMPARE(plainCaption(Form2->Button3), QString("Отменить"));
     QCOMPARE(textColour(Form2->Label6), Navy);
     QVERIFY(Form2->Label6->font().pointSize() > Form2->Label2->font().pointSize());
-    QVERIFY(Form2->Button1->isDefault());
     QCOMPARE(Form2->layout()->sizeConstraint(), QLayout::SetFixedSize);
 
     QVERIFY(openFromMainWindow(windowOf(WithdrawPurchase)));
@@ -377,7 +409,9 @@ void BidTakeOffTest::acceptanceWindowsKeepTheirOwnNames()
     Program program;
     auto* form = static_cast<BidAcceptanceForm*>(windowOf(window).form);
     QCOMPARE(form->windowTitle(), caption);
-    QCOMPARE(form->findChildren<QLabel*>().size(), labels.size());
+    // Its own labels, and the line where Ctrl+Enter says why it cannot act.
+    QCOMPARE(form->findChildren<QLabel*>().size(), labels.size() + 1);
+    QVERIFY(form->findChild<QLabel*>("ActionNote"));
     QList<QLabel*> found;
     for (const auto& [name, text] : labels) {
         auto* label = control<QLabel>(form, qPrintable(name));
@@ -404,12 +438,11 @@ void BidTakeOffTest::acceptanceWindowsKeepTheirOwnNames()
             QVERIFY(edit.left() > control<QLineEdit>(form, row[col - 1])->geometry().left());
     }
 
-    QCOMPARE(form->Button1->text(), QString("Принять номер заявки"));
-    QCOMPARE(form->BitBtn1->text(), confirm);
-    QCOMPARE(form->BitBtn2->text(), QString("Отменить"));
+    QCOMPARE(plainCaption(form->Button1), QString("Принять номер заявки"));
+    QCOMPARE(plainCaption(form->BitBtn1), confirm);
+    QCOMPARE(plainCaption(form->BitBtn2), QString("Отменить"));
     QCOMPARE(textColour(form->BitBtn1), Green);
     QCOMPARE(textColour(form->BitBtn2), Red);
-    QVERIFY(form->Button1->isDefault());
     QCOMPARE(form->layout()->sizeConstraint(), QLayout::SetFixedSize);
 }
 

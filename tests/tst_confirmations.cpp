@@ -11,6 +11,12 @@
 #include "ui/Unit17.h"
 #include "ui/Unit2.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 using namespace birzha;
 using namespace testsupport;
 
@@ -118,6 +124,8 @@ class ConfirmationsTest : public QObject
 private slots:
     void askedBeforeWhatCannotBeUndone_data();
     void askedBeforeWhatCannotBeUndone();
+    void theQuestionBoxHasLettersAndSaysNoByDefault_data();
+    void theQuestionBoxHasLettersAndSaysNoByDefault();
 };
 
 void ConfirmationsTest::askedBeforeWhatCannotBeUndone_data()
@@ -209,6 +217,53 @@ void ConfirmationsTest::askedBeforeWhatCannotBeUndone()
     }
     if (form != Form1 && form != Form17)
         QVERIFY(!form->isVisible());
+}
+
+void ConfirmationsTest::theQuestionBoxHasLettersAndSaysNoByDefault_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Enter") << QKeySequence(Qt::Key_Return) << false;
+    QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape) << false;
+    QTest::newRow("Alt+Д") << QKeySequence(Qt::ALT | Qt::Key(0x0414)) << true;
+    QTest::newRow("Alt+Н") << QKeySequence(Qt::ALT | Qt::Key(0x041D)) << false;
+}
+
+// The question box itself: "Да" and "Нет" have their Alt-letters, and Enter and Escape keep things as
+// they are.
+void ConfirmationsTest::theQuestionBoxHasLettersAndSaysNoByDefault()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(bool, yes);
+    Program program;
+    QVERIFY(activate(Form1));
+    const ConfirmSink recorder = setConfirmSink({}); // the real box
+    QStringList captions;
+    QString defaultCaption;
+    bool pressed = false;
+    QTimer poll; // the box is looked for once it is up, inside its own event loop
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "ConfirmBox" && w->isVisible())
+                box = qobject_cast<QMessageBox*>(w);
+        if (!box || pressed)
+            return;
+        pressed = true;
+        for (QAbstractButton* button : box->buttons())
+            captions << button->text();
+        defaultCaption = box->defaultButton() ? box->defaultButton()->text() : QString();
+        pressKeys(box, keys);
+        QTimer::singleShot(3000, box, [box] { box->done(-1); }); // a key that did nothing fails, not hangs
+    });
+    poll.start();
+    const bool answer = confirm("Удалить?");
+    setConfirmSink(recorder);
+    captions.sort();
+    QCOMPARE(captions, QStringList({"&Да", "&Нет"}));
+    QCOMPARE(defaultCaption, QString("&Нет"));
+    QCOMPARE(answer, yes);
 }
 
 QTEST_MAIN(ConfirmationsTest)

@@ -8,10 +8,14 @@
 #include "core/TimeText.h"
 #include "tests/support/DataDir.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
@@ -76,6 +80,33 @@ void liftFileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// Every entry of a folder with what it holds (a link: where it points), for "nothing changed".
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QFileInfo info(folder + u'/' + name);
+        if (info.isSymLink()) {
+            files.insert(name, "-> " + QFile::encodeName(info.symLinkTarget()));
+            continue;
+        }
+        QFile file(info.filePath());
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)"));
+    }
+    return files;
+}
+
+// "<device> <inode>" of a file, as an intent record names a prepared file.
+QByteArray identity(const QString& path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "0 0";
+    return QByteArray::number(quint64(info.st_dev)) + ' ' + QByteArray::number(quint64(info.st_ino));
+}
+
 } // namespace
 
 class TestDataSafety : public QObject
@@ -84,6 +115,169 @@ class TestDataSafety : public QObject
 
 private slots:
     void init() { setDecimalSeparator(u','); }
+
+    // An intent record is honoured only when it names data files as the writer resolves them and
+    // their own prepared files; anything else is set aside untouched, and no file inside or outside
+    // the folder changes. In the records, %DIR is the data folder, %OUT a folder beside it, %REL the
+    // way there from the data folder, and {id:PATH} the device and inode of PATH.
+    void intentRecords_data()
+    {
+        QTest::addColumn<QString>("setup"); // "" or "zakaz is a link": "zakaz" leads to %OUT/zakaz
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QStringList>("replaced"); // files that take their prepared content; empty: set aside
+        QTest::addColumn<QString>("reason");       // why it is set aside
+
+        const QByteArray zakaz = "{id:%DIR/.zakaz.4242-0badf00d.tmp} %DIR/zakaz %DIR/.zakaz.4242-0badf00d.tmp\n";
+        const QByteArray cena = "{id:%DIR/.cena.4242-0badf00d.tmp} %DIR/cena %DIR/.cena.4242-0badf00d.tmp\n";
+        const QByteArray v2 = "birzha-intent 2\n";
+        const QByteArray end = "end\n";
+        const QStringList none;
+        QTest::newRow("whole record") << "" << v2 + zakaz + cena + end << QStringList{"zakaz", "cena"} << QString();
+        QTest::newRow("earlier version, digests")
+            << ""
+            << "birzha-intent 1\n" + QCryptographicHash::hash("new zakaz\r\n", QCryptographicHash::Sha256).toHex() +
+                   " %DIR/zakaz %DIR/.zakaz.4242-0badf00d.tmp\n" + end
+            << QStringList{"zakaz"} << QString();
+        QTest::newRow("through a link, prepared beside its target")
+            << "zakaz is a link"
+            << v2 + "{id:%OUT/.zakaz.4242-0badf00d.tmp} %OUT/zakaz %OUT/.zakaz.4242-0badf00d.tmp\n" + end
+            << QStringList{"%OUT/zakaz"} << QString();
+
+        QTest::newRow("outside, absolute")
+            << "" << v2 + "{id:%OUT/.victim.1-00000000.tmp} %OUT/victim %OUT/.victim.1-00000000.tmp\n" + end << none
+            << QStringLiteral("не файл данных этой папки");
+        QTest::newRow("outside, relative")
+            << "" << v2 + "{id:%OUT/.victim.1-00000000.tmp} %REL/victim %REL/.victim.1-00000000.tmp\n" + end << none
+            << QStringLiteral("не файл данных этой папки");
+        QTest::newRow("outside, percent-encoded")
+            << "" << v2 + "{id:%OUT/.victim.1-00000000.tmp} ..%2F..%2Fvictim ..%2F..%2F.victim.1-00000000.tmp\n" + end
+            << none << QStringLiteral("не файл данных этой папки");
+        QTest::newRow("outside prepared file for a data file")
+            << "" << v2 + "{id:%OUT/.victim.1-00000000.tmp} %DIR/zakaz %OUT/.victim.1-00000000.tmp\n" + end << none
+            << QStringLiteral("не подготовленный файл для «zakaz»");
+        QTest::newRow("data names swapped")
+            << ""
+            << v2 + "{id:%DIR/.spisok.4242-0badf00d.tmp} %DIR/zakaz %DIR/.spisok.4242-0badf00d.tmp\n" +
+                   "{id:%DIR/.zakaz.4242-0badf00d.tmp} %DIR/spisok %DIR/.zakaz.4242-0badf00d.tmp\n" + end
+            << none << QStringLiteral("не подготовленный файл для «zakaz»");
+        QTest::newRow("two prepared files swapped")
+            << ""
+            << v2 + "{id:%DIR/.cena.4242-0badf00d.tmp} %DIR/zakaz %DIR/.zakaz.4242-0badf00d.tmp\n" +
+                   "{id:%DIR/.zakaz.4242-0badf00d.tmp} %DIR/cena %DIR/.cena.4242-0badf00d.tmp\n" + end
+            << none << QStringLiteral("не тот файл, что был подготовлен");
+        QTest::newRow("foreign temporary name") << "" << v2 + "{id:%DIR/zakaz.tmp} %DIR/zakaz %DIR/zakaz.tmp\n" + end
+                                                << none << QStringLiteral("не подготовленный файл для «zakaz»");
+        QTest::newRow("data file named as its own prepared file")
+            << "" << v2 + "{id:%DIR/cena} %DIR/zakaz %DIR/cena\n" + end << none
+            << QStringLiteral("не подготовленный файл для «zakaz»");
+        QTest::newRow("one file twice") << "" << v2 + zakaz + zakaz + end << none
+                                        << QStringLiteral("файл «zakaz» назван в ней дважды");
+        QTest::newRow("prepared file is a link")
+            << "" << v2 + "{id:%DIR/.zakaz.1-11111111.tmp} %DIR/zakaz %DIR/.zakaz.1-11111111.tmp\n" + end << none
+            << QStringLiteral("не обычный файл");
+        QTest::newRow("through a link, prepared in the link's folder")
+            << "zakaz is a link" << v2 + zakaz + end << none << QStringLiteral("не файл данных этой папки");
+        QTest::newRow("the link itself named")
+            << "zakaz is a link"
+            << v2 + "{id:%OUT/.zakaz.4242-0badf00d.tmp} %DIR/zakaz %OUT/.zakaz.4242-0badf00d.tmp\n" + end << none
+            << QStringLiteral("не файл данных этой папки");
+        QTest::newRow("prepared file not the one recorded")
+            << "" << v2 + "{id:%DIR/.cena.4242-0badf00d.tmp} %DIR/zakaz %DIR/.zakaz.4242-0badf00d.tmp\n" + end << none
+            << QStringLiteral("не тот файл, что был подготовлен");
+        QTest::newRow("neither prepared nor replaced")
+            << "" << v2 + "{id:%DIR/cena} %DIR/zakaz %DIR/.zakaz.4242-99999999.tmp\n" + end << none
+            << QStringLiteral("«zakaz» не содержит новых данных, а подготовленного файла нет");
+        QTest::newRow("cut short") << "" << v2 + zakaz + cena << none << QStringLiteral("неполна или повреждена");
+        QTest::newRow("unknown version") << ""
+                                         << "birzha-intent 3\n" + zakaz + end << none
+                                         << QStringLiteral("неполна или повреждена");
+        QTest::newRow("no files") << "" << v2 + end << none << QStringLiteral("неполна или повреждена");
+        QTest::newRow("garbage") << "" << QByteArray("\x01\xff zakaz\n\n end\nend\n", 17) << none
+                                 << QStringLiteral("неполна или повреждена");
+        QTest::newRow("empty") << "" << QByteArray() << none << QStringLiteral("неполна или повреждена");
+        // Too large to be a record, and not a data file either: the message gives the record's own limit.
+        QTest::newRow("oversized") << "" << v2 + QByteArray(2 * 1024 * 1024, 'x') + "\n" + end << none
+                                   << QStringLiteral("(2097173 байт): больше 1048576 байт не читается");
+    }
+    void intentRecords()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QByteArray, record);
+        QFETCH(QStringList, replaced);
+        QFETCH(QString, reason);
+        DataDir dir;
+        dir.writeSampleFiles();
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QByteArray outPath = QFile::encodeName(out.path());
+        for (const char* name : {"zakaz", "cena", "spisok"})
+            dir.write(QStringLiteral(".%1.4242-0badf00d.tmp").arg(QLatin1String(name)),
+                      "new " + QByteArray(name) + "\r\n");
+        QVERIFY(QFile::link(out.path() + "/victim", dir.path() + "/.zakaz.1-11111111.tmp"));
+        auto put = [&](const QString& name, const QByteArray& bytes) {
+            QFile file(out.path() + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        };
+        put("victim", "victim\r\n");
+        put(".victim.1-00000000.tmp", "evil\r\n");
+        if (setup == "zakaz is a link") {
+            put("zakaz", "outside zakaz\r\n");
+            put(".zakaz.4242-0badf00d.tmp", "new zakaz\r\n");
+            dir.remove("zakaz");
+            QVERIFY(QFile::link(out.path() + "/zakaz", dir.path() + "/zakaz"));
+        }
+
+        record.replace("%DIR", QFile::encodeName(dir.path()));
+        record.replace("%OUT", outPath);
+        record.replace("%REL", QFile::encodeName(QDir(dir.path()).relativeFilePath(out.path())));
+        for (qsizetype at; (at = record.indexOf("{id:")) >= 0;) {
+            const qsizetype close = record.indexOf('}', at);
+            record.replace(at, close + 1 - at, identity(QFile::decodeName(record.mid(at + 4, close - at - 4))));
+        }
+        dir.write(".birzha-intent", record);
+        const auto inside = snapshot(dir.path());
+        const auto outside = snapshot(out.path());
+
+        const Recovery recovery = finishInterruptedReplacement();
+        QVERIFY(recovery.found);
+        QVERIFY(!dir.exists(".birzha-intent"));
+        auto after = snapshot(dir.path());
+        auto afterOut = snapshot(out.path());
+        if (replaced.isEmpty()) {
+            QVERIFY2(recovery.problem.contains("не выполнена (") && recovery.problem.contains(reason) &&
+                         recovery.problem.contains("Файлы данных не изменены"),
+                     qPrintable(recovery.problem));
+            QCOMPARE(dir.read(".birzha-intent.rejected"), record);
+            after.remove(".birzha-intent.rejected");
+            auto expected = inside;
+            expected.remove(".birzha-intent");
+            QCOMPARE(after, expected);
+            QCOMPARE(afterOut, outside);
+            // Said once: the record set aside is not met again.
+            QVERIFY(!finishInterruptedReplacement().found);
+            return;
+        }
+        QVERIFY2(recovery.problem.isEmpty(), qPrintable(recovery.problem));
+        QVERIFY(!dir.exists(".birzha-intent.rejected"));
+        for (const QString& name : replaced) {
+            const bool far = name.startsWith("%OUT/");
+            const QString file = far ? name.mid(5) : name;
+            const QByteArray now = far ? afterOut.value(file) : after.value(file);
+            QCOMPARE(now, "new " + QFile::encodeName(file) + "\r\n");
+            (far ? afterOut : after).remove(file);
+            (far ? afterOut : after).remove(u'.' + file + ".4242-0badf00d.tmp");
+        }
+        QMap<QString, QByteArray> before = inside, beforeOut = outside;
+        before.remove(".birzha-intent");
+        for (const QString& name : replaced) {
+            const bool far = name.startsWith("%OUT/");
+            const QString file = far ? name.mid(5) : name;
+            (far ? beforeOut : before).remove(file);
+            (far ? beforeOut : before).remove(u'.' + file + ".4242-0badf00d.tmp");
+        }
+        QCOMPARE(after, before);
+        QCOMPARE(afterOut, beforeOut);
+    }
 
     // Every action that rewrites "zakaz" reads it afresh and goes on only with a whole reading; the
     // book in memory is what the console read before the file went bad (its last reading failed

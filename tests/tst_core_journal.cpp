@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -360,6 +362,48 @@ private slots:
         setJournalFailureSink(previous);
     }
 
+    // The journal's name as a link: one to a regular file is written through and stays a link; one
+    // naming nothing is refused, its target never created; a folder is named as one.
+    void journalNameAsLinkOrFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("failure"); // empty: written
+        QTest::newRow("link to a file") << QStringLiteral("link") << QString();
+        QTest::newRow("dangling link") << QStringLiteral("dangling")
+                                       << QStringLiteral("это ссылка на несуществующий файл");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("это папка, а не файл");
+    }
+
+    void journalNameAsLinkOrFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, failure);
+        DataDir dir;
+        QTemporaryDir elsewhere;
+        const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("target.csv"));
+        if (kind == u"link")
+            QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+        if (kind == u"folder")
+            QVERIFY(QDir(dir.path()).mkdir(JournalFile));
+        else
+            QVERIFY(QFile::link(target, JournalFile));
+        QStringList messages;
+        const JournalFailureSink previous =
+            setJournalFailureSink([&](const QString& message, const QString&) { messages << message; });
+        journal(stateEvent(EventKind::StateAdded, QStringLiteral("Новая")));
+        setJournalFailureSink(previous);
+
+        if (failure.isEmpty()) {
+            QCOMPARE(messages, QStringList());
+            QVERIFY(QFileInfo(JournalFile).isSymLink());
+            QCOMPARE(readJournal().events.size(), std::size_t(1));
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].contains(failure), qPrintable(messages[0]));
+            QVERIFY(!QFileInfo::exists(target));
+        }
+    }
+
     // Each action of the core leaves its event, and one that fails leaves none.
     void actionsLeaveTheirEvents()
     {
@@ -460,6 +504,30 @@ private slots:
             second.push_back(e);
         const BoardsState again = lastRun(parseJournal(journalLines(second)).events).boards;
         QCOMPARE(describeBoards(again), describeBoards(run.boards));
+
+        // A full board restored, crashed and restored again keeps counter 201 (one past its last slot),
+        // and a counter recorded below a restored bid is raised above it.
+        BoardsState full;
+        for (int n = 1; n <= BidBook::size; ++n) {
+            full.bids[0].push_back(bid(QStringLiteral("Альбия"), QStringLiteral("Жилье"), n, 2.5));
+            full.bids[0].back().number = n;
+        }
+        full.next = {BidBook::size + 1, 1};
+        BoardsState restored = full;
+        for (int crash = 1; crash <= 2; ++crash) {
+            std::vector<JournalEvent> run{consoleEvent(EventKind::Started)};
+            for (const JournalEvent& e : restorationEvents(restored))
+                run.push_back(e);
+            restored = lastRun(parseJournal(journalLines(run)).events).boards;
+            QCOMPARE(describeBoards(restored), describeBoards(full));
+        }
+        std::vector<JournalEvent> forged{consoleEvent(EventKind::Started)};
+        for (JournalEvent e : restorationEvents(full)) {
+            if (e.kind == EventKind::BoardRestored)
+                e.number = 1;
+            forged.push_back(e);
+        }
+        QCOMPARE(lastRun(forged).boards.next[0], BidBook::size + 1);
 
         events.push_back(consoleEvent(EventKind::Ended));
         QVERIFY(lastRun(events).endedNormally);

@@ -388,10 +388,10 @@ void TestOrderDesk::quantityAgainstPriceAndQuota_data()
                                      << "10"
                                      << "100"
                                      << "1010" << int(QuantityCheck::AboveQuota) << "Кол-во 101 больше квоты 100";
-    QTest::newRow("fraction above") << "100,5"
-                                    << "10"
-                                    << "100"
-                                    << "1005" << int(QuantityCheck::AboveQuota) << "Кол-во 100,5 больше квоты 100";
+    QTest::newRow("fraction") << "100,5"
+                              << "10"
+                              << "100"
+                              << "" << int(QuantityCheck::Quantity) << "'100,5' is not a valid integer value";
     QTest::newRow("negative passes") << "-5"
                                      << "10"
                                      << "100"
@@ -415,11 +415,11 @@ void TestOrderDesk::quantityAgainstPriceAndQuota_data()
     QTest::newRow("not a number") << "45x"
                                   << "10"
                                   << "100"
-                                  << "" << int(QuantityCheck::Quantity) << "'45x' is not a valid floating point value";
+                                  << "" << int(QuantityCheck::Quantity) << "'45x' is not a valid integer value";
     QTest::newRow("lone minus") << "-"
                                 << "10"
                                 << "100"
-                                << "" << int(QuantityCheck::Quantity) << "'-' is not a valid floating point value";
+                                << "" << int(QuantityCheck::Quantity) << "'-' is not a valid integer value";
     QTest::newRow("no world price") << "5"
                                     << ""
                                     << "100"

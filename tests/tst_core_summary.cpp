@@ -1,7 +1,9 @@
 #include "core/GameSummary.h"
 #include "core/NumberText.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
 
 Q_DECLARE_METATYPE(birzha::JournalEvent)
 
@@ -59,6 +61,55 @@ QString describe(const std::optional<Deal>& deal)
         .join(u'|');
 }
 
+// Every figure of a total in one text.
+QString describe(const TradeTotals& t)
+{
+    return QStringLiteral("%1 сд. %2 ед. %3").arg(t.count).arg(t.quantity).arg(t.sum, 0, 'g', 15);
+}
+
+TradeTotals plus(TradeTotals a, const TradeTotals& b)
+{
+    a.count += b.count;
+    a.quantity += b.quantity;
+    a.sum += b.sum;
+    return a;
+}
+
+// Sums of prices added in another order may differ in their last bits.
+bool sameTotals(const TradeTotals& a, const TradeTotals& b)
+{
+    return a.count == b.count && a.quantity == b.quantity &&
+           std::abs(a.sum - b.sum) <= 1e-9 * std::max({1.0, std::abs(a.sum), std::abs(b.sum)});
+}
+
+// A journal of a random game: every kind of event, a few states (one with an empty name, as a bid
+// taken up by nobody in a hand-edited journal), catalogue and other resources, signed quantities.
+std::vector<JournalEvent> randomGame(QRandomGenerator& random, int n)
+{
+    const QStringList states{"Альбия", "Борея", "Вельтания", "Гардария", ""};
+    const QStringList resources = resourceNames() + QStringList{"Покупка нефти у биржи", "Уголь"};
+    std::vector<JournalEvent> events;
+    for (int i = 0; i < n; ++i) {
+        const auto pick = [&](const QStringList& list) { return list[random.bounded(int(list.size()))]; };
+        const auto kind = static_cast<EventKind>(random.bounded(EventKindCount));
+        const int quantity = random.bounded(-50, 51);
+        const double price = random.bounded(100000) / 100.0;
+        JournalEvent e = kind == EventKind::OrderCompleted
+                             ? completed(pick(states), pick(resources), quantity, price)
+                             : recorded(kind, pick(states), pick(resources), quantity, price);
+        if (kind == EventKind::BidTaken || kind == EventKind::BidPosted || kind == EventKind::BidWithdrawn) {
+            e.board = random.bounded(2) ? Board::Sell : Board::Buy;
+            e.counterparty = pick(states);
+        }
+        if (kind == EventKind::PriceChanged || kind == EventKind::OrderCompleted) {
+            e.oldValue = price;
+            e.newValue = price + 1;
+        }
+        events.push_back(e);
+    }
+    return events;
+}
+
 } // namespace
 
 class TestCoreSummary : public QObject
@@ -106,6 +157,101 @@ private slots:
         const JournalReading read = parseJournal(journalHeader() + journalLines({event}));
         QCOMPARE(read.events.size(), size_t(1));
         QCOMPARE(describe(dealOf(read.events.front())), deal);
+    }
+
+    // A small game, figure by figure: who bought and sold what, and each resource's volume and prices.
+    void totalsOfAGame()
+    {
+        GameSummary summary;
+        for (const JournalEvent& e :
+             {taken(Board::Sell, "Альбия", "Борея", "Жилье", 5, 250.5),
+              taken(Board::Buy, "Борея", "Вельтания", "Транспорт", 3, 90),
+              recorded(EventKind::OrderBooked, "Альбия", "Жилье", 4, 360), completed("Альбия", "Жилье", 4, 360),
+              completed("Борея", "Продовольствие", -2, 200), completed("Вельтания", "Покупка нефти у биржи", 1, 50),
+              recorded(EventKind::OrderDeleted, "Борея", "Жилье", 7, 630)})
+            summary.add(e);
+        JournalEvent edit = recorded(EventKind::PriceChanged, "", "Жилье", 0, 0);
+        edit.oldValue = 11; // a later change: Жилье started at the price its completion moved away from
+        edit.newValue = 12;
+        summary.add(edit);
+
+        QCOMPARE(summary.deals().size(), size_t(5));
+        QStringList states;
+        for (const StateTotals& s : summary.states())
+            states << QStringList{s.state, describe(s.boughtFromStates), describe(s.soldToStates),
+                                  describe(s.boughtFromExchange), describe(s.soldToExchange)}
+                          .join(u'/');
+        QCOMPARE(states, (QStringList{"Альбия/0 сд. 0 ед. 0/1 сд. 5 ед. 250.5/1 сд. 4 ед. 360/0 сд. 0 ед. 0",
+                                      "Борея/2 сд. 8 ед. 340.5/0 сд. 0 ед. 0/0 сд. 0 ед. 0/1 сд. 2 ед. 200",
+                                      "Вельтания/0 сд. 0 ед. 0/1 сд. 3 ед. 90/1 сд. 1 ед. 50/0 сд. 0 ед. 0"}));
+        QCOMPARE(describe(summary.betweenStates()), "2 сд. 8 ед. 340.5");
+        QCOMPARE(describe(summary.boughtFromExchange()), "2 сд. 5 ед. 410");
+        QCOMPARE(describe(summary.soldToExchange()), "1 сд. 2 ед. 200");
+
+        ResourceTable prices;
+        for (int k = 1; k <= ResourceCount; ++k)
+            prices[k] = 10 * k;
+        QStringList resources;
+        for (const ResourceTotals& r : summary.resources(prices))
+            if (r.volume() != 0 || r.resource == "Образование")
+                resources << QStringList{r.resource,
+                                         QString::number(r.volume()),
+                                         describe(r.betweenStates),
+                                         describe(r.boughtFromExchange),
+                                         describe(r.soldToExchange),
+                                         r.startPrice ? QString::number(*r.startPrice) : "—",
+                                         r.price ? QString::number(*r.price) : "—"}
+                                 .join(u'/');
+        QCOMPARE(resources, (QStringList{"Транспорт/3/1 сд. 3 ед. 90/0 сд. 0 ед. 0/0 сд. 0 ед. 0/60/60",
+                                         "Образование/0/0 сд. 0 ед. 0/0 сд. 0 ед. 0/0 сд. 0 ед. 0/70/70",
+                                         "Жилье/9/1 сд. 5 ед. 250.5/1 сд. 4 ед. 360/0 сд. 0 ед. 0/10/90",
+                                         "Продовольствие/2/0 сд. 0 ед. 0/0 сд. 0 ед. 0/1 сд. 2 ед. 200/10/100",
+                                         "прочее/1/0 сд. 0 ед. 0/1 сд. 1 ед. 50/0 сд. 0 ед. 0/—/—"}));
+
+        summary.clear();
+        QVERIFY(summary.deals().empty() && summary.states().empty());
+        QCOMPARE(describe(summary.betweenStates()), "0 сд. 0 ед. 0");
+    }
+
+    // Over any journal the figures add up: between states every deal is bought once and sold once;
+    // the states' deals with the exchange make the game's; the resources share out the same deals.
+    void totalsBalance()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("BIRZHA_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("BIRZHA_SEED"))
+                                 : QRandomGenerator::global()->generate();
+        qInfo("seed %u (BIRZHA_SEED=%u repeats this run)", seed, seed);
+        QRandomGenerator random(seed);
+        for (int game = 0; game < 20; ++game) {
+            GameSummary summary;
+            const std::vector<JournalEvent> events = randomGame(random, random.bounded(1, 400));
+            qsizetype dealEvents = 0;
+            for (const JournalEvent& e : events) {
+                summary.add(e);
+                dealEvents += e.kind == EventKind::BidTaken || e.kind == EventKind::OrderCompleted;
+            }
+            QCOMPARE(qsizetype(summary.deals().size()), dealEvents);
+
+            TradeTotals bought, sold, fromExchange, toExchange;
+            for (const StateTotals& s : summary.states()) {
+                bought = plus(bought, s.boughtFromStates);
+                sold = plus(sold, s.soldToStates);
+                fromExchange = plus(fromExchange, s.boughtFromExchange);
+                toExchange = plus(toExchange, s.soldToExchange);
+            }
+            QVERIFY2(sameTotals(bought, sold), qPrintable(describe(bought) + " ≠ " + describe(sold)));
+            QVERIFY2(sameTotals(bought, summary.betweenStates()), qPrintable(describe(bought)));
+            QVERIFY2(sameTotals(fromExchange, summary.boughtFromExchange()), qPrintable(describe(fromExchange)));
+            QVERIFY2(sameTotals(toExchange, summary.soldToExchange()), qPrintable(describe(toExchange)));
+            QCOMPARE(bought.count + fromExchange.count + toExchange.count, qint64(summary.deals().size()));
+
+            ResourceTable prices;
+            TradeTotals byResource;
+            for (const ResourceTotals& r : summary.resources(prices))
+                byResource = plus(plus(plus(byResource, r.betweenStates), r.boughtFromExchange), r.soldToExchange);
+            QVERIFY2(sameTotals(byResource, plus(plus(bought, fromExchange), toExchange)),
+                     qPrintable(describe(byResource)));
+        }
     }
 };
 

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,9 @@ namespace {
 // A folder prepared by root for the unprivileged run: open to everyone, holding a "cena" that
 // belongs to root and that only root may write.
 const char* const ForeignFolderVariable = "BIRZHA_FOREIGN_FOLDER";
+// A folder prepared by root for the unprivileged run: open to everyone (sticky, so that no one but
+// root may remove root's files), holding a lock file that only root may read.
+const char* const LockedFolderVariable = "BIRZHA_LOCKED_FOLDER";
 
 mode_t modeOf(const QString& path)
 {
@@ -199,18 +204,100 @@ private slots:
         QString reason;
         const DataFolderLock::Result result = lock.take(&reason);
         setMode(dir.path(), 0700);
-        QCOMPARE(result, DataFolderLock::Result::NotPossible);
-        QCOMPARE(reason, QStringLiteral("В папке данных «%1» нельзя создать файл блокировки «.birzha.lock» (доступ "
-                                        "запрещен): изменения в файлах сохранить не удастся")
+        QCOMPARE(result, DataFolderLock::Result::ReadOnly);
+        QCOMPARE(reason, QStringLiteral("Папка данных «%1» открыта только для чтения: в нее нельзя писать (файл "
+                                        "блокировки «.birzha.lock» не создан, доступ запрещен), поэтому никакие "
+                                        "изменения и журнал операций не сохраняются")
                              .arg(dir.path()));
     }
+
+    // A lock file the console cannot read may be another console's: it is not taken over, and the
+    // message says what is wrong and how to mend it.
+    void unreadableLockIsNamed()
+    {
+        const QString folder = qEnvironmentVariable(LockedFolderVariable);
+        if (folder.isEmpty())
+            QSKIP("needs a lock file of another owner, which only a run started as root prepares");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(folder);
+        DataFolderLock lock;
+        QString reason;
+        const DataFolderLock::Result result = lock.take(&reason);
+        QDir::setCurrent(previous);
+        QCOMPARE(result, DataFolderLock::Result::Failed);
+        QCOMPARE(reason, QStringLiteral("Файл блокировки «.birzha.lock» в папке данных «%1» нельзя прочитать (File "
+                                        "access denied), поэтому неизвестно, открыта ли папка другой копией программы. "
+                                        "Программа не запущена: если другой копии нет, удалите этот файл и запустите "
+                                        "программу снова.")
+                             .arg(folder));
+        QVERIFY(QFileInfo::exists(folder + "/.birzha.lock"));
+    }
+
+    // The console started on such a folder shows the data and writes nothing there: not the lock, and
+    // not a journal file that happens to be writable.
+    void consoleInAReadOnlyFolderWritesNothing()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        dir.write("jurnal.csv", "");
+        setMode(dir.path() + "/jurnal.csv", 0666);
+        setMode(dir.path() + "/zakaz", 0666);
+        QTemporaryDir config;
+        setMode(dir.path(), 0555);
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            before[name] = dir.read(name);
+
+        QProcess console;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", config.path());
+        console.setProcessEnvironment(env);
+        console.setWorkingDirectory(dir.path());
+        console.start(QStringLiteral(BIRZHA_PROGRAM), {});
+        QVERIFY(console.waitForStarted());
+        QByteArray said;
+        for (int i = 0; i < 100 && !said.contains("только для чтения"); ++i) {
+            console.waitForReadyRead(100);
+            said += console.readAllStandardError();
+        }
+        // The start is past the steps that write (the journal's start line comes right after the note).
+        QTest::qWait(1500);
+        const bool running = console.state() == QProcess::Running;
+        console.kill();
+        console.waitForFinished(5000);
+        setMode(dir.path(), 0700);
+        QVERIFY2(QString::fromUtf8(said).contains("открыта только для чтения"), said.constData());
+        QVERIFY(running);
+        QMap<QString, QByteArray> after;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            after[name] = dir.read(name);
+        QCOMPARE(after, before);
+    }
 };
+
+// ctest's SKIP_RETURN_CODE for this program.
+constexpr int SkipCode = 77;
 
 // Run as root, the cases run again in a child process as "nobody", after root has prepared the
 // folder with another owner's file.
 int main(int argc, char* argv[])
 {
     if (::geteuid() == 0) {
+        // The unprivileged user must reach this program and the console (a build under root's home
+        // is out of its reach): otherwise the cases cannot run, which is a skip, not a failure.
+        const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+        for (const QString& program : {self, QStringLiteral(BIRZHA_PROGRAM)}) {
+            QProcess probe;
+            probe.start(QStringLiteral("setpriv"),
+                        {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test", "-x", program});
+            if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+                std::printf("SKIP: the unprivileged user \"nobody\" cannot run %s (setpriv missing, or a folder "
+                            "on the way it may not enter); build outside root's home to run these cases\n",
+                            qPrintable(program));
+                return SkipCode;
+            }
+        }
         QTemporaryDir foreign;
         const QByteArray folder = QFile::encodeName(foreign.path());
         QFile cena(foreign.filePath("cena"));
@@ -219,13 +306,21 @@ int main(int argc, char* argv[])
         cena.close();
         ::chmod(QFile::encodeName(cena.fileName()).constData(), 0644);
         ::chmod(folder.constData(), 0777);
+        QTemporaryDir locked;
+        QFile lockFile(locked.filePath(".birzha.lock"));
+        if (!locked.isValid() || !lockFile.open(QIODevice::WriteOnly) || lockFile.write("1\nbirzha\nhost\n") != 14)
+            qFatal("cannot prepare the folder with another owner's lock");
+        lockFile.close();
+        ::chmod(QFile::encodeName(lockFile.fileName()).constData(), 0600);
+        ::chmod(QFile::encodeName(locked.path()).constData(), 01777);
         QStringList arguments{"--reuid=nobody",
                               "--regid=nogroup",
                               "--clear-groups",
                               "--",
                               "env",
                               QStringLiteral("%1=%2").arg(QLatin1String(ForeignFolderVariable), foreign.path()),
-                              QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath()};
+                              QStringLiteral("%1=%2").arg(QLatin1String(LockedFolderVariable), locked.path()),
+                              self};
         for (int i = 1; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
         QProcess child;

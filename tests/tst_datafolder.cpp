@@ -3,6 +3,7 @@
 // any moment found whole or not at all after the restart.
 #include "core/DataFiles.h"
 #include "core/DataFolder.h"
+#include "core/Journal.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "tests/support/DataDir.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -89,9 +91,18 @@ QProcessEnvironment programEnvironment()
 class Console
 {
 public:
-    explicit Console(const QString& folder)
+    enum Disk { Room, Full };
+    // On a Full disk the console can write no byte to any file (a file size limit of 0, which binds
+    // root too, with the signal it raises ignored so that the write just fails).
+    explicit Console(const QString& folder, Disk disk = Room)
     {
-        m_process.setProgram(QStringLiteral(BIRZHA_PROGRAM));
+        if (disk == Full) {
+            m_process.setProgram(QStringLiteral("bash"));
+            m_process.setArguments({QStringLiteral("-c"), QStringLiteral("ulimit -f 0 && trap '' XFSZ && exec \"$0\""),
+                                    QStringLiteral(BIRZHA_PROGRAM)});
+        } else {
+            m_process.setProgram(QStringLiteral(BIRZHA_PROGRAM));
+        }
         m_process.setWorkingDirectory(folder);
         m_process.setProcessEnvironment(programEnvironment());
         m_process.start();
@@ -178,6 +189,52 @@ int completionWorker(const QString& folder, int step, int index)
     return 0;
 }
 
+// The campaign's worker: what an operator does all day, book an order and complete the oldest open
+// one (each action records itself in the journal), until the book is full or it is killed.
+int campaignWorker(const QString& folder)
+{
+    QDir::setCurrent(folder);
+    setDecimalSeparator(u',');
+    Exchange exchange;
+    exchange.nextOrder = 1;
+    try {
+        loadOrders(exchange);
+        int oldest = 1;
+        while (exchange.nextOrder <= OrderSlots) {
+            const zak order{0,   QStringLiteral("10:00:00"),         QStringLiteral("Борея"), purchaseOperation(1), 1,
+                            100, QString::number(exchange.nextOrder)};
+            bookOrder(exchange, order);
+            while (oldest < exchange.nextOrder && exchange.orders[oldest].number == 0)
+                ++oldest;
+            completeOrder(exchange, oldest);
+        }
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
+
+// The seed of a run of random kills: BIRZHA_KILL_SEED when set, else a fresh one; printed either way
+// so that a failing run can be replayed.
+quint32 killSeed()
+{
+    bool given = false;
+    const quint32 seed = qEnvironmentVariableIsSet("BIRZHA_KILL_SEED")
+                             ? qEnvironmentVariable("BIRZHA_KILL_SEED").toUInt(&given)
+                             : QRandomGenerator::system()->generate();
+    if (qEnvironmentVariableIsSet("BIRZHA_KILL_SEED") && !given)
+        qFatal("BIRZHA_KILL_SEED is not a number");
+    qInfo("seed %u (replay: BIRZHA_KILL_SEED=%u)", seed, seed);
+    return seed;
+}
+
+int killCount(int byDefault)
+{
+    const int kills = qEnvironmentVariableIntValue("BIRZHA_KILLS");
+    return kills > 0 ? kills : byDefault;
+}
+
 QProcess* startWorker(const QString& folder, int step = -1, int index = 0)
 {
     auto* worker = new QProcess;
@@ -244,6 +301,61 @@ private slots:
         QVERIFY(!second.errorOutput().contains(QStringLiteral("Папка данных")));
     }
 
+    // A console that cannot make its lock for want of space does not start: it cannot keep a second
+    // console out. Once there is room, a console takes the folder, and the next one is refused.
+    void fullDiskRefusesTheStart()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        Console full(dir.path(), Console::Full);
+        QVERIFY(full.finishes(10000));
+        QVERIFY(full.exitCode() != 0);
+        const QString said = full.errorOutput();
+        QVERIFY2(
+            said.contains(QStringLiteral("нельзя создать файл блокировки «%1» (I/O error %2). Программа не запущена")
+                              .arg(dataFolderLockName())
+                              .arg(EFBIG)),
+            qPrintable(said));
+        QVERIFY(!dir.exists(dataFolderLockName()));
+        QVERIFY(!dir.exists("jurnal.csv"));
+
+        Console room(dir.path());
+        QVERIFY(waitFor([&] { return dir.read(dataFolderLockName()).startsWith(QByteArray::number(room.pid())); }));
+        Console again(dir.path(), Console::Full);
+        QVERIFY(again.finishes(10000));
+        QVERIFY(again.errorOutput().contains(
+            QStringLiteral("уже открыта другой копией программы (процесс %1)").arg(room.pid())));
+        QVERIFY(room.running());
+    }
+
+    // A lock that is no lock file is named for what it is, with the way to mend it, and left alone.
+    void brokenLockIsNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("folder") << "folder"
+                                << "находится папка. Программа не запущена: удалите или переименуйте";
+        QTest::newRow("dangling link") << "link"
+                                       << "— не обычный файл. Программа не запущена: удалите его";
+    }
+    void brokenLockIsNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        DataDir dir;
+        dir.writeSampleFiles();
+        const QString lock = dir.path() + u'/' + dataFolderLockName();
+        QVERIFY(kind == "folder" ? QDir().mkdir(lock) : QFile::link(dir.path() + "/nowhere", lock));
+        Console console(dir.path());
+        QVERIFY(console.finishes(10000));
+        QVERIFY(console.exitCode() != 0);
+        QVERIFY2(console.errorOutput().contains(said), qPrintable(console.errorOutput()));
+        QVERIFY(!console.errorOutput().contains("другой копией"));
+        QCOMPARE(QFileInfo(lock).isSymLink(), kind == "link");
+        QCOMPARE(QFileInfo(lock).isDir(), kind == "folder");
+        QVERIFY(!dir.exists("jurnal.csv"));
+    }
+
     void leftoverTemporariesAreRemovedAtStart()
     {
         DataDir dir;
@@ -300,17 +412,19 @@ private slots:
     }
 
     // Kills at random moments of a run of completions; after each, the start-up steps: never an order
-    // done with its price unmoved, never a price moved for an open order, nothing left behind.
+    // done with its price unmoved, never a price moved for an open order, nothing left behind. The
+    // moments come from a seed, printed so that a failing run can be replayed with BIRZHA_KILL_SEED.
     void completionKilledAtRandom()
     {
-        const int kills =
-            qEnvironmentVariableIntValue("BIRZHA_KILLS") > 0 ? qEnvironmentVariableIntValue("BIRZHA_KILLS") : 150;
+        const int kills = killCount(150);
+        const quint32 seed = killSeed();
+        QRandomGenerator moments(seed);
         DataDir dir;
         writeGame(dir);
         int finishedAtStart = 0, leftoversRemoved = 0, progressed = 0, lastDone = 0, rounds = 1;
         for (int kill = 0; kill < kills; ++kill) {
             std::unique_ptr<QProcess> worker(startWorker(dir.path()));
-            QThread::msleep(5 + QRandomGenerator::global()->bounded(40));
+            QThread::msleep(5 + moments.bounded(40));
             ::kill(pid_t(worker->processId()), SIGKILL);
             worker->waitForFinished(5000);
 
@@ -336,10 +450,67 @@ private slots:
               "%d kills after progress, %d rounds of %d orders; no order done with its price unmoved",
               kills, finishedAtStart, leftoversRemoved, progressed, rounds, Orders);
     }
+
+    // The kill campaign: bookings and completions with their journal lines, killed at random moments.
+    // After each kill and restart: no half-done completion (the price matches the orders done), no
+    // lost order (every booking and completion the journal records is in the order file), and no torn
+    // journal line anywhere but at the very end.
+    void killCampaign()
+    {
+        const int kills = killCount(40);
+        QRandomGenerator moments(killSeed());
+        DataDir dir;
+        writeGame(dir, 0);
+        int booked = 0, completed = 0, mostBooked = 0, finishedAtStart = 0;
+        for (int kill = 0; kill < kills; ++kill) {
+            auto* worker = new QProcess;
+            std::unique_ptr<QProcess> owner(worker);
+            worker->setProgram(QCoreApplication::applicationFilePath());
+            worker->setArguments({QStringLiteral("--campaign-worker"), dir.path()});
+            worker->start();
+            QVERIFY(worker->waitForStarted());
+            QThread::msleep(5 + moments.bounded(200));
+            ::kill(pid_t(worker->processId()), SIGKILL);
+            worker->waitForFinished(5000);
+
+            const Recovery recovery = finishInterruptedReplacement();
+            QVERIFY2(recovery.problem.isEmpty(), qPrintable(recovery.problem));
+            finishedAtStart += recovery.found;
+            removeLeftoverTemporaries();
+            QCOMPARE(hiddenFiles(dir), QStringList());
+
+            const Outcome o = look(dir);
+            QVERIFY(o.prefix);
+            QCOMPARE(o.price, expectedPrice(o.done));
+            const int inFile = int(dir.read("zakaz").count('\n') / 7);
+            const QByteArray log = dir.read("jurnal.csv");
+            const JournalReading whole = parseJournal(log);
+            // Only the last line may be torn: everything before the last line end reads cleanly.
+            QCOMPARE(parseJournal(QByteArrayView(log).first(whole.completeBytes)).skipped, 0);
+            booked = completed = 0;
+            for (const JournalEvent& event : whole.events) {
+                booked += event.kind == EventKind::OrderBooked;
+                completed += event.kind == EventKind::OrderCompleted;
+            }
+            mostBooked = std::max(mostBooked, booked);
+            QVERIFY2(booked <= inFile, qPrintable(QStringLiteral("%1 booked, %2 in the file").arg(booked).arg(inFile)));
+            QVERIFY2(completed <= o.done,
+                     qPrintable(QStringLiteral("%1 completed, %2 done in the file").arg(completed).arg(o.done)));
+            if (inFile >= OrderSlots - 10) {
+                writeGame(dir, 0);
+                dir.remove("jurnal.csv");
+            }
+        }
+        qInfo("%d kills: %d interrupted completions finished at the restart, at most %d bookings in the journal", kills,
+              finishedAtStart, mostBooked);
+        QVERIFY(mostBooked > 0); // the campaign did run
+    }
 };
 
 int main(int argc, char* argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], "--campaign-worker") == 0)
+        return campaignWorker(QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], "--completion-worker") == 0)
         return completionWorker(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     QCoreApplication app(argc, argv);

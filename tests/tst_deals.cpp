@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "ui/Controls.h"
 #include "ui/ExchangeDeal.h"
+#include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit15.h"
 #include "ui/Unit16.h"
@@ -14,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -29,9 +31,9 @@ ExchangeDealForm* dealForm(int n)
 }
 
 QStringList orderLines(int number, const QString& operation, int quantity, const QString& price,
-                       const QString& state = QStringLiteral("Борея"))
+                       const QString& state = QStringLiteral("Борея"), const QString& payment = QStringLiteral("77"))
 {
-    return {QString::number(number), "09:00:00", state, operation, QString::number(quantity), price, "77"};
+    return {QString::number(number), "09:00:00", state, operation, QString::number(quantity), price, payment};
 }
 
 // Leaves for the main window and comes back, so that the window's activation runs again.
@@ -77,6 +79,7 @@ private slots:
     void quantityWithNoResourcePicked();
     void activationRereadsThePickedResourcesFigures();
     void quotaTestFollowsTyping();
+    void aPaymentOrderAlreadyBookedIsNoted();
     void bookingFillsTheOrder_data();
     void bookingFillsTheOrder();
     void bookingsAreNumberedInTurnAndNothingIsReset();
@@ -88,6 +91,7 @@ private slots:
     void orderWindowModes_data();
     void orderWindowModes();
     void anOpenOrderWindowSwitchesMode();
+    void theOrderActedOnIsTheOneShown();
     void lookupShowsTheSlot_data();
     void lookupShowsTheSlot();
     void actingWithoutAnOpenOrderIsRefused();
@@ -128,8 +132,8 @@ void DealsTest::dealWindowsStartAsBuilt()
 
     QCOMPARE(f->Label1->text(), texts[0]);
     QCOMPARE(f->Label2->text(), texts[1]);
-    QCOMPARE(f->BitBtn1->text(), texts[2]);
-    QCOMPARE(f->BitBtn2->text(), QString("Отмена"));
+    QCOMPARE(plainCaption(f->BitBtn1), texts[2]);
+    QCOMPARE(plainCaption(f->BitBtn2), QString("Отмена"));
     QCOMPARE(control<QLabel>(f, qPrintable(priceCaption))->text(), QString("мир.цена"));
     QCOMPARE(control<QLabel>(f, qPrintable(paymentCaption))->text(), payment);
     QCOMPARE(control<QGroupBox>(f, "GroupBox1")->title(), QString("Информация о ресурсе"));
@@ -277,13 +281,13 @@ void DealsTest::quantityCheck_data()
     QTest::newRow("fraction within") << 5 << "10"
                                      << "100"
                                      << "2,5"
-                                     << "25"
-                                     << "";
+                                     << ""
+                                     << "'2,5' is not a valid integer value";
     QTest::newRow("fraction above") << 5 << "10"
                                     << "100"
                                     << "100,5"
-                                    << "1005"
-                                    << "Кол-во 100,5 больше квоты 100";
+                                    << ""
+                                    << "'100,5' is not a valid integer value";
     QTest::newRow("sum in number text") << 5 << "0,1"
                                         << "100"
                                         << "3"
@@ -298,12 +302,12 @@ void DealsTest::quantityCheck_data()
                                   << "100"
                                   << "45x"
                                   << ""
-                                  << "'45x' is not a valid floating point value";
+                                  << "'45x' is not a valid integer value";
     QTest::newRow("lone minus") << 5 << "10"
                                 << "100"
                                 << "-"
                                 << ""
-                                << "'-' is not a valid floating point value";
+                                << "'-' is not a valid integer value";
     QTest::newRow("price not a number") << 5 << "abc"
                                         << "100"
                                         << "200"
@@ -317,7 +321,7 @@ void DealsTest::quantityCheck_data()
 }
 
 // Every change of the quantity works out the sum and tells at once whether it can be booked: a
-// quantity that cannot be is painted red with the reason as its tooltip, the button is disabled, and
+// quantity that cannot be is painted red with the reason beside it, the button is disabled, and
 // no message box interrupts the typing; a sum that cannot be worked out is not left standing.
 void DealsTest::quantityCheck()
 {
@@ -343,6 +347,9 @@ void DealsTest::quantityCheck()
     QCOMPARE(hasAlarm(f->Edit3), !reason.isEmpty());
     QCOMPARE(f->BitBtn1->isEnabled(), reason.isEmpty());
     QCOMPARE(f->Edit3->toolTip(), reason);
+    // The reason is also a line of text beside the field, which a keyboard user sees.
+    QCOMPARE(control<QLabel>(f, "Edit3Reason")->text(), reason);
+    QCOMPARE(control<QLabel>(f, "Edit3Reason")->isVisibleTo(f), true);
     QCOMPARE(f->RzLabel2->text(), sum);
 }
 
@@ -434,11 +441,58 @@ void DealsTest::quotaTestFollowsTyping()
     QVERIFY(!hasAlarm(Form5->Edit3));
     QVERIFY(Form5->BitBtn1->isEnabled());
     QCOMPARE(Form5->RzLabel2->text(), QString("100"));
-    // Enter books while the button is usable.
+    // Enter in a field books nothing; Ctrl+Enter books while the button is usable.
     type(Form5, "Edit4", "A-1");
     QTest::keyClick(Form5->Edit4, Qt::Key_Return);
+    QCOMPARE(exchange.nextOrder, 1);
+    QVERIFY(Form5->isVisible());
+    type(Form5, "Edit3", "101");
+    QTest::keyClick(Form5->Edit3, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(exchange.nextOrder, 1);
+    QCOMPARE(Form5->actionNote()->text(), QString("«Купить» недоступно: Кол-во 101 больше квоты 100"));
+    QVERIFY(Form5->actionNote()->isVisibleTo(Form5));
+    type(Form5, "Edit3", "10");
+    QTest::keyClick(Form5->Edit4, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(exchange.nextOrder, 2);
     QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(Form1->StatusLine->text(),
+             QString("Заказ 1 забронирован: Вельтания, Покупка %1 у биржи, 10 шт., сумма 100, платежка A-1")
+                 .arg(resourceName(1)));
+}
+
+// The booking window keeps its last use, so a payment-order number can be carried into the next
+// booking: the window says beside the field which order has it already, and books all the same.
+void DealsTest::aPaymentOrderAlreadyBookedIsNoted()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450", "Борея", "П-7") +
+                                        orderLines(0, purchaseOperation(2), 1, "20", "Борея", "П-9"));
+    QVERIFY(openFromMainWindow("BitBtn3", Form6));
+    QLabel* note = control<QLabel>(Form6, "Edit4Note");
+    pick(Form6, "ComboBox1", 0);
+    pick(Form6, "ComboBox2", 1);
+    type(Form6, "Edit3", "5");
+    type(Form6, "Edit4", "П-1");
+    QCOMPARE(note->text(), QString());
+    type(Form6, "Edit4", "П-7");
+    QCOMPARE(note->text(), QString("Платежка П-7 уже есть в заказе 1"));
+    type(Form6, "Edit4", "П-9"); // a settled order still holds its payment order
+    QCOMPARE(note->text(), QString("Платежка П-9 уже есть в заказе 2"));
+    type(Form6, "Edit4", "П-10");
+    QCOMPARE(note->text(), QString());
+    click(Form6, "BitBtn1");
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(exchange.nextOrder, 4);
+
+    // Opened again, the window shows the number it kept, now in the book.
+    QVERIFY(openFromMainWindow("BitBtn3", Form6));
+    QCOMPARE(Form6->Edit4->text(), QString("П-10"));
+    QCOMPARE(note->text(), QString("Платежка П-10 уже есть в заказе 3"));
+    pick(Form6, "ComboBox1", 1);
+    click(Form6, "BitBtn1"); // a note, not a refusal
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(exchange.nextOrder, 5);
 }
 
 void DealsTest::bookingFillsTheOrder_data()
@@ -505,12 +559,13 @@ void DealsTest::bookingsAreNumberedInTurnAndNothingIsReset()
     QCOMPARE(Form5->Edit3->text(), QString("200"));
     QCOMPARE(Form5->RzLabel2->text(), QString("4000"));
     QCOMPARE(Form5->RzLabel1->text(), QString("200"));
-    for (const QString& bad : {QString("2,5"), QString()}) {
-        type(Form5, "Edit3", bad);
-        click(Form5, "BitBtn1");
-        QCOMPARE(program.errors.take(), QStringList{QString("'%1' is not a valid integer value").arg(bad)});
-        QVERIFY(Form5->isVisible());
-    }
+    type(Form5, "Edit3", "2,5"); // refused as it is typed
+    QVERIFY(!Form5->BitBtn1->isEnabled());
+    QCOMPARE(Form5->quantityReason()->text(), QString("'2,5' is not a valid integer value"));
+    type(Form5, "Edit3", "");
+    click(Form5, "BitBtn1");
+    QCOMPARE(program.errors.take(), QStringList{QString("'' is not a valid integer value")});
+    QVERIFY(Form5->isVisible());
     type(Form5, "Edit3", "200");
     click(Form5, "BitBtn1");
     QVERIFY(program.errors.messages.isEmpty());
@@ -670,10 +725,15 @@ void DealsTest::orderWindowModes()
     QCOMPARE(visible, shown);
     QCOMPARE(gridRow(Form16->StringGrid1, 0),
              QStringList({"№ зак", "Время", "Государство", "Ресурс", "Кол-во", "Цена", "№ платежки"}));
+    // No title is cut off, in the list or in the order window.
+    for (TextGrid* grid : {Form15->StringGrid1, Form16->StringGrid1})
+        for (int col = 0; col < grid->colCount(); ++col)
+            QVERIFY2(grid->columnWidth(col) >= grid->horizontalHeader()->sectionSizeHint(col),
+                     qPrintable(grid->cell(col, 0)));
 }
 
 // The other action pressed while the order window is open brings it to the front in the new mode,
-// with a blank lookup but the order looked up before still chosen.
+// with a blank lookup; the order looked up before is no longer shown, so nothing is acted on.
 void DealsTest::anOpenOrderWindowSwitchesMode()
 {
     Program program;
@@ -693,13 +753,49 @@ void DealsTest::anOpenOrderWindowSwitchesMode()
     QVERIFY(!Form16->Label3->isVisible() && !Form16->BitBtn1->isVisible() && !Form16->Label2->isVisible());
     QCOMPARE(Form16->Edit1->text(), QString());
     QCOMPARE(gridRow(Form16->StringGrid1, 1), QStringList(7, QString()));
-    QCOMPARE(Form16->lookedUpOrder, 1);
+    QCOMPARE(Form16->lookedUpOrder, 0);
 
+    click(Form16, "Button3");
+    QCOMPARE(program.errors.take(), QStringList{"Заказ не выбран: введите номер заказа и нажмите «принять»"});
+    QCOMPARE(exchange.orders[1].number, 1);
+    type(Form16, "Edit1", "1");
+    QTest::keyClick(Form16->Edit1, Qt::Key_Return);
     click(Form16, "Button3");
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!Form16->isVisible());
     QCOMPARE(exchange.orders[1].number, 0);
     QCOMPARE(Form16->lookedUpOrder, 0);
+}
+
+// The buttons act only on the order the preview shows: a number typed over a looked-up one empties the
+// preview, and nothing is settled until the new number is looked up.
+void DealsTest::theOrderActedOnIsTheOneShown()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(9), 5, "450") +
+                                        orderLines(2, purchaseOperation(2), 1, "20", "Альбия"));
+    QVERIFY(openFromMainWindow("BitBtn4", Form15));
+    click(Form15, "BitBtn1");
+    QVERIFY(waitForActiveWindow(Form16));
+    type(Form16, "Edit1", "1");
+    QTest::keyClick(Form16->Edit1, Qt::Key_Return);
+    QCOMPARE(Form16->StringGrid1->cell(0, 1), QString("1"));
+
+    type(Form16, "Edit1", "2"); // shown 2, looked up 1
+    QCOMPARE(gridRow(Form16->StringGrid1, 1), QStringList(7, QString()));
+    click(Form16, "BitBtn1");
+    QCOMPARE(program.errors.take(), QStringList{"Заказ не выбран: введите номер заказа и нажмите «принять»"});
+    QCOMPARE(exchange.orders[1].number, 1);
+    QCOMPARE(exchange.orders[2].number, 2);
+
+    Form16->Edit1->setFocus(); // back in the number field, Enter looks it up
+    QTest::keyClick(Form16->Edit1, Qt::Key_Return);
+    QCOMPARE(Form16->StringGrid1->cell(0, 1), QString("2"));
+    click(Form16, "BitBtn1");
+    QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(exchange.orders[1].number, 1);
+    QCOMPARE(exchange.orders[2].number, 0);
 }
 
 void DealsTest::lookupShowsTheSlot_data()
@@ -736,8 +832,9 @@ void DealsTest::lookupShowsTheSlot()
     type(Form16, "Edit1", typed);
     click(Form16, "Button1");
     QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(gridRow(Form16->StringGrid1, 1), row);
-    QCOMPARE(Form16->lookedUpOrder, message.isEmpty() ? typed == "$A" ? 10 : typed.toInt() : 1);
+    // A refused number leaves nothing shown and nothing to act on.
+    QCOMPARE(gridRow(Form16->StringGrid1, 1), message.isEmpty() ? row : QStringList(7, QString()));
+    QCOMPARE(Form16->lookedUpOrder, message.isEmpty() ? typed == "$A" ? 10 : typed.toInt() : 0);
 }
 
 void DealsTest::actingWithoutAnOpenOrderIsRefused()
@@ -797,6 +894,9 @@ void DealsTest::theSelectedOrderIsTheOneTheOrderWindowStartsWith()
     click(Form15, qPrintable(button));
     QVERIFY(waitForActiveWindow(Form16));
     QCOMPARE(Form16->Edit1->text(), number);
+    // The selected order is looked up at once.
+    QCOMPARE(Form16->StringGrid1->cell(0, 1), number);
+    QCOMPARE(Form16->lookedUpOrder, number.toInt());
     QTest::keyClick(Form16->Edit1, Qt::Key_Return);
     if (number.isEmpty()) {
         QCOMPARE(program.errors.take(), QStringList{"'' is not a valid integer value"});
@@ -863,6 +963,7 @@ void DealsTest::bookCompleteAndDeleteEndToEnd()
     QVERIFY(waitForActiveWindow(Form15));
     QCOMPARE(gridRow(Form15->StringGrid1, 1), QStringList(7, QString()));
     QCOMPARE(Form15->Label1->text(), QString("Заказ 1 завершен: мир.цена «Технологии» 20 → 21"));
+    QCOMPARE(Form1->StatusLine->text(), Form15->Label1->text());
 
     QStringList zakaz = fromCp1251(program.dir.read("zakaz")).split("\r\n");
     QCOMPARE(zakaz.size(), 8);

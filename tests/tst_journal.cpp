@@ -5,6 +5,7 @@
 #include "core/Bids.h"
 #include "core/DataFiles.h"
 #include "core/Journal.h"
+#include "core/JournalFollower.h"
 #include "core/OrderDesk.h"
 #include "core/ResourceTables.h"
 #include "ui/JournalWindow.h"
@@ -14,14 +15,20 @@
 #include "ui/Unit13.h"
 #include "ui/Unit4.h"
 
+#include <QAbstractItemModelTester>
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
+#include <memory>
 
 using namespace birzha;
 using namespace testsupport;
@@ -114,13 +121,15 @@ struct Answer
 {
     explicit Answer(bool yes)
     {
-        previous = setConfirmSink([this, yes](const QString& question, const QString&) {
+        previous = setConfirmSink([this, yes](const QString& question, const QString& detail) {
             asked << question;
+            details << detail;
             return yes;
         });
     }
     ~Answer() { setConfirmSink(previous); }
     QStringList asked;
+    QStringList details;
     ConfirmSink previous;
 };
 
@@ -152,6 +161,11 @@ private slots:
     void exitEndsTheRun();
     void failedJournalSaidOnce();
     void tableShowsCutOffNamesInFullAndAlignsNumbers();
+    void restoreQuestionDefaultsToYes();
+    void modelFollowsTheJournal();
+    void windowLeavesTheMainButtonsReachable();
+    void windowPlace_data();
+    void windowPlace();
     void priceChartReadable_data();
     void priceChartReadable();
 };
@@ -310,6 +324,7 @@ void JournalTest::exportWritesWhatIsShown()
     form->chooseExportFile = [path] { return path; };
     click(form, "ExportButton");
     QVERIFY(program.errors.messages.isEmpty());
+    QCOMPARE(Form1->StatusLine->text(), QStringLiteral("Журнал выгружен в %1, событий: 5").arg(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -418,9 +433,18 @@ void JournalTest::boardsOfferedBackAfterCrash()
     Answer answer(yes);
     offerBoardsBack();
     QCOMPARE(answer.asked.size(), asked ? 1 : 0);
-    if (asked)
+    if (asked) {
         QCOMPARE(answer.asked[0], QString::fromUtf16(RestoreBoardsQuestion));
+        QCOMPARE(answer.details[0],
+                 QStringLiteral("Будет восстановлено заявок: на доске продаж — 3, на доске покупок — 1."));
+    }
     QVERIFY(activate(Form1));
+    // Boards not put back are recorded with what they held.
+    QStringList declined;
+    for (const JournalEvent& e : readJournal().events)
+        if (e.kind == EventKind::BoardsDeclined)
+            declined << QStringLiteral("%1 %2 %3").arg(e.cell(JournalColumn::Board)).arg(e.number).arg(e.quantity);
+    QCOMPARE(declined, asked && !restored ? (QStringList{"Продажа 5 3", "Покупка 3 1"}) : QStringList());
 
     const QStringList sale = boardLines(Form1->StringGrid1);
     const QStringList purchase = boardLines(Form1->StringGrid2);
@@ -530,6 +554,146 @@ void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
     }
     QCOMPARE(right, QStringList({"Номер", "Кол-во", "Цена", "Было", "Стало"}));
     QCOMPARE(program.errors.messages, QStringList());
+}
+
+// The journal window's columns fit what they hold.
+void JournalTest::windowLeavesTheMainButtonsReachable()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    writeJournal(program.dir,
+                 {at(stateEvent(EventKind::StateAdded, QStringLiteral("Вельтания")), 0),
+                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(12345, "Борея", {}, 123456, 0.125)), 1)});
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+    const QFontMetrics metrics = form->EventTable->fontMetrics();
+    auto fits = [&](JournalColumn column, const QString& text) {
+        return form->EventTable->columnWidth(int(column)) >= metrics.horizontalAdvance(text);
+    };
+    QVERIFY(fits(JournalColumn::Kind, eventKindName(EventKind::StateAdded)));
+    QVERIFY(fits(JournalColumn::Kind, eventKindName(EventKind::BoardsDeclined)));
+    QVERIFY(fits(JournalColumn::State, QStringLiteral("Вельтания")));
+    QVERIFY(fits(JournalColumn::Number, QStringLiteral("12345")));
+    QVERIFY(fits(JournalColumn::Quantity, QStringLiteral("123456")));
+    QVERIFY(fits(JournalColumn::Price, QStringLiteral("0,125")));
+}
+
+// The journal window opens beside the main window's column of buttons, never over it, and on the
+// screen, wherever the main window stands.
+void JournalTest::windowPlace_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("clear"); // the column stays uncovered
+    const QRect full(0, 0, 1920, 1050);
+    QTest::newRow("main window at the left") << full << QRect(0, 0, 700, 600) << 520 << true;
+    QTest::newRow("main window at the right") << full << QRect(1200, 100, 700, 600) << 1720 << true;
+    QTest::newRow("main window in the middle") << full << QRect(600, 0, 700, 600) << 1120 << true;
+    QTest::newRow("small screen") << QRect(0, 0, 1024, 700) << QRect(0, 0, 700, 600) << 520 << false;
+    QTest::newRow("screen not at the origin") << QRect(1920, 0, 1920, 1050) << QRect(1920, 0, 700, 600) << 2440 << true;
+}
+
+void JournalTest::windowPlace()
+{
+    QFETCH(QRect, area);
+    QFETCH(QRect, main);
+    QFETCH(int, column);
+    QFETCH(bool, clear);
+    const QSize minimum(800, 400);
+    const QRect place = journalWindowPlace(area, main, column, QSize(1400, 640), minimum);
+    QVERIFY(area.contains(place));
+    QVERIFY(place.width() >= minimum.width() && place.height() >= minimum.height());
+    const QRect strip(column, main.top(), main.right() - column + 1, main.height());
+    if (clear)
+        QVERIFY(!place.intersects(strip));
+}
+
+// The model takes appended events as new rows at the top, refills on another filter and on a rebuilt
+// journal, and stays a sound model throughout.
+void JournalTest::modelFollowsTheJournal()
+{
+    DataDir dir;
+    auto posted = [](int number, const QString& state) {
+        return bidEvent(EventKind::BidPosted, Board::Sell, bid(number, state, resourceName(1), 1, 1));
+    };
+    dir.write(JournalFile, journalHeader() + journalLines({posted(1, "Альбия"), posted(2, "Борея")}));
+    JournalFollower follower;
+    JournalModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto shown = [&model] {
+        QStringList states;
+        for (int row = 0; row < model.rowCount(); ++row)
+            states << model.index(row, int(JournalColumn::State)).data().toString();
+        return states;
+    };
+    int inserted = 0;
+    int resets = 0;
+    connect(&model, &QAbstractItemModel::rowsInserted, &model,
+            [&](const QModelIndex&, int first, int last) { inserted += first == 0 ? last - first + 1 : -1000; });
+    connect(&model, &QAbstractItemModel::modelReset, &model, [&] { ++resets; });
+
+    follower.refresh();
+    model.take(follower);
+    QCOMPARE(shown(), (QStringList{"Борея", "Альбия"}));
+
+    auto append = [&](const std::vector<JournalEvent>& events) {
+        QFile file(JournalFile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(journalLines(events));
+    };
+    resets = 0;
+    append({posted(3, "Вельтания"), posted(4, "Альбия")});
+    follower.refresh();
+    model.take(follower);
+    QCOMPARE(shown(), (QStringList{"Альбия", "Вельтания", "Борея", "Альбия"}));
+    QCOMPARE(inserted, 2);
+    QCOMPARE(resets, 0);
+    model.take(follower); // nothing new: nothing changes
+    QCOMPARE(inserted, 2);
+    QCOMPARE(resets, 0);
+
+    JournalFilter onlyAlbia;
+    onlyAlbia.state = QStringLiteral("Альбия");
+    model.setFilter(onlyAlbia);
+    QCOMPARE(shown(), (QStringList{"Альбия", "Альбия"}));
+    model.setFilter(onlyAlbia);
+    QCOMPARE(resets, 1);
+    append({posted(5, "Борея"), posted(6, "Альбия")});
+    follower.refresh();
+    model.take(follower);
+    QCOMPARE(shown(), (QStringList{"Альбия", "Альбия", "Альбия"}));
+    QCOMPARE(inserted, 3);
+
+    // Rewritten shorter: everything is taken again.
+    dir.write(JournalFile, journalHeader() + journalLines({posted(1, "Альбия")}));
+    QVERIFY(follower.refresh().reset);
+    model.take(follower);
+    QCOMPARE(shown(), QStringList{"Альбия"});
+    QCOMPARE(resets, 2);
+    model.setFilter({});
+    QCOMPARE(model.shownEvents().size(), std::size_t(1));
+}
+
+// Enter at the restore question puts the boards back; any other question keeps "Нет" as its default.
+void JournalTest::restoreQuestionDefaultsToYes()
+{
+    Program program;
+    const ConfirmSink recorder = setConfirmSink({}); // the real box
+    for (bool yesIsSafe : {true, false}) {
+        QString defaultText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool answer = confirm(QString::fromUtf16(RestoreBoardsQuestion), {}, yesIsSafe);
+        QCOMPARE(defaultText, yesIsSafe ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        QCOMPARE(answer, yesIsSafe);
+    }
+    setConfirmSink(recorder);
 }
 
 // The chart reads at any span: a step line from the start to the end, every time label distinct.

@@ -2,6 +2,7 @@
 
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "ui/JournalWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit10.h"
 #include "ui/Unit11.h"
@@ -24,6 +25,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 using namespace birzha;
@@ -74,6 +77,9 @@ private slots:
     void closingASecondaryWindowReturnsToTheMainWindow();
     void exitEndsTheEventLoop_data();
     void exitEndsTheEventLoop();
+    void everyButtonHasALetterOfItsOwn();
+    void statusLineStartsEmptyAndKeepsItsWidth();
+    void qtsOwnDialogsSpeakRussian();
 };
 
 void MainWindowTest::createsSeventeenHiddenWindowsInOrder()
@@ -283,39 +289,56 @@ void MainWindowTest::activationFiresOnAChangeOfWindowOnly()
     QCOMPARE(TForm::lastActive(), Form1);
 }
 
+// Each button opens its window, clicked or by its Alt-letter.
 void MainWindowTest::buttonsOpenTheirWindows_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("form");
-    QTest::newRow("Заявка на продажу") << "Button2" << 4;
-    QTest::newRow("Купить") << "Button6" << 13;
-    QTest::newRow("Продать") << "Button5" << 14;
-    QTest::newRow("Заявка на покупку") << "Button1" << 3;
-    QTest::newRow("сводная таблица") << "Button4" << 8;
-    QTest::newRow("Бронир. заказ") << "BitBtn4" << 15;
-    QTest::newRow("Купить у биржи") << "BitBtn2" << 5;
-    QTest::newRow("Продать бирже") << "BitBtn3" << 6;
-    QTest::newRow("МИРОВЫЕ ЦЕНЫ") << "BitBtn1" << 7;
-    QTest::newRow("Изменить цены") << "Button10" << 12;
-    QTest::newRow("Квоты") << "Button11" << 10;
-    QTest::newRow("Настройка") << "RzBitBtn1" << 17;
+    QTest::addColumn<bool>("byLetter");
+    const QList<std::tuple<const char*, const char*, int>> buttons{{"Заявка на продажу", "Button2", 4},
+                                                                   {"Купить", "Button6", 13},
+                                                                   {"Продать", "Button5", 14},
+                                                                   {"Заявка на покупку", "Button1", 3},
+                                                                   {"сводная таблица", "Button4", 8},
+                                                                   {"Бронир. заказ", "BitBtn4", 15},
+                                                                   {"Купить у биржи", "BitBtn2", 5},
+                                                                   {"Продать бирже", "BitBtn3", 6},
+                                                                   {"МИРОВЫЕ ЦЕНЫ", "BitBtn1", 7},
+                                                                   {"Изменить цены", "Button10", 12},
+                                                                   {"Квоты", "Button11", 10},
+                                                                   {"Настройка", "RzBitBtn1", 17},
+                                                                   {"Снять с торгов (продажа)", "Button7", 2},
+                                                                   {"Снять с торгов (покупка)", "Button8", 2}};
+    for (const auto& [row, button, form] : buttons)
+        for (bool byLetter : {false, true})
+            QTest::addRow("%s%s", row, byLetter ? ", Alt-letter" : "") << button << form << byLetter;
 }
 
 void MainWindowTest::buttonsOpenTheirWindows()
 {
     QFETCH(QString, button);
     QFETCH(int, form);
+    QFETCH(bool, byLetter);
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
-    click(Form1, qPrintable(button));
+    if (byLetter) {
+        const QKeySequence letter = QKeySequence::mnemonic(control<QAbstractButton>(Form1, qPrintable(button))->text());
+        QVERIFY(!letter.isEmpty());
+        pressKeys(Form1, letter);
+    } else {
+        click(Form1, qPrintable(button));
+    }
     QWidget* target = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QString("Form%1").arg(form))
-            target = w;
-    QVERIFY(target);
-    QVERIFY(target->isVisible());
+    const auto opened = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QString("Form%1").arg(form))
+                target = w;
+        return target != nullptr;
+    };
+    QTRY_VERIFY(opened()); // a letter presses its button a moment later
     QVERIFY(waitForActiveWindow(target));
+    QVERIFY(target->isVisible());
     int visible = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         visible += qobject_cast<TForm*>(w) && w->isVisible() ? 1 : 0;
@@ -397,6 +420,56 @@ void MainWindowTest::exitEndsTheEventLoop()
     watchdog.start(5000);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!Form1->isVisible());
+}
+
+// Every button of every window is pressed by Alt and a Cyrillic letter of its caption, and no two
+// buttons of one window share a letter.
+void MainWindowTest::everyButtonHasALetterOfItsOwn()
+{
+    Program program;
+    const QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,  Form5,  Form6,  Form7,  Form8,  Form9,
+                                  Form10, Form11, Form12, Form13, Form14, Form15, Form16, Form17, FormJournal};
+    for (QWidget* window : windows) {
+        QSet<QString> letters;
+        const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+        for (const QAbstractButton* button : buttons) {
+            if (button->objectName().isEmpty())
+                continue; // a part of a Qt widget (a grid's corner button), not a control of the window
+            const QString where = window->objectName() + "/" + button->objectName() + " «" + button->text() + "»";
+            const QString letter = QKeySequence::mnemonic(button->text()).toString();
+            QVERIFY2(letter.startsWith("Alt+") && letter.size() == 5, qPrintable(where + ": no letter"));
+            QVERIFY2(letter.at(4) >= QChar(0x0410) && letter.at(4) <= QChar(0x042F), qPrintable(where + ": " + letter));
+            QVERIFY2(!letters.contains(letter), qPrintable(where + ": " + letter + " twice"));
+            letters.insert(letter);
+        }
+    }
+}
+
+// The status line says nothing before the first action, and a long text never widens the window.
+void MainWindowTest::statusLineStartsEmptyAndKeepsItsWidth()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    QCOMPARE(Form1->StatusLine->text(), QString());
+    const int width = Form1->width();
+    showStatus(QString(300, QChar(0x0416)));
+    QCoreApplication::processEvents();
+    QCOMPARE(Form1->width(), width);
+}
+
+// Qt's own texts (the export's file dialog, standard buttons) come in Russian whatever the system's
+// language.
+void MainWindowTest::qtsOwnDialogsSpeakRussian()
+{
+    QVERIFY(speakRussian());
+    const QList<QPair<const char*, const char*>> texts{
+        {"QFileDialog", "Look in:"}, {"QPlatformTheme", "Save"}, {"QPlatformTheme", "Cancel"}};
+    for (const auto& [context, text] : texts) {
+        const QString translated = QCoreApplication::translate(context, text);
+        QVERIFY2(translated != QString::fromLatin1(text), text);
+        QVERIFY2(translated.contains(QRegularExpression("[а-яА-Я]")), qPrintable(translated));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -35,7 +35,6 @@ enum Place {
     WithdrawPurchase, // withdrawal lookup on the purchase board
     BuyLookup,        // "Купить" lookup
     SellLookup,       // "Продать" lookup
-    BookingQuantity,  // "Купить у биржи": the quantity booked
     OrderNumber,      // the order window's lookup
     PriceEditor,      // "Изменить цены", a row
     QuotaEditor,      // "Квоты на ресурс", a row
@@ -90,14 +89,6 @@ TForm* act(Place place, const QString& typed)
         click(form, "Button1");
         return form;
     }
-    case BookingQuantity:
-        if (!(form = open("BitBtn2", Form5)))
-            return nullptr;
-        pick(form, "ComboBox1", 0);
-        pick(form, "ComboBox2", 0);
-        type(form, "Edit3", typed);
-        click(form, "BitBtn1");
-        return form;
     case OrderNumber:
         if (!open("BitBtn4", Form15))
             return nullptr;
@@ -159,7 +150,6 @@ void NumberFieldsTest::typedTextThatIsNoNumberNamesItsField_data()
     row("withdrawal, purchase board", WithdrawPurchase, point, "1,5", invalid, "Номер заявки на покупку", true);
     row("Купить", BuyLookup, comma, "1.5", invalid, "Номер заявки на продажу", true);
     row("Продать", SellLookup, comma, "1.5", invalid, "Номер заявки на покупку", true);
-    row("quantity booked with the exchange", BookingQuantity, comma, "2,5", notInteger, "Кол-во", false);
     row("order number", OrderNumber, comma, "1.5", notInteger, "Номер заказа", false);
     row("world price", PriceEditor, comma, "125.5", invalid, resourceName(3), true);
     row("quota", QuotaEditor, point, "125,5", invalid, resourceName(3), true);

@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/ResourceValues.h"
 #include "ui/Unit1.h"
 #include "ui/Unit10.h"
@@ -144,19 +145,25 @@ void PricesTest::theThreeWindowsShareOneLayout()
         auto* edit = control<QLineEdit>(f, editName(i).constData());
         QCOMPARE(edit->text(), editor ? QString() : QString::fromLatin1(editName(i)));
         QCOMPARE(edit->isReadOnly(), !editor); // the view's values are never saved: nothing to type
-        if (i > 1)
+        QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        if (!editor) {
+            // The view looks read-only: no white field, no cursor, no tab stop.
+            QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(edit->palette().color(QPalette::Base), f->palette().color(QPalette::Window));
+        } else if (i > 1) {
             QCOMPARE(nextTabStop(control<QLineEdit>(f, editName(i - 1).constData())), edit);
+        }
     }
     auto* close = control<QPushButton>(f, "Button1");
-    QCOMPARE(close->text(), QString("закрыть"));
+    QCOMPARE(plainCaption(close), QString("закрыть"));
     QVERIFY(close->font().bold());
     auto* accept = f->findChild<QPushButton*>("BitBtn1");
     QCOMPARE(accept != nullptr, editor);
     if (editor) {
-        QCOMPARE(accept->text(), QString("принять"));
+        QCOMPARE(plainCaption(accept), QString("принять"));
         QVERIFY(accept->font().bold());
         QCOMPARE(accept->palette().color(QPalette::ButtonText), Green);
-        QVERIFY(accept->isDefault()); // Enter accepts
+        QVERIFY(!accept->isDefault()); // no Enter in a field rewrites the file: Ctrl+Enter accepts
         QCOMPARE(nextTabStop(control<QLineEdit>(f, "Edit11")), accept);
         QCOMPARE(nextTabStop(accept), close);
     }
@@ -275,10 +282,14 @@ void PricesTest::acceptedValuesShowWhenReopened()
     QVERIFY(waitForActiveWindow(form(window)));
     QCOMPARE(editTexts(form(window)), window == 10 ? numbers(100, 100) : numbers(10, 10));
 
-    // Zero and negative values are taken as typed; Enter in an edit accepts.
+    // Zero and negative values are taken as typed; Enter in an edit only moves on, Ctrl+Enter accepts.
     const QStringList typed{"0", "-7,5", "3", "4", "5", "6", "7", "8", "9", "10", "12,25"};
     typeAll(form(window), typed);
+    const QByteArray before = program.dir.read(fileOf(window));
     QTest::keyClick(control<QLineEdit>(form(window), "Edit11"), Qt::Key_Return);
+    QCOMPARE(program.dir.read(fileOf(window)), before);
+    QVERIFY(form(window)->isVisible());
+    QTest::keyClick(control<QLineEdit>(form(window), "Edit11"), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(program.errors.messages, QStringList());
     QVERIFY(!form(window)->isVisible());
     QCOMPARE(program.dir.read(fileOf(window)), fileLines(typed));

@@ -193,6 +193,7 @@ private slots:
     void killedWithEmptyBoardsAsksNothing();
     void killedWhileAskingAsksAgain();
     void killedInSessionRestoresExactly();
+    void strayQuoteKeepsLaterLines();
 };
 
 // A run killed before any bid was posted had nothing to lose: the next start goes straight on.
@@ -241,7 +242,7 @@ void RecoveryTest::killedWhileAskingAsksAgain()
 }
 
 // The real program is killed with bids on its boards, twice, and each start restores them exactly:
-// numbers, times, texts, prices and the boards' counters. Answering no starts empty.
+// numbers, times, texts, prices and the boards' counters. Enter answers yes; answering no starts empty.
 void RecoveryTest::killedInSessionRestoresExactly()
 {
     XServer x;
@@ -260,9 +261,7 @@ void RecoveryTest::killedInSessionRestoresExactly()
         // The main window and the question over it.
         QVERIFY(waitFor([&] { return x.windowsOf(console.pid()) >= 2; }));
         QCOMPARE(startsIn(journalIn(dir)), run);
-        // "Да": the box's default answer is "Нет", so the key goes to the other button first.
-        x.press(QStringLiteral("Tab"));
-        x.press(QStringLiteral("Return"));
+        x.press(QStringLiteral("Return")); // "Да", the default answer
         QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == run + 1; }));
         const LastRun restored = lastRun(journalIn(dir));
         QVERIFY(!restored.endedNormally);
@@ -275,9 +274,41 @@ void RecoveryTest::killedInSessionRestoresExactly()
     Console declined(dir, x.environment());
     QVERIFY(declined.started());
     QVERIFY(waitFor([&] { return x.windowsOf(declined.pid()) >= 2; }));
-    x.press(QStringLiteral("Return")); // "Нет", the default answer
+    // "Нет": the key goes to the other button first.
+    x.press(QStringLiteral("Tab"));
+    x.press(QStringLiteral("Return"));
     QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 4; }));
     QVERIFY(lastRun(journalIn(dir)).boards.empty());
+    // The boards left behind are recorded with what they held.
+    const std::vector<JournalEvent> events = journalIn(dir);
+    QVERIFY(std::any_of(events.begin(), events.end(), [](const JournalEvent& e) {
+        return e.kind == EventKind::BoardsDeclined && e.board == Board::Sell && e.quantity == 2 && e.number == 4;
+    }));
+}
+
+// A line with a quote left open, edited in by hand, then a thousand events: a start reads past it and
+// appends after every one of them, the bad line kept as it was.
+void RecoveryTest::strayQuoteKeepsLaterLines()
+{
+    DataDir dir;
+    dir.writeSampleFiles();
+    std::vector<JournalEvent> later;
+    for (int n = 1; n <= 1000; ++n)
+        later.push_back(stateEvent(EventKind::StateAdded, QStringLiteral("Государство %1").arg(n)));
+    later.push_back(consoleEvent(EventKind::Ended));
+    const QByteArray before = journalHeader() + journalLines({consoleEvent(EventKind::Started)}) +
+                              "2026-12-17,10:00:00,Государство добавлено,,,,\"Альбия,,,,,,,\r\n" + journalLines(later);
+    dir.write(JournalFile, before);
+    {
+        Console console(dir, offscreen());
+        QVERIFY(console.started());
+        QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 2; }));
+    }
+    const QByteArray after = dir.read(JournalFile);
+    QVERIFY(after.startsWith(before));
+    const JournalReading reading = parseJournal(after);
+    QCOMPARE(reading.skipped, 1);
+    QCOMPARE(int(reading.events.size()), 1 + 1001 + 1);
 }
 
 QTEST_GUILESS_MAIN(RecoveryTest)

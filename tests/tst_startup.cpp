@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "core/Error.h"
+#include "core/SettingsFile.h"
 #include "ui/Startup.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ private slots:
     void failedSeedingLeavesNoSample();
     void menuEntryFolderIsMadeOnceAndKept();
     void folderBecomesCurrent();
+    void relativeXdgHomesAreIgnored_data();
+    void relativeXdgHomesAreIgnored();
 
 private:
     QTemporaryDir m_scratch;
@@ -215,6 +218,32 @@ void StartupTest::folderBecomesCurrent()
     QCOMPARE(errors.messages, QStringList{QStringLiteral("Нельзя перейти в папку данных")});
     QCOMPARE(QDir::currentPath(), QDir(dir.path()).canonicalPath());
     QDir::setCurrent(previous);
+}
+
+// Only an absolute XDG_DATA_HOME or XDG_CONFIG_HOME counts; an empty or relative one is ignored and
+// the home folder's default is used, never a folder under the current directory.
+void StartupTest::relativeXdgHomesAreIgnored_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("absolute") << u"/srv/operator/xdg"_s << true;
+    QTest::newRow("relative") << u"xdg"_s << false;
+    QTest::newRow("dot relative") << u"./xdg"_s << false;
+    QTest::newRow("empty") << u""_s << false;
+}
+
+void StartupTest::relativeXdgHomesAreIgnored()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, used);
+    const QByteArray data = qgetenv("XDG_DATA_HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_DATA_HOME", value.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", value.toLocal8Bit());
+    const QString dataFolder = userDataFolder(), configHome = userConfigHome();
+    qputenv("XDG_DATA_HOME", data);
+    qputenv("XDG_CONFIG_HOME", config);
+    QCOMPARE(dataFolder, (used ? value : QDir::homePath() + u"/.local/share"_s) + u"/birzha"_s);
+    QCOMPARE(configHome, used ? value : QDir::homePath() + u"/.config"_s);
 }
 
 QTEST_MAIN(StartupTest)

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit17.h"
 #include "ui/Unit3.h"
@@ -104,9 +105,9 @@ void StateListTest::windowHasItsControls()
         QCOMPARE(control<QLabel>(Form17, name)->text(), caption);
         QVERIFY(control<QLabel>(Form17, name)->font().bold());
     }
-    QCOMPARE(control<QPushButton>(Form17, "RzBitBtn1")->text(), QString("Добавить"));
-    QCOMPARE(control<QPushButton>(Form17, "RzBitBtn2")->text(), QString("Удалить"));
-    QCOMPARE(control<QPushButton>(Form17, "RzBitBtn3")->text(), QString("Закрыть"));
+    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn1")), QString("Добавить"));
+    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn2")), QString("Удалить"));
+    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn3")), QString("Закрыть"));
     QVERIFY(control<QPushButton>(Form17, "RzBitBtn3")->font().bold());
     QVERIFY(!control<QPushButton>(Form17, "RzBitBtn1")->icon().isNull());
     QVERIFY(!control<QPushButton>(Form17, "RzBitBtn2")->icon().isNull());
@@ -161,7 +162,7 @@ void StateListTest::addingAppendsTheNameAsTyped_data()
     QTest::newRow("a duplicate is a second entry") << Three << "Борея" << false;
     QTest::newRow("to an empty file") << QStringList() << "Альбия" << false;
     QTest::newRow("the 101st") << numbered("Г", 100) << "Последнее" << false;
-    QTest::newRow("Enter in the name field") << Three << "Гардария" << true;
+    QTest::newRow("Ctrl+Enter in the name field") << Three << "Гардария" << true;
 }
 
 void StateListTest::addingAppendsTheNameAsTyped()
@@ -174,9 +175,11 @@ void StateListTest::addingAppendsTheNameAsTyped()
     program.dir.writeLines("spisok", names);
     QVERIFY(openStateList());
     type(Form17, "RzEdit1", name);
-    if (byEnter)
-        QTest::keyClick(Form17->RzEdit1, Qt::Key_Return);
-    else
+    if (byEnter) {
+        QTest::keyClick(Form17->RzEdit1, Qt::Key_Return); // Enter alone writes nothing
+        QCOMPARE(program.dir.read("spisok"), fileLines(names));
+        QTest::keyClick(Form17->RzEdit1, Qt::Key_Return, Qt::ControlModifier);
+    } else
         click(Form17, "RzBitBtn1");
 
     const QStringList expected = names + QStringList{name};
@@ -185,10 +188,10 @@ void StateListTest::addingAppendsTheNameAsTyped()
     QCOMPARE(listItems(), expected);
     QCOMPARE(pickerItems(), expected);
     QCOMPARE(heldNames(), expected);
-    QCOMPARE(Form17->RzEdit1->text(), QString()); // emptied: a second Enter adds nothing
+    QCOMPARE(Form17->RzEdit1->text(), QString()); // emptied: a second Ctrl+Enter adds nothing
     QVERIFY(Form17->isVisible());
     if (byEnter) {
-        QTest::keyClick(Form17->RzEdit1, Qt::Key_Return);
+        QTest::keyClick(Form17->RzEdit1, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(program.errors.take(), QStringList{"Название государства не введено"});
         QCOMPARE(program.dir.read("spisok"), fileLines(expected));
     }

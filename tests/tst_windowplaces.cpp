@@ -1,14 +1,18 @@
 #include "tests/support/TestSupport.h"
 
+#include "core/SettingsFile.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
 #include "ui/Unit7.h"
 #include "ui/Unit9.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScreen>
-#include <QSettings>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace birzha;
@@ -23,6 +27,9 @@ private slots:
     void placesSurviveARestart();
     void placeOffEveryScreenFallsBack_data();
     void placeOffEveryScreenFallsBack();
+    void placesFileThatIsNotOne_data();
+    void placesFileThatIsNotOne();
+    void otherSettingsAreKept();
 
 private:
     // Ends the program as the console does, then starts a fresh one that reads the places file again.
@@ -36,7 +43,7 @@ private:
 
 void WindowPlacesTest::init()
 {
-    QFile::remove(windowPlacesFile());
+    ::unlink(QFile::encodeName(windowPlacesFile()).constData());
     forgetWindowPlaces();
 }
 
@@ -105,13 +112,96 @@ void WindowPlacesTest::placeOffEveryScreenFallsBack()
     destroyForms();
 
     {
-        QSettings file(windowPlacesFile(), QSettings::IniFormat);
-        file.setValue(u"Form7/place"_s, QRect(corner, QSize(300, 200)));
+        QFile file(windowPlacesFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"Form7.place=%1 %2 300 200\n"_s.arg(corner.x()).arg(corner.y()).toUtf8());
     }
     forgetWindowPlaces();
     createForms();
     Form7->makeVisible();
     QCOMPARE(Form7->geometry().topLeft(), restored ? corner : defaultPlace);
+}
+
+// A places file that is not a small regular file is ignored at once, with a note, and left as it is:
+// the window opens at its default place, and the end of the run neither blocks nor replaces it.
+void WindowPlacesTest::placesFileThatIsNotOne_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("FIFO") << u"fifo"_s << u"именованный канал"_s;
+    QTest::newRow("oversized") << u"big"_s << u"слишком велик"_s;
+    QTest::newRow("folder") << u"folder"_s << u"I/O error"_s;
+}
+
+void WindowPlacesTest::placesFileThatIsNotOne()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QByteArray path = QFile::encodeName(windowPlacesFile());
+    QVERIFY(QDir().mkpath(QFileInfo(windowPlacesFile()).absolutePath()));
+    if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    } else if (kind == u"big") {
+        QFile file(windowPlacesFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // Valid lines all through, so that only the size can be why it is ignored.
+        const QByteArray line = "Form7.place=30 40 300 200\n";
+        for (int i = 0; i < 4000; ++i)
+            file.write(line);
+    } else {
+        QVERIFY(QDir().mkdir(windowPlacesFile()));
+    }
+    struct stat before = {};
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+
+    // A read that blocked would hold the test for good: the alarm ends it instead.
+    ::alarm(20);
+    QElapsedTimer timer;
+    timer.start();
+    Program program;
+    forgetWindowPlaces();
+    QVERIFY2(consoleSettings().note().contains(said), qPrintable(consoleSettings().note()));
+    Form7->makeVisible();
+    QVERIFY(Form7->pos() != QPoint(30, 40));
+    Form7->move(120, 90);
+    Form7->closeForm();
+    finishConsole();
+    createForms();
+    ::alarm(0);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+
+    struct stat after = {};
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_size, before.st_size);
+    if (kind == u"folder")
+        QVERIFY(QDir().rmdir(windowPlacesFile()));
+}
+
+// The places share the file with the console's other settings: saving them keeps the rest.
+void WindowPlacesTest::otherSettingsAreKept()
+{
+    {
+        QFile file(windowPlacesFile());
+        QVERIFY(QDir().mkpath(QFileInfo(windowPlacesFile()).absolutePath()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# written by hand\nboard.screen=HDMI-1\r\nboard.port=8080\nnot a setting\n");
+    }
+    Program program;
+    forgetWindowPlaces();
+    Form7->makeVisible();
+    Form7->move(120, 90);
+    Form7->closeForm();
+    finishConsole();
+    createForms();
+
+    forgetWindowPlaces();
+    QCOMPARE(consoleSettings().value(u"board.screen"_s), u"HDMI-1"_s);
+    QCOMPARE(consoleSettings().value(u"board.port"_s), u"8080"_s);
+    QVERIFY(consoleSettings().contains(u"Form7.place"_s));
+    Form7->makeVisible();
+    QCOMPARE(Form7->pos(), QPoint(120, 90));
 }
 
 QTEST_MAIN(WindowPlacesTest)

@@ -93,9 +93,8 @@ QString allowedActions(QWidget* window)
 // Moves a window and returns where it settles: the window manager frames and places a window after
 // the program asks, so the place to expect later is the one it shows once it stops changing, within a
 // frame's width of the one asked for.
-QPoint moveAndSettle(QWidget* window, QPoint place)
+QPoint settledPlace(QWidget* window)
 {
-    window->move(place);
     QPoint last = window->pos();
     int same = 0;
     QElapsedTimer timer;
@@ -107,6 +106,12 @@ QPoint moveAndSettle(QWidget* window, QPoint place)
         last = now;
     }
     return last;
+}
+
+QPoint moveAndSettle(QWidget* window, QPoint place)
+{
+    window->move(place);
+    return settledPlace(window);
 }
 
 bool near(QPoint a, QPoint b)
@@ -125,6 +130,8 @@ private slots:
     void onlyResizableWindowsMaximise_data();
     void onlyResizableWindowsMaximise();
     void windowsOpenWhereTheyWereLeft();
+    void aSecondOpeningComesBackWhereTheWindowWasLeft_data();
+    void aSecondOpeningComesBackWhereTheWindowWasLeft();
 };
 
 void X11WindowPlacesTest::initTestCase()
@@ -186,6 +193,40 @@ void X11WindowPlacesTest::windowsOpenWhereTheyWereLeft()
     Form7->makeVisible();
     QVERIFY(waitForActiveWindow(Form7));
     QTRY_COMPARE(Form7->pos(), viewPlace);
+    QVERIFY(program.errors.messages.isEmpty());
+}
+
+void X11WindowPlacesTest::aSecondOpeningComesBackWhereTheWindowWasLeft_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("moved"); // moved by the operator, or left where it first opened
+    for (int number : {2, 5, 7, 15})
+        for (bool moved : {false, true})
+            QTest::addRow("Form%d%s", number, moved ? ", moved" : "") << number << moved;
+}
+
+// Closed and opened again in the same run, a window comes back exactly where it was, not a frame's
+// height lower.
+void X11WindowPlacesTest::aSecondOpeningComesBackWhereTheWindowWasLeft()
+{
+    QFETCH(int, number);
+    QFETCH(bool, moved);
+    Program program;
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    TForm* window = form(number);
+    window->makeVisible();
+    QVERIFY(waitForActiveWindow(window));
+    const QPoint left = moved ? moveAndSettle(window, QPoint(300, 200)) : settledPlace(window);
+    const QRect inside = window->geometry();
+    for (int opening = 2; opening <= 3; ++opening) {
+        window->closeForm();
+        QVERIFY(waitForActiveWindow(Form1));
+        window->makeVisible();
+        QVERIFY(waitForActiveWindow(window));
+        QCOMPARE(settledPlace(window), left);
+        QCOMPARE(window->geometry(), inside);
+    }
     QVERIFY(program.errors.messages.isEmpty());
 }
 

@@ -106,8 +106,8 @@ BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.captio
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Enter looks the bid up; taking it up stays a deliberate click.
-    Button1->setDefault(true);
+    // Enter in the number field looks the bid up; Ctrl+Enter takes it up.
+    setLookupField(Edit1, Button1);
     setTabChain({Edit1, Button1, ComboBox1, Edit2, Edit3, Edit7, Edit4, Edit5, Edit6, BitBtn1, BitBtn2});
 
     on(Button1, &QPushButton::clicked, &BidAcceptanceForm::Button1Click);
@@ -115,6 +115,7 @@ BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.captio
     on(ComboBox1, &QComboBox::editTextChanged, &BidAcceptanceForm::ComboBox1Change);
     on(BitBtn1, &QPushButton::clicked, &BidAcceptanceForm::BitBtn1Click);
     on(BitBtn2, &QPushButton::clicked, &BidAcceptanceForm::BitBtn2Click);
+    setMainAction(BitBtn1);
 }
 
 // Each opening starts afresh; the counterparty picker follows the state list as it is now.
@@ -149,6 +150,7 @@ void BidAcceptanceForm::BitBtn1Click()
         throw Error(QStringLiteral("%1 не выбрано: выберите его из списка").arg(m_labels[CounterpartyHeading]->text()));
     takeUpBid(exchange, m_board, lookedUpBid, Edit7->text());
     closeForm();
+    showStatus(QStringLiteral("Заявка %1 принята: %2 — %3").arg(lookedUpBid).arg(Edit3->text(), Edit7->text()));
 }
 
 void BidAcceptanceForm::BitBtn2Click()

@@ -1,8 +1,10 @@
 #include "ui/BidEntry.h"
 
 #include "core/Bids.h"
+#include "core/NumberText.h"
 #include "core/TimeText.h"
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit17.h"
 
@@ -41,6 +43,10 @@ BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board bo
     Edit4 = makeEdit(this, "Edit4");
     Button1 = makeButton(this, "Button1", QStringLiteral("Принять"));
     Button2 = makeButton(this, "Button2", QStringLiteral("Отменить"));
+    m_resourceInfo = makeLabel(this, "ResourceInfo", QString(), {.color = Navy});
+    m_resourceInfo->setMinimumHeight(m_resourceInfo->fontMetrics().lineSpacing());
+    for (QLineEdit* number : {Edit5, Edit6, Edit1, Edit3, Edit4})
+        number->setAlignment(Qt::AlignRight);
     RadioButton1->setChecked(true);
     setPriceMode(true);
 
@@ -77,23 +83,26 @@ BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board bo
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(input);
+    layout->addWidget(m_resourceInfo);
     layout->addSpacing(12);
     layout->addLayout(preview);
     layout->addSpacing(8);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Enter computes the preview; posting it stays a deliberate click, so that a quantity changed after
-    // the last computation is never posted with a stale preview by a stray keystroke.
-    Button3->setDefault(true);
+    // Enter in the quantity computes the preview; posting it takes Ctrl+Enter or the button, so that a
+    // quantity changed after the last computation is never posted with a stale preview by a stray key.
+    setLookupField(Edit1, Button3);
     setTabChain({ComboBox1, ComboBox2, RadioButton1, Edit5, RadioButton2, Edit6, Edit1, Button3, Edit2, Edit3, Edit4,
                  Button1, Button2});
 
+    on(ComboBox2, &QComboBox::editTextChanged, &BidEntryForm::ComboBox2Change);
     on(RadioButton1, &QRadioButton::clicked, &BidEntryForm::RadioButton1Click);
     on(RadioButton2, &QRadioButton::clicked, &BidEntryForm::RadioButton2Click);
     on(Button3, &QPushButton::clicked, &BidEntryForm::Button3Click);
     on(Button1, &QPushButton::clicked, &BidEntryForm::Button1Click);
     on(Button2, &QPushButton::clicked, &BidEntryForm::Button2Click);
+    setMainAction(Button1);
     on(&stateListNews(), &StateListNews::stateListChanged, &BidEntryForm::followStateList);
 }
 
@@ -110,9 +119,55 @@ void BidEntryForm::FormActivate()
     RadioButton1->setChecked(true);
     setPriceMode(true);
     ComboBox2->setCurrentIndex(-1);
+    ComboBox2Change();
     for (QLineEdit* edit : {Edit2, Edit1, Edit3, Edit4, Edit5, Edit6})
         edit->clear();
     reloadStatePicker(ComboBox1);
+}
+
+// The best bid of a board for the resource: the lowest price of one unit on the sale board, the
+// highest on the purchase board.
+namespace {
+
+QString bestBid(Board board, const QString& resource)
+{
+    const zayavka* best = nullptr;
+    double bestUnit = 0;
+    exchange.forEachBid(board, [&](const zayavka& bid) {
+        if (bid.resource != resource || bid.quantity <= 0)
+            return;
+        const double unit = bid.price / bid.quantity;
+        if (!best || (board == Board::Sell ? unit < bestUnit : unit > bestUnit)) {
+            best = &bid;
+            bestUnit = unit;
+        }
+    });
+    if (!best)
+        return QStringLiteral("нет");
+    return QStringLiteral("%1 за ед. (заявка %2)").arg(floatToText(bestUnit)).arg(best->number);
+}
+
+} // namespace
+
+void BidEntryForm::ComboBox2Change()
+{
+    const int k = ComboBox2->findText(ComboBox2->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) + 1;
+    if (k == 0) {
+        m_resourceInfo->clear();
+        return;
+    }
+    const QString resource = resourceName(k);
+    m_resourceInfo->setText(
+        QStringLiteral("Мир.цена %1; лучшая продажа: %2; лучшая покупка: %3")
+            .arg(floatToText(exchange.worldPrices[k]), bestBid(Board::Sell, resource), bestBid(Board::Buy, resource)));
+}
+
+// Posting takes a computed preview.
+QString BidEntryForm::mainActionBlocked() const
+{
+    if (Edit2->text().isEmpty() && Edit3->text().isEmpty() && Edit4->text().isEmpty())
+        return QStringLiteral("Заявка не рассчитана: нажмите Enter в поле «%1»").arg(Label2->text());
+    return {};
 }
 
 void BidEntryForm::RadioButton1Click()
@@ -130,9 +185,9 @@ void BidEntryForm::RadioButton2Click()
 void BidEntryForm::Button3Click()
 {
     if (RadioButton1->isChecked())
-        Edit6->setText(unitPriceText({Edit5->text(), RadioButton1->text()}, {Edit1->text(), Label2->text()}));
+        Edit6->setText(unitPriceText({Edit5->text(), plainCaption(RadioButton1)}, {Edit1->text(), Label2->text()}));
     else if (RadioButton2->isChecked())
-        Edit5->setText(totalPriceText({Edit6->text(), RadioButton2->text()}, {Edit1->text(), Label2->text()}));
+        Edit5->setText(totalPriceText({Edit6->text(), plainCaption(RadioButton2)}, {Edit1->text(), Label2->text()}));
     Edit2->setText(selectedText(ComboBox2));
     Edit3->setText(Edit1->text());
     Edit4->setText(Edit5->text());
@@ -141,10 +196,14 @@ void BidEntryForm::Button3Click()
 // Posts the preview as it stands, hand edits included, as the next bid of this window's board.
 void BidEntryForm::Button1Click()
 {
-    postBid(exchange, m_board,
-            bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(), {Edit3->text(), Label6->text()},
-                         {Edit4->text(), Label7->text()}));
+    const zayavka bid = bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(),
+                                     {Edit3->text(), Label6->text()}, {Edit4->text(), Label7->text()});
+    const std::int32_t n = postBid(exchange, m_board, bid);
     closeForm();
+    showStatus(QStringLiteral("Заявка %1 выставлена %2: %3, %4, %5 шт., цена %6")
+                   .arg(n)
+                   .arg(m_board == Board::Buy ? QStringLiteral("на покупку") : QStringLiteral("на продажу"), bid.state,
+                        bid.resource, intToText(bid.quantity), floatToText(bid.price)));
 }
 
 void BidEntryForm::followStateList()

@@ -39,11 +39,15 @@ public:
     QPushButton* Button2;       // "Отменить"
 
     Board board() const { return m_board; }
+    // The picked resource's world price and the best bid for it on each board, so that the operator
+    // prices the bid without leaving the window; empty while no resource is picked.
+    QLabel* resourceInfo() const { return m_resourceInfo; }
 
 public slots:
     void FormActivate() override;
     // The state list was reread: the window starts afresh with the new list and closes.
     void followStateList();
+    void ComboBox2Change();
     void RadioButton1Click();
     void RadioButton2Click();
     void Button3Click();
@@ -52,11 +56,13 @@ public slots:
 
 protected:
     BidEntryForm(const QString& caption, const QString& name, Board board);
+    QString mainActionBlocked() const override;
 
 private:
     void setPriceMode(bool wholeLot);
 
     Board m_board;
+    QLabel* m_resourceInfo;
 };
 
 } // namespace birzha

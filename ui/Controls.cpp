@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include "core/DataFiles.h"
+#include "ui/Mnemonics.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -45,8 +46,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const Look& look)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
+    button->setText(withMnemonic(parent->window()->objectName(), button->objectName(), text));
     button->setAutoDefault(false);
     applyLook(button, look);
     return button;
@@ -90,8 +92,9 @@ QComboBox* makeCombo(QWidget* parent, const char* name, const QStringList& items
 
 QRadioButton* makeRadio(QWidget* parent, const char* name, const QString& text)
 {
-    auto* radio = new QRadioButton(text, parent);
+    auto* radio = new QRadioButton(parent);
     radio->setObjectName(QString::fromLatin1(name));
+    radio->setText(withMnemonic(parent->window()->objectName(), radio->objectName(), text));
     return radio;
 }
 
@@ -110,6 +113,24 @@ void setAlarm(QLineEdit* edit, bool alarm)
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, alarm ? QColor(Qt::red) : QColor(Qt::white));
     edit->setPalette(palette);
+}
+
+QLabel* makeReasonLine(QWidget* parent, QLineEdit* field)
+{
+    auto* line = new QLabel(parent);
+    line->setObjectName(field->objectName() + QStringLiteral("Reason"));
+    applyLook(line, {.color = Maroon});
+    line->setWordWrap(true);
+    // The room for one line is kept, so that a reason coming or going never resizes the window.
+    line->setMinimumHeight(line->fontMetrics().lineSpacing());
+    return line;
+}
+
+void showReason(QLineEdit* field, QLabel* line, const QString& reason)
+{
+    setAlarm(field, !reason.isEmpty());
+    field->setToolTip(reason);
+    line->setText(reason);
 }
 
 bool hasAlarm(const QLineEdit* edit)

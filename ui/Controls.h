@@ -35,7 +35,8 @@ inline const Look Bold{.bold = true};
 
 void applyLook(QWidget* widget, const Look& look);
 
-// Controls carry their positional names (Button1, Edit3, ...) as objectName.
+// Controls carry their positional names (Button1, Edit3, ...) as objectName. A button's caption gets
+// its Alt-letter from the table of ui/Mnemonics (its window must be named first).
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const Look& look = {});
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const Look& look = {});
 QLineEdit* makeEdit(QWidget* parent, const char* name);
@@ -51,6 +52,12 @@ void setTabChain(std::initializer_list<QWidget*> chain);
 // Paints an edit red (a value the operator must change) or back to white.
 void setAlarm(QLineEdit* edit, bool alarm);
 bool hasAlarm(const QLineEdit* edit);
+// The line beside a field that says why its value is refused (named after the field: "Edit3Reason"),
+// so that the reason is read without the pointer; empty while the value is fine.
+QLabel* makeReasonLine(QWidget* parent, QLineEdit* field);
+// Shows a field check's outcome: red with the reason beside it (and as its tooltip), or white and no
+// reason.
+void showReason(QLineEdit* field, QLabel* line, const QString& reason);
 
 // Replaces the items of a state picker with the names, in order, leaving no item selected and the
 // typed text as it was.

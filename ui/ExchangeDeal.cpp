@@ -1,9 +1,11 @@
 #include "ui/ExchangeDeal.h"
 
 #include "core/DataFiles.h"
+#include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/TimeText.h"
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit17.h"
 
@@ -66,10 +68,11 @@ ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), 
 
     m_paymentCaption = makeLabel(this, kind.paymentCaptionName, kind.paymentCaption);
     Edit4 = makeEdit(this, "Edit4");
+    m_paymentNote = makeLabel(this, "Edit4Note", QString(), {.color = Maroon});
+    m_paymentNote->setMinimumHeight(m_paymentNote->fontMetrics().lineSpacing());
+    Edit3->setAlignment(Qt::AlignRight);
     BitBtn1 = makeButton(this, "BitBtn1", kind.bookText, {.color = Green, .bold = true});
     BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отмена"), {.color = Red, .bold = true});
-    // Enter books the order once the payment-order number is typed; a refused quantity disables it.
-    BitBtn1->setDefault(true);
 
     auto* resource = new QGridLayout(GroupBox1);
     resource->addWidget(Label3, 0, 0);
@@ -82,6 +85,8 @@ ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), 
     resource->addWidget(RzLabel2, 2, 1);
     resource->addWidget(m_priceCaption, 2, 2);
     resource->addWidget(RzLabel3, 2, 3);
+    m_quantityReason = makeReasonLine(GroupBox1, Edit3);
+    resource->addWidget(m_quantityReason, 3, 0, 1, 4);
 
     auto* state = new QHBoxLayout;
     state->addWidget(Label2);
@@ -99,6 +104,7 @@ ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), 
     layout->addLayout(state);
     layout->addWidget(GroupBox1);
     layout->addLayout(payment);
+    layout->addWidget(m_paymentNote);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -107,8 +113,11 @@ ExchangeDealForm::ExchangeDealForm(const DealKind& kind) : TForm(kind.caption), 
     // The picker's text changes both when an item is picked and when a name is typed.
     on(ComboBox2, &QComboBox::editTextChanged, &ExchangeDealForm::ComboBox2Change);
     on(Edit3, &QLineEdit::textChanged, &ExchangeDealForm::Edit3Change);
+    on(Edit4, &QLineEdit::textChanged, &ExchangeDealForm::Edit4Change);
     on(BitBtn1, &QPushButton::clicked, &ExchangeDealForm::BitBtn1Click);
     on(BitBtn2, &QPushButton::clicked, &ExchangeDealForm::BitBtn2Click);
+    // Ctrl+Enter books; Enter in a field only moves on, so that no keystroke books by surprise.
+    setMainAction(BitBtn1);
     on(&stateListNews(), &StateListNews::stateListChanged, &ExchangeDealForm::followStateList);
 }
 
@@ -125,6 +134,7 @@ void ExchangeDealForm::FormActivate()
 {
     guarded([this] { showFigures(); }); // a file that cannot be read is reported; the refill still runs
     Edit3Change();
+    Edit4Change(); // a number kept from the last booking is in the book now
     reloadStatePicker(ComboBox1);
 }
 
@@ -147,8 +157,29 @@ void ExchangeDealForm::Edit3Change()
         RzLabel2->setText(check.sum);
     const QString reason = quantityProblem(check);
     BitBtn1->setEnabled(reason.isEmpty());
-    setAlarm(Edit3, !reason.isEmpty());
-    Edit3->setToolTip(reason);
+    showReason(Edit3, m_quantityReason, reason);
+}
+
+// A payment order pays for one order: a number already in the order book is most likely left from
+// the last booking. The window says which order carries it, and books all the same.
+void ExchangeDealForm::Edit4Change()
+{
+    const QString typed = Edit4->text().trimmed();
+    QString note;
+    for (int n = 1; !typed.isEmpty() && n < exchange.nextOrder && n <= OrderSlots; ++n) {
+        if (exchange.orders[n].paymentOrder.trimmed() == typed) {
+            note = QStringLiteral("Платежка %1 уже есть в заказе %2").arg(typed).arg(n);
+            break;
+        }
+    }
+    m_paymentNote->setText(note);
+}
+
+QString ExchangeDealForm::mainActionBlocked() const
+{
+    if (BitBtn1->isEnabled())
+        return {};
+    return QStringLiteral("«%1» недоступно: %2").arg(plainCaption(BitBtn1).trimmed(), m_quantityReason->text());
 }
 
 // The quota and world price of the picked resource exactly as the files hold them. The labels are
@@ -205,8 +236,12 @@ void ExchangeDealForm::BitBtn1Click()
                                       .sum = RzLabel2->text(),
                                       .sumField = Label5->text(),
                                       .paymentOrder = Edit4->text()});
-    bookOrder(exchange, order, {Label2->text(), m_paymentCaption->text()});
+    const std::int32_t n = bookOrder(exchange, order, {Label2->text(), m_paymentCaption->text()});
     closeForm();
+    showStatus(QStringLiteral("Заказ %1 забронирован: %2, %3, %4 шт., сумма %5, платежка %6")
+                   .arg(n)
+                   .arg(order.state, order.operation, intToText(order.quantity), floatToText(order.price),
+                        order.paymentOrder));
 }
 
 void ExchangeDealForm::followStateList()

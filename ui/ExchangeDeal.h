@@ -60,10 +60,18 @@ public slots:
     void followStateList();
     void ComboBox2Change();
     void Edit3Change();
+    void Edit4Change();
     void BitBtn1Click();
     void BitBtn2Click();
 
+    // Why the quantity cannot be booked, beside its field; and the order that already carries the
+    // typed payment-order number, beside that field (a note: the booking is not refused).
+    QLabel* quantityReason() const { return m_quantityReason; }
+    QLabel* paymentNote() const { return m_paymentNote; }
+
 protected:
+    QString mainActionBlocked() const override;
+
     QLabel* m_priceCaption;
     QLabel* m_paymentCaption;
 
@@ -72,6 +80,8 @@ private:
     QString quantityProblem(const QuantityCheck& check) const;
 
     DealKind m_kind;
+    QLabel* m_quantityReason;
+    QLabel* m_paymentNote;
     QString m_figuresError; // why the picked resource's figures could not be read, empty when they were
 };
 

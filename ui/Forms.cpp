@@ -1,26 +1,36 @@
 #include "ui/Forms.h"
 
 #include "core/Journal.h"
+#include "core/SettingsFile.h"
+#include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHash>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
+#include <QShortcut>
 #include <QSpacerItem>
-#include <QStandardPaths>
+#include <QTranslator>
 #include <QWindow>
+#include <cstdio>
 
 namespace birzha {
 
 namespace {
 
 TForm* s_lastActive = nullptr;
+int s_errorsReported = 0; // tells a handler whether what it called was refused
 
 // Room that a window manager's title bar takes beside the title: the icon and the frame's buttons.
 constexpr int TitleBarRoom = 160;
@@ -59,17 +69,18 @@ void showErrorBox(const QString& message, const QString& detail)
     box.exec();
 }
 
-bool askInBox(const QString& question, const QString& detail)
+bool askInBox(const QString& question, const QString& detail, bool yesIsSafe)
 {
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(QMessageBox::Question, QStringLiteral("БИРЖА"), question, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setObjectName(QStringLiteral("ConfirmBox"));
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Нет"));
     // What follows cannot be undone: Enter and Escape both keep things as they are.
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
+    const QMessageBox::StandardButton safe = yesIsSafe ? QMessageBox::Yes : QMessageBox::No;
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
     box.setInformativeText(detail);
     widenForTitle(box);
     return box.exec() == QMessageBox::Yes;
@@ -83,17 +94,43 @@ struct WindowPlaces
     QHash<QString, QRect> places; // the window's inside (QWidget::geometry), by window name
 };
 
+// A window's place in the settings file: "<window>.place=<x> <y> <width> <height>".
+const QString PlaceKey = QStringLiteral(".place");
+
+QRect placeFromText(const QString& text)
+{
+    const QStringList parts = text.split(u' ');
+    if (parts.size() != 4)
+        return {};
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+QString placeText(const QRect& place)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+}
+
 WindowPlaces& windowPlaces()
 {
     static WindowPlaces places;
     if (!places.loaded) {
         places.loaded = true;
-        const QSettings file(windowPlacesFile(), QSettings::IniFormat);
-        const QStringList names = file.childGroups();
-        for (const QString& name : names) {
-            const QRect place = file.value(name + QStringLiteral("/place")).toRect();
+        const SettingsFile& file = consoleSettings();
+        if (!file.note().isEmpty())
+            std::fprintf(stderr, "%s\n", file.note().toLocal8Bit().constData());
+        for (auto it = file.values().cbegin(); it != file.values().cend(); ++it) {
+            if (!it.key().endsWith(PlaceKey))
+                continue;
+            const QRect place = placeFromText(it.value());
             if (place.isValid())
-                places.places.insert(name, place);
+                places.places.insert(it.key().chopped(PlaceKey.size()), place);
         }
     }
     return places;
@@ -117,10 +154,21 @@ bool onSomeScreen(const QRect& place)
 
 } // namespace
 
+bool speakRussian()
+{
+    static QTranslator translator;
+    if (!translator.isEmpty())
+        return true;
+    if (!translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
+
 QString windowPlacesFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/birzha/windows.conf");
+    return consoleSettings().path();
 }
 
 void saveWindowPlaces()
@@ -128,16 +176,19 @@ void saveWindowPlaces()
     WindowPlaces& memory = windowPlaces();
     if (!memory.changed)
         return;
-    QSettings file(windowPlacesFile(), QSettings::IniFormat);
+    SettingsFile& file = consoleSettings();
     for (auto it = memory.places.cbegin(); it != memory.places.cend(); ++it)
-        file.setValue(it.key() + QStringLiteral("/place"), it.value());
-    file.sync();
+        file.setValue(it.key() + PlaceKey, placeText(it.value()));
+    // A place that cannot be kept costs nothing: the window opens at its default place next time.
+    if (file.changed())
+        file.save();
     memory.changed = false;
 }
 
 void forgetWindowPlaces()
 {
     windowPlaces() = WindowPlaces{};
+    consoleSettings().load();
 }
 
 ErrorSink setErrorSink(ErrorSink sink)
@@ -147,6 +198,7 @@ ErrorSink setErrorSink(ErrorSink sink)
 
 void reportError(const QString& message, const QString& detail)
 {
+    ++s_errorsReported;
     if (errorSink())
         errorSink()(message, detail);
     else
@@ -158,17 +210,82 @@ ConfirmSink setConfirmSink(ConfirmSink sink)
     return std::exchange(confirmSink(), std::move(sink));
 }
 
-bool confirm(const QString& question, const QString& detail)
+bool confirm(const QString& question, const QString& detail, bool yesIsSafe)
 {
     if (confirmSink())
         return confirmSink()(question, detail);
-    return askInBox(question, detail);
+    return askInBox(question, detail, yesIsSafe);
 }
 
 TForm::TForm(const QString& caption)
 {
     setWindowTitle(caption);
     setModal(false);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { enterPressed(); });
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { mainActionPressed(); });
+}
+
+void TForm::setLookupField(QWidget* field, QAbstractButton* lookup)
+{
+    m_lookups.append({field, lookup});
+}
+
+void TForm::setMainAction(QAbstractButton* button)
+{
+    m_mainAction = button;
+    if (m_actionNote)
+        return;
+    m_actionNote = makeLabel(this, "ActionNote", QString(), {.color = Maroon, .bold = true});
+    m_actionNote->setWordWrap(true);
+    m_actionNote->hide();
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->addWidget(m_actionNote);
+    else if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(m_actionNote, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+void TForm::enterPressed()
+{
+    QWidget* focus = focusWidget();
+    if (!focus)
+        return;
+    if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
+        const bool choice = button->isCheckable();
+        guarded([button] { button->click(); });
+        if (choice) // a choice made, the next field follows
+            focusNextChild();
+        return;
+    }
+    // The box of a drop-down list is its own field.
+    QWidget* field = qobject_cast<QComboBox*>(focus->parentWidget()) ? focus->parentWidget() : focus;
+    QAbstractButton* lookup = nullptr;
+    for (const auto& [f, button] : std::as_const(m_lookups))
+        if (f == field)
+            lookup = button;
+    if (lookup && lookup->isEnabled() && lookup->isVisible()) {
+        const int refused = s_errorsReported;
+        lookup->click();
+        if (s_errorsReported != refused)
+            return; // the operator mends the number where it is
+    }
+    focusNextChild();
+    if (lookup && focusWidget() == lookup)
+        focusNextChild(); // the number is looked up already
+}
+
+void TForm::mainActionPressed()
+{
+    if (!m_mainAction)
+        return;
+    QString why = mainActionBlocked();
+    if (why.isEmpty() && (!m_mainAction->isVisible() || !m_mainAction->isEnabled()))
+        why = QStringLiteral("«%1» сейчас недоступно").arg(plainCaption(m_mainAction).trimmed());
+    m_actionNote->setText(why);
+    m_actionNote->setVisible(!why.isEmpty());
+    if (why.isEmpty())
+        m_mainAction->click();
 }
 
 void TForm::setFrame(Frame frame)
@@ -329,6 +446,8 @@ bool TForm::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && s_lastActive != this) {
         s_lastActive = this;
+        if (m_actionNote)
+            m_actionNote->hide();
         guarded([this] { FormActivate(); });
         resetTabStops();
         if (!m_isMain)

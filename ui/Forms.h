@@ -3,11 +3,14 @@
 #include "core/Error.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <functional>
 #include <new>
 #include <utility>
 
 class QAbstractButton;
+class QLabel;
 
 namespace birzha {
 
@@ -22,7 +25,8 @@ void reportError(const QString& message, const QString& detail = {});
 // rule as the error sink.
 using ConfirmSink = std::function<bool(const QString& question, const QString& detail)>;
 ConfirmSink setConfirmSink(ConfirmSink sink);
-bool confirm(const QString& question, const QString& detail = {});
+// Enter and Escape give the safe answer: "Нет", or "Да" where yes keeps things as they are.
+bool confirm(const QString& question, const QString& detail = {}, bool yesIsSafe = false);
 
 // The one error guard: every handler runs inside it. An error stops the handler where it was
 // raised and its message goes to the error sink; nothing escapes into the event loop.
@@ -41,6 +45,10 @@ template <class F> void guarded(F&& handler) noexcept
     }
 }
 
+// Says in the main window's status line what the last action did ("Заказ 12 забронирован: ..."), from
+// the window where it was done; nothing while there is no main window.
+void showStatus(const QString& text);
+
 // Where each window was last left, by window name (objectName). During a run the places are kept in
 // memory: a window records its place when it hides, or when it is destroyed while still visible, and
 // takes its recorded place back the first time it is shown. They are read from windowPlacesFile() at
@@ -48,6 +56,11 @@ template <class F> void guarded(F&& handler) noexcept
 // The file is the user's configuration (~/.config/birzha/windows.conf unless XDG_CONFIG_HOME says
 // otherwise), never the data folder.
 QString windowPlacesFile();
+
+// The console speaks Russian everywhere, whatever the system's language: Qt's own dialogs and buttons
+// (the file dialog of the journal export, standard buttons) take Qt's Russian translations, loaded
+// from Qt's translations folder. False when they cannot be found there.
+bool speakRussian();
 void saveWindowPlaces();
 // Drops the places held in memory, so that the next window shown reads the file again.
 void forgetWindowPlaces();
@@ -93,6 +106,17 @@ public:
     void setFirstField(QWidget* field) { m_firstField = field; }
     QWidget* firstField() const;
 
+    // The keyboard. Enter never acts by surprise: in a field it moves to the next field, after looking
+    // the number up in a field that looks one up (setLookupField); on a button it presses the button.
+    // Ctrl+Enter performs the window's main action (setMainAction) when it can be performed, and
+    // otherwise says why in a line of the window; the action's own confirmation guards what cannot be
+    // undone.
+    void setLookupField(QWidget* field, QAbstractButton* lookup);
+    void setMainAction(QAbstractButton* button);
+    // The line where the window says why Ctrl+Enter did nothing; nullptr while the window has no main
+    // action.
+    QLabel* actionNote() const { return m_actionNote; }
+
     // Connects a signal to a handler of this window through the error guard.
     template <class Sender, class Signal, class Form> void on(Sender* sender, Signal signal, void (Form::*handler)())
     {
@@ -113,6 +137,10 @@ public slots:
     virtual void FormActivate() {}
 
 protected:
+    // Why the main action cannot be performed now, empty when it can; a disabled or hidden button
+    // cannot be pressed whatever this says.
+    virtual QString mainActionBlocked() const { return {}; }
+
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -123,6 +151,8 @@ protected:
     void setFrame(Frame frame);
 
 private:
+    void enterPressed();
+    void mainActionPressed();
     void focusFirstField();
     // A set of exclusive buttons (radio buttons of one parent) is one tab stop, at its checked button.
     // The toolkit moves that stop only when a button of the set takes the focus, so a choice put back
@@ -133,6 +163,9 @@ private:
 
     TForm* m_returnWindow = nullptr;
     QWidget* m_firstField = nullptr;
+    QList<QPair<QWidget*, QAbstractButton*>> m_lookups;
+    QAbstractButton* m_mainAction = nullptr;
+    QLabel* m_actionNote = nullptr;
     bool m_isMain = false;
     bool m_placeTaken = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/JournalWindow.h"
 
+#include "core/JournalFollower.h"
 #include "core/NumberText.h"
 #include "ui/Controls.h"
 #include "ui/PriceChart.h"
@@ -23,110 +24,41 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 #include <set>
+#include <span>
 
 using namespace birzha;
 
 birzha::LazyForm<TJournalForm> FormJournal;
 
-namespace birzha {
-
-bool JournalFilter::accepts(const JournalEvent& event) const
+QRect birzha::journalWindowPlace(const QRect& area, const QRect& main, int column, QSize preferred, QSize minimum)
 {
-    if (kind && event.kind != *kind)
-        return false;
-    if (!state.isEmpty() && event.state != state && event.counterparty != state)
-        return false;
-    return resource.isEmpty() || event.resource == resource;
-}
-
-JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-void JournalModel::setEvents(std::vector<JournalEvent> events)
-{
-    beginResetModel();
-    m_events = std::move(events);
-    refilter();
-    endResetModel();
-}
-
-void JournalModel::setFilter(const JournalFilter& filter)
-{
-    beginResetModel();
-    m_filter = filter;
-    refilter();
-    endResetModel();
-}
-
-void JournalModel::refilter()
-{
-    m_rows.clear();
-    m_rows.reserve(m_events.size());
-    for (int i = static_cast<int>(m_events.size()); i-- > 0;)
-        if (m_filter.accepts(m_events[static_cast<std::size_t>(i)]))
-            m_rows.push_back(i);
-}
-
-std::vector<JournalEvent> JournalModel::shownEvents() const
-{
-    std::vector<JournalEvent> shown;
-    shown.reserve(m_rows.size());
-    for (int i : m_rows)
-        shown.push_back(m_events[static_cast<std::size_t>(i)]);
-    return shown;
-}
-
-int JournalModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
-int JournalModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : JournalColumnCount;
-}
-
-QVariant JournalModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const auto column = static_cast<JournalColumn>(index.column());
-    const bool numeric = column == JournalColumn::Number || column == JournalColumn::Quantity ||
-                         column == JournalColumn::Price || column == JournalColumn::OldValue ||
-                         column == JournalColumn::NewValue;
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(
-            Qt::Alignment(numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
-    if (role != Qt::DisplayRole)
-        return {};
-    const JournalEvent& event = eventAt(index.row());
-    // Amounts are shown as the console shows numbers, with the system's decimal separator.
-    switch (column) {
-    case JournalColumn::Price:
-        return event.quantity == 0 && event.price == 0 ? QString() : floatToText(event.price);
-    case JournalColumn::OldValue:
-        return event.oldValue ? floatToText(*event.oldValue) : QString();
-    case JournalColumn::NewValue:
-        return event.newValue ? floatToText(*event.newValue) : QString();
-    default:
-        return event.cell(column);
+    constexpr int Gap = 12;
+    QSize size = preferred.boundedTo(area.size() - QSize(40, 80)).expandedTo(minimum);
+    const int top = std::clamp(main.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    const int right = area.right() - main.right() - 2 * Gap; // room to the right of the main window
+    const int left = column - area.left() - Gap;             // room from the screen's left edge to the column
+    if (right >= minimum.width()) {
+        size.setWidth(std::min(size.width(), right));
+        return {QPoint(main.right() + 1 + Gap, top), size};
     }
+    if (left >= minimum.width()) {
+        size.setWidth(std::min(size.width(), left));
+        return {QPoint(area.left(), top), size};
+    }
+    // A screen too small for both: the window stays on it, over the main window.
+    return {QPoint(area.left(), top), size.boundedTo(area.size())};
 }
-
-QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return journalColumnTitle(static_cast<JournalColumn>(section));
-    return section + 1;
-}
-
-} // namespace birzha
 
 namespace {
 
-constexpr std::array<int, JournalColumnCount> ColumnWidths{80, 64, 150, 70, 50, 90, 130, 130, 170, 60, 90, 90, 90, 90};
+// Characters of a number as the journal holds it: every digit it needs.
+qsizetype numberLength(double value)
+{
+    char buffer[64];
+    return std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer;
+}
 
 } // namespace
 
@@ -142,7 +74,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
         picker->setEditable(false);
         // The filters keep a modest width whatever names they hold, so the window fits a small screen.
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        picker->setMinimumContentsLength(14);
+        picker->setMinimumContentsLength(10);
     }
     ExportButton = makeButton(this, "ExportButton", QStringLiteral("Экспорт в CSV…"));
     CountLabel = makeLabel(this, "CountLabel", {});
@@ -167,8 +99,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     EventTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     EventTable->verticalHeader()->setDefaultSectionSize(EventTable->fontMetrics().height() + 4);
     EventTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int c = 0; c < JournalColumnCount; ++c)
-        EventTable->setColumnWidth(c, ColumnWidths[static_cast<std::size_t>(c)]);
+    fitColumns();
     EventTable->viewport()->installEventFilter(this);
 
     ChartResource = makeCombo(this, "ChartResource", resourceNames());
@@ -178,7 +109,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     PriceChart = new QChartView(m_chart, this);
     PriceChart->setObjectName(QStringLiteral("PriceChart"));
     PriceChart->setRenderHint(QPainter::Antialiasing);
-    PriceChart->setMinimumSize(320, 300);
+    PriceChart->setMinimumSize(240, 260);
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Событие:"), this));
@@ -216,12 +147,21 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
-    // Wide enough for every column beside the chart, but never wider than the screen: the close
-    // button stays within reach on a small one.
-    QSize size(1400, 640);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
-    resize(size);
+    // Wide enough for every column beside the chart, but never wider than the screen; beside the
+    // main window's column of buttons, so that every one of them stays within reach.
+    const QScreen* screen = Form1 ? Form1->screen() : QGuiApplication::primaryScreen();
+    if (screen && Form1 && Form1->isVisible()) {
+        const QRect place =
+            journalWindowPlace(screen->availableGeometry(), Form1->frameGeometry(),
+                               Form1->Button14->mapToGlobal(QPoint(0, 0)).x(), QSize(1400, 640), minimumSizeHint());
+        resize(place.size());
+        move(place.topLeft());
+    } else {
+        QSize size(1400, 640);
+        if (screen)
+            size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
+        resize(size);
+    }
 
     chooseExportFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт журнала"),
@@ -251,41 +191,139 @@ void TJournalForm::fillPicker(QComboBox* picker, const QString& all, const QStri
 
 void TJournalForm::FormActivate()
 {
-    JournalReading reading = readJournal();
+    JournalFollower& journal = consoleJournal();
+    journal.refresh();
+    const bool rebuilt = journal.generation() != m_generation || journal.events().size() < m_noted;
+    if (rebuilt) {
+        m_generation = journal.generation();
+        m_noted = 0;
+        m_states.clear();
+        m_otherResources.clear();
+        m_lastMoved.clear();
+        m_longest = {};
+        m_history.clear();
+        m_historyOf.clear();
+    }
+    const std::size_t from = m_noted;
+    const bool newItems = note(from);
+    const bool changed = rebuilt || m_noted > from;
 
     // The pickers offer what the journal holds: every state that took part, and the resources of the
     // catalogue followed by any other name a bid or a hand-edited order carried.
-    std::set<QString> states;
-    std::set<QString> otherResources;
-    const QStringList& catalogue = resourceNames();
-    for (const JournalEvent& event : reading.events) {
-        if (!event.state.isEmpty())
-            states.insert(event.state);
-        if (!event.counterparty.isEmpty())
-            states.insert(event.counterparty);
-        if (!event.resource.isEmpty() && !catalogue.contains(event.resource))
-            otherResources.insert(event.resource);
+    if (newItems || rebuilt) {
+        QStringList resources = resourceNames();
+        for (const QString& name : m_otherResources)
+            resources << name;
+        fillPicker(StateFilter, QStringLiteral("Все государства"), QStringList(m_states.begin(), m_states.end()));
+        fillPicker(ResourceFilter, QStringLiteral("Все ресурсы"), resources);
     }
-    QStringList resources = catalogue;
-    for (const QString& name : otherResources)
-        resources << name;
-    fillPicker(StateFilter, QStringLiteral("Все государства"), QStringList(states.begin(), states.end()));
-    fillPicker(ResourceFilter, QStringLiteral("Все ресурсы"), resources);
-
-    if (!m_chartPicked) {
-        const auto moved = std::find_if(reading.events.rbegin(), reading.events.rend(), [](const JournalEvent& e) {
-            return (e.kind == EventKind::OrderCompleted || e.kind == EventKind::PriceChanged) &&
-                   resourceNames().contains(e.resource);
-        });
-        if (moved != reading.events.rend()) {
-            const QSignalBlocker quiet(ChartResource);
-            ChartResource->setCurrentIndex(ChartResource->findText(moved->resource, Qt::MatchExactly));
-        }
+    if (!m_chartPicked && !m_lastMoved.isEmpty() && m_lastMoved != ChartResource->currentText()) {
+        const QSignalBlocker quiet(ChartResource);
+        ChartResource->setCurrentIndex(ChartResource->findText(m_lastMoved, Qt::MatchExactly));
     }
 
-    m_model->setEvents(std::move(reading.events));
+    m_model->take(journal);
+    if (changed)
+        fitColumns();
+    // A filter that a refilled picker changed applies now; otherwise the model took the new rows.
     FilterChange();
-    ChartResourceChange();
+    if (changed || m_historyOf != ChartResource->currentText())
+        ChartResourceChange();
+}
+
+bool TJournalForm::note(std::size_t from)
+{
+    const std::vector<JournalEvent>& events = consoleJournal().events();
+    const QStringList& catalogue = resourceNames();
+    const std::size_t statesBefore = m_states.size();
+    const std::size_t othersBefore = m_otherResources.size();
+    auto longest = [this](JournalColumn column, qsizetype length) {
+        qsizetype& l = m_longest[static_cast<std::size_t>(column)];
+        l = std::max(l, length);
+    };
+    for (std::size_t i = from; i < events.size(); ++i) {
+        const JournalEvent& event = events[i];
+        if (!event.state.isEmpty())
+            m_states.insert(event.state);
+        if (!event.counterparty.isEmpty())
+            m_states.insert(event.counterparty);
+        if (!event.resource.isEmpty() && !catalogue.contains(event.resource))
+            m_otherResources.insert(event.resource);
+        if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) &&
+            catalogue.contains(event.resource))
+            m_lastMoved = event.resource;
+        if (event.number != 0)
+            longest(JournalColumn::Number, numberLength(event.number));
+        longest(JournalColumn::RecordTime, event.recordTime.size());
+        longest(JournalColumn::PaymentOrder, event.paymentOrder.size());
+        if (event.quantity != 0 || event.price != 0) {
+            longest(JournalColumn::Quantity, numberLength(event.quantity));
+            longest(JournalColumn::Price, numberLength(event.price));
+        }
+        if (event.oldValue)
+            longest(JournalColumn::OldValue, numberLength(*event.oldValue));
+        if (event.newValue)
+            longest(JournalColumn::NewValue, numberLength(*event.newValue));
+    }
+    if (m_historyOf == ChartResource->currentText())
+        appendPriceHistory(m_history, std::span(events).subspan(from), m_historyOf);
+    m_noted = events.size();
+    return m_states.size() != statesBefore || m_otherResources.size() != othersBefore;
+}
+
+// Each column as wide as its title or its longest entry. Names are measured as they are (there are few
+// of them); numbers and the other free texts by their count of characters, as digits.
+void TJournalForm::fitColumns()
+{
+    const QFontMetrics metrics = EventTable->fontMetrics();
+    const QFontMetrics header = EventTable->horizontalHeader()->fontMetrics();
+    constexpr int Padding = 16;
+    const int MaxWidth = metrics.horizontalAdvance(QLatin1Char('x')) * 40;
+    auto widest = [&metrics](const auto& texts) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = std::max(width, metrics.horizontalAdvance(text));
+        return width;
+    };
+    QStringList kinds;
+    for (int k = 0; k < EventKindCount; ++k)
+        kinds << eventKindName(static_cast<EventKind>(k));
+    QStringList resources = resourceNames();
+    for (const QString& name : m_otherResources)
+        resources << name;
+    const int digit = metrics.horizontalAdvance(QStringLiteral("0"));
+    for (int c = 0; c < JournalColumnCount; ++c) {
+        const auto column = static_cast<JournalColumn>(c);
+        int width = 0;
+        switch (column) {
+        case JournalColumn::Date:
+            width = metrics.horizontalAdvance(QStringLiteral("0000-00-00"));
+            break;
+        case JournalColumn::Time:
+            width = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
+            break;
+        case JournalColumn::Kind:
+            width = widest(kinds);
+            break;
+        case JournalColumn::Board:
+            width = widest(QStringList{QStringLiteral("Продажа"), QStringLiteral("Покупка")});
+            break;
+        case JournalColumn::State:
+        case JournalColumn::Counterparty:
+            width = widest(m_states);
+            break;
+        case JournalColumn::Resource:
+            width = widest(resources);
+            break;
+        default:
+            width = digit * static_cast<int>(m_longest[static_cast<std::size_t>(c)]);
+            break;
+        }
+        // A name of unusual length is cut rather than widen its column past reach; its tooltip shows it.
+        width = std::min(width, MaxWidth);
+        width = std::max(width, header.horizontalAdvance(journalColumnTitle(column)));
+        EventTable->setColumnWidth(c, width + Padding);
+    }
 }
 
 void TJournalForm::FilterChange()
@@ -314,6 +352,7 @@ void TJournalForm::ExportButtonClick()
     file.write(journalLines(m_model->shownEvents()));
     if (!file.commit())
         throw Error(QStringLiteral("Экспорт не записан: файл «%1»").arg(path), file.errorString());
+    showStatus(QStringLiteral("Журнал выгружен в %1, событий: %2").arg(path).arg(m_model->shownEvents().size()));
 }
 
 QLineSeries* TJournalForm::priceSeries() const
@@ -326,14 +365,18 @@ QLineSeries* TJournalForm::priceSeries() const
 void TJournalForm::ChartResourceChange()
 {
     const QString resource = ChartResource->currentText();
-    PriceChartSpan span;
     const std::vector<JournalEvent>& events = m_model->events();
+    if (resource != m_historyOf) {
+        m_historyOf = resource;
+        m_history = priceHistory(events, resource);
+    }
+    PriceChartSpan span;
     if (!events.empty())
         span.from = QDateTime(events.front().date, events.front().time);
     span.to = QDateTime::currentDateTime();
     if (const int k = static_cast<int>(resourceNames().indexOf(resource)) + 1; k > 0)
         span.price = exchange.worldPrices.at(k);
-    drawPriceChart(m_chart, priceHistory(events, resource), resource, span);
+    drawPriceChart(m_chart, m_history, resource, span);
 }
 
 void TJournalForm::CloseButtonClick()

@@ -2,10 +2,12 @@
 
 #include "core/Journal.h"
 #include "ui/Forms.h"
+#include "ui/JournalModel.h"
 
-#include <QAbstractTableModel>
+#include <QRect>
+#include <array>
 #include <functional>
-#include <optional>
+#include <set>
 #include <vector>
 
 class QChart;
@@ -16,53 +18,15 @@ class QLineSeries;
 class QPushButton;
 class QTableView;
 
-namespace birzha {
-
-// What the journal window shows: an event kind, a state (as either party) and a resource; an empty
-// field lets every event through.
-struct JournalFilter
-{
-    std::optional<EventKind> kind;
-    QString state;
-    QString resource;
-    bool accepts(const JournalEvent& event) const;
-};
-
-// The events of the journal as a table, newest first, through a filter. The events are kept once;
-// the filter keeps only the list of rows it lets through, and cells are made as the view asks for them.
-class JournalModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    explicit JournalModel(QObject* parent = nullptr);
-
-    void setEvents(std::vector<JournalEvent> events);
-    void setFilter(const JournalFilter& filter);
-    const std::vector<JournalEvent>& events() const { return m_events; }
-    // The events shown, in the order shown.
-    std::vector<JournalEvent> shownEvents() const;
-    const JournalEvent& eventAt(int row) const
-    {
-        return m_events[static_cast<std::size_t>(m_rows[static_cast<std::size_t>(row)])];
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    void refilter();
-
-    std::vector<JournalEvent> m_events; // file order
-    std::vector<int> m_rows;            // indices into m_events, newest first
-    JournalFilter m_filter;
-};
-
-} // namespace birzha
-
 // "Журнал операций": the history of the game from the operations journal, with filters, export of
 // what is shown, and the world price of a resource over the game.
+namespace birzha {
+// Where the journal window opens (its frame): to the right of the main window where the screen has
+// room for it, otherwise from the screen's left edge up to the main window's column of buttons (at x
+// `column`), so that the column stays within reach; on a screen too small for both, on the screen.
+QRect journalWindowPlace(const QRect& area, const QRect& main, int column, QSize preferred, QSize minimum);
+} // namespace birzha
+
 class TJournalForm : public TForm
 {
     Q_OBJECT
@@ -86,7 +50,8 @@ public:
     std::function<QString()> chooseExportFile;
 
 public slots:
-    // Every opening rereads the journal; the filters and the chart's resource stay as picked.
+    // Every opening takes what was appended to the journal since the last one (all of it when the
+    // file was replaced); the filters and the chart's resource stay as picked.
     void FormActivate() override;
     void FilterChange();
     void ExportButtonClick();
@@ -99,6 +64,20 @@ protected:
 
 private:
     void fillPicker(QComboBox* picker, const QString& all, const QStringList& items);
+    // Notes what the events from `from` on add to the pickers, the chart's default and the columns'
+    // widths; true when a picker gained an item.
+    bool note(std::size_t from);
+    void fitColumns();
+
+    // What the events taken so far hold, gathered as they are taken.
+    quint64 m_generation = 0;
+    std::size_t m_noted = 0;
+    std::set<QString> m_states;
+    std::set<QString> m_otherResources;
+    QString m_lastMoved;                                           // the resource whose world price moved last
+    std::array<qsizetype, birzha::JournalColumnCount> m_longest{}; // characters of each column's longest entry
+    std::vector<birzha::PricePoint> m_history;                     // of the chart's resource, over the events noted
+    QString m_historyOf;
 
     birzha::JournalModel* m_model;
     QChart* m_chart;

@@ -3,6 +3,9 @@
 #include "core/NumberText.h"
 #include "ui/TextGrid.h"
 
+#include <QHeaderView>
+#include <algorithm>
+
 namespace birzha {
 
 const QStringList& bidTitles()
@@ -34,10 +37,11 @@ const QList<int>& orderColumnWidths()
 
 void setUpOrderGrid(TextGrid* grid)
 {
-    for (int col = 0; col < OrderColumnCount; ++col)
-        grid->setColumnWidth(col, orderColumnWidths()[col]);
     grid->setTitles(orderTitles());
     grid->setNumericColumns({0, 4, 5});
+    // A column is never narrower than its title, whatever the font: "№ зак" is read whole.
+    for (int col = 0; col < OrderColumnCount; ++col)
+        grid->setColumnWidth(col, std::max(orderColumnWidths()[col], grid->horizontalHeader()->sectionSizeHint(col)));
 }
 
 QStringList orderRow(const zak& order)

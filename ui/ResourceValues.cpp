@@ -46,9 +46,15 @@ ResourceValuesForm::ResourceValuesForm(const QString& caption, TableKind kind, b
         inside->addWidget(r.label);
         r.edit = makeEdit(this, indexed(name, "Edit", i));
         r.edit->setMinimumWidth(EditWidth);
+        r.edit->setAlignment(Qt::AlignRight); // numbers, as in the grids
         if (view) {
             r.edit->setText(QString::fromLatin1(indexed(name, "Edit", i)));
+            // A view: the values sit on the window's own background, take no focus and show no cursor.
             r.edit->setReadOnly(true);
+            r.edit->setFocusPolicy(Qt::NoFocus);
+            QPalette palette = r.edit->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            r.edit->setPalette(palette);
         }
         grid->addWidget(r.bevel, i - 1, 0);
         grid->addWidget(r.edit, i - 1, 1);
@@ -109,11 +115,13 @@ ResourceEditorForm::ResourceEditorForm(const QString& caption, TableKind kind)
     : ResourceValuesForm(caption, kind, false)
 {
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("принять"), {.color = Green, .bold = true});
-    BitBtn1->setDefault(true);
     m_buttons->insertWidget(1, BitBtn1);
     setTabChain({edit(ResourceCount), BitBtn1, Button1});
 
     on(BitBtn1, &QPushButton::clicked, &ResourceEditorForm::BitBtn1Click);
+    // Ctrl+Enter takes the values; Enter only moves to the next value, so that no keystroke in a
+    // field rewrites the file.
+    setMainAction(BitBtn1);
 }
 
 // All eleven values are converted before anything changes; the file is then replaced whole and the
@@ -132,6 +140,7 @@ void ResourceEditorForm::BitBtn1Click()
     }
     replaceResourceTable(exchange, kind(), values);
     closeForm();
+    showStatus(kind() == TableKind::Quotas ? QStringLiteral("Квоты приняты") : QStringLiteral("Мировые цены приняты"));
 }
 
 } // namespace birzha

@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/Journal.h"
 #include "core/NumberText.h"
+#include "core/SettingsFile.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
 #include "ui/Unit1.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 
@@ -214,7 +214,7 @@ int answerCommandLine(const CommandLine& line)
 
 QString userDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + ProgramName;
+    return userDataHome() + QLatin1Char('/') + ProgramName;
 }
 
 QString sampleDataFolder()
@@ -282,6 +282,8 @@ void prepareApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral(BIRZHA_APP_ID));
     // Number text follows the system's decimal separator, read once here and never changed.
     setDecimalSeparator(QLocale::system().decimalPoint().at(0));
+    if (!speakRussian())
+        toErrorOutput(QStringLiteral("Русский перевод Qt не найден: стандартные диалоги будут на английском"));
 }
 
 namespace {
@@ -293,11 +295,15 @@ bool lockDataFolder()
     case DataFolderLock::Result::Taken:
         return true;
     case DataFolderLock::Result::HeldByOther:
+    case DataFolderLock::Result::Failed:
         refuseStart(reason);
         return false;
-    case DataFolderLock::Result::NotPossible:
+    case DataFolderLock::Result::ReadOnly:
         // Nothing can be written in such a folder, so no second console can spoil it: this one
-        // starts to show the data.
+        // starts to show the data and writes nothing there, not even a journal file that happens
+        // to be writable.
+        setDataWritable(false);
+        setJournalWritable(false);
         note(reason);
         return true;
     }
@@ -356,21 +362,33 @@ void startConsole()
     });
 }
 
+// How many bids each board would get back, said beside the question.
+static QString boardsToRestore(const BoardsState& boards)
+{
+    return QStringLiteral("Будет восстановлено заявок: на доске продаж — %1, на доске покупок — %2.")
+        .arg(boards.bids[static_cast<std::size_t>(Board::Sell)].size())
+        .arg(boards.bids[static_cast<std::size_t>(Board::Buy)].size());
+}
+
 void offerBoardsBack()
 {
-    BoardsState restored;
+    BoardsState offered;
+    bool accepted = false;
     guarded([&] {
-        const LastRun run = lastRun(readJournal().events);
-        if (!run.endedNormally && !run.boards.empty() && confirm(QString::fromUtf16(RestoreBoardsQuestion)))
-            restored = run.boards;
+        const LastRun run = readLastRun();
+        if (run.endedNormally || run.boards.empty())
+            return;
+        offered = run.boards;
+        // Putting the boards back loses nothing: it is the answer Enter gives.
+        accepted = confirm(QString::fromUtf16(RestoreBoardsQuestion), boardsToRestore(offered), true);
     });
     // The start is recorded only once the question is answered: a run killed while it waits still
     // leaves the crashed run last in the journal, to be offered again.
     std::vector<JournalEvent> events{consoleEvent(EventKind::Started)};
-    if (!restored.empty()) {
-        restoreBoards(exchange, restored);
-        const std::vector<JournalEvent> restoration = restorationEvents(restored);
-        events.insert(events.end(), restoration.begin(), restoration.end());
+    const std::vector<JournalEvent> outcome = accepted ? restorationEvents(offered) : declinedEvents(offered);
+    events.insert(events.end(), outcome.begin(), outcome.end());
+    if (accepted) {
+        restoreBoards(exchange, offered);
         Form1->redrawBoards();
     }
     journal(events);

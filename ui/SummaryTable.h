@@ -1,13 +1,21 @@
 #pragma once
 
+#include "core/GameSummary.h"
 #include "ui/Forms.h"
 #include "ui/TextGrid.h"
 
+#include <functional>
+
+class QLabel;
+class QPrinter;
 class QPushButton;
+class QTabWidget;
 
 namespace birzha {
 
-// The summary table of deals: six column titles over 499 rows that nothing fills yet, and "Закрыть".
+// The summary of the game: every deal of the journal, oldest first, under the six column titles, and
+// beneath it the totals per state and per resource; "Отчёт об игре…" writes them to a PDF, "Печать…"
+// prints the same report; "Закрыть".
 class SummaryTableForm : public TForm
 {
     Q_OBJECT
@@ -15,11 +23,36 @@ public:
     SummaryTableForm(const QString& caption, Frame frame);
 
     TextGrid* StringGrid1; // [the deals: Время, Гос-во продавец, Гос-во покупатель, Тип ресурса, Кол-во, Цена]
-    QPushButton* BitBtn1;  // "Закрыть"
+    QTabWidget* TotalsTabs;
+    TextGrid* StateTotalsGrid;    // a row per state and the row of the whole game
+    TextGrid* ResourceTotalsGrid; // a row per resource of the catalogue, then "прочее"
+    QLabel* BalanceLabel;         // the deals between states: bought = sold
+    QLabel* ReportLabel;          // where the last report went
+    QPushButton* BitBtn2;         // "Отчёт об игре…"
+    QPushButton* BitBtn3;         // "Печать…"
+    QPushButton* BitBtn1;         // "Закрыть"
+
+    const GameSummary& summary() const { return m_summary; }
+
+    // Asks the operator where to write the report; an empty answer cancels. Tests answer instead.
+    std::function<QString()> chooseReportFile;
+    // Asks the operator for the printer and its settings; false cancels. Tests answer instead.
+    std::function<bool(QPrinter& printer)> choosePrinter;
 
 public slots:
+    // Writes the titles and takes the deals the journal gained since the last opening.
     void FormActivate() override;
     void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+
+private:
+    void takeNewEvents();
+    void showTotals();
+
+    GameSummary m_summary;
+    std::size_t m_taken = 0;  // events of the journal taken into the summary
+    JournalEvent m_lastTaken; // the last of them
 };
 
 } // namespace birzha

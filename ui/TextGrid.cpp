@@ -107,6 +107,25 @@ void TextGridModel::clearRowsFrom(int row)
         changed(first, last);
 }
 
+void TextGridModel::setRowCount(int rows)
+{
+    rows = std::max(rows, 1);
+    if (rows > m_rows) {
+        beginInsertRows({}, m_rows - 1, rows - 2);
+        m_rows = rows;
+        m_texts.resize(qsizetype(m_columns) * rows);
+        endInsertRows();
+    } else if (rows < m_rows) {
+        beginRemoveRows({}, rows - 1, m_rows - 2);
+        m_rows = rows;
+        m_texts.resize(qsizetype(m_columns) * rows);
+        endRemoveRows();
+        m_dirtyLast = std::min(m_dirtyLast, m_rows - 1);
+        if (m_dirtyLast < m_dirtyFirst)
+            m_dirtyFirst = m_dirtyLast = -1;
+    }
+}
+
 void TextGridModel::beginBatch()
 {
     ++m_batchDepth;

@@ -49,6 +49,8 @@ public:
     // Empties the data rows from the given one down; only rows that had text are reported changed.
     void clearRowsFrom(int row);
     void clearData() { clearRowsFrom(1); }
+    // Grows or shrinks the grid to the given number of rows (the title row counted); new rows are empty.
+    void setRowCount(int rows);
 
     // Changes made between beginBatch and endBatch are announced to the view once.
     void beginBatch();
@@ -93,6 +95,8 @@ public:
     // Empties the data rows from the given one down: a grid refilled in place from row 1 clears only the
     // rows past its last entry, so that rows showing the same texts as before are not redrawn.
     void clearRowsFrom(int row) { m_model->clearRowsFrom(row); }
+    // A grid that holds as many rows as it has entries grows and shrinks with them (the title row counted).
+    void setRowCount(int rows) { m_model->setRowCount(rows); }
     void setColWidths(std::initializer_list<int> widths);
     // Columns of numbers: right-aligned, title included.
     void setNumericColumns(std::initializer_list<int> columns) { m_model->setNumericColumns(columns); }

@@ -96,6 +96,10 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     boards->addSpacing(8);
     boards->addLayout(boardBar(Label2, Button8, Button5, Button1));
     boards->addWidget(StringGrid2);
+    StatusLine = makeLabel(this, "StatusLine", QString(), {.color = Navy});
+    StatusLine->setMinimumHeight(StatusLine->fontMetrics().lineSpacing());
+    StatusLine->setFixedWidth(StringGrid1->widthForColumns()); // a long text never widens the window
+    boards->addWidget(StatusLine);
 
     auto* column = new QVBoxLayout;
     for (QPushButton* button : {Button4, BitBtn4, BitBtn2, BitBtn3, BitBtn1, Button10, Button11, RzBitBtn1})
@@ -151,6 +155,21 @@ void TForm1::FormActivate()
     loadQuotas(exchange);
     redrawBoards();
 }
+
+void TForm1::showStatus(const QString& text)
+{
+    StatusLine->setText(text);
+}
+
+namespace birzha {
+
+void showStatus(const QString& text)
+{
+    if (Form1)
+        Form1->showStatus(text);
+}
+
+} // namespace birzha
 
 void TForm1::redrawBoards()
 {

@@ -38,8 +38,12 @@ public:
     QPushButton* Button13;         // "Выход"
     QPushButton* Button14;         // "Журнал операций"
 
+    QLabel* StatusLine; // [what the last action did]
+
     // Redraws both boards from the bid books.
     void redrawBoards();
+    // Says in the status line what the last action did, until the next one.
+    void showStatus(const QString& text);
 
 public slots:
     void FormCreate();

@@ -44,8 +44,8 @@ TForm16::TForm16() : TForm(QString())
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     setUpOrderGrid(StringGrid1);
     int columnsWidth = 0;
-    for (int width : orderColumnWidths())
-        columnsWidth += width;
+    for (int col = 0; col < OrderColumnCount; ++col)
+        columnsWidth += StringGrid1->columnWidth(col);
     StringGrid1->setFixedSize(columnsWidth + 2 * StringGrid1->frameWidth(), StringGrid1->heightForRows(1));
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,8 +57,9 @@ TForm16::TForm16() : TForm(QString())
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Завершить заказ"), {.color = Green, .bold = true});
     Button3 = makeButton(this, "Button3", QStringLiteral("Удалить заказ"), {.color = Maroon, .bold = true});
     Button2 = makeButton(this, "Button2", QStringLiteral("отмена"), Bold);
-    // Enter looks the typed number up; completing or deleting always takes a deliberate press.
-    Button1->setDefault(true);
+    // Enter looks the typed number up; completing or deleting takes Ctrl+Enter or the button, and the
+    // confirmation.
+    setLookupField(Edit1, Button1);
     for (QWidget* w : {static_cast<QWidget*>(Label3), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label2),
                        static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(Button3)})
         keepPlace(w);
@@ -95,6 +96,7 @@ TForm16::TForm16() : TForm(QString())
     on(BitBtn1, &QPushButton::clicked, &TForm16::BitBtn1Click);
     on(Button3, &QPushButton::clicked, &TForm16::Button3Click);
     on(Button2, &QPushButton::clicked, &TForm16::Button2Click);
+    on(Edit1, &QLineEdit::textEdited, &TForm16::Edit1Change);
 }
 
 // The action is set before the window comes up, since its activation shows it; an order window that
@@ -111,8 +113,8 @@ void TForm16::openFor(OrderAction action, const QString& number)
         FormActivate(); // already active: no activation follows
 }
 
-// Every activation shows the mode the window was opened for and a blank lookup; the order looked up
-// before stays the one the buttons act on.
+// Every activation shows the mode the window was opened for, with the number it was opened with
+// looked up at once: the buttons act only on the order the preview shows.
 void TForm16::FormActivate()
 {
     Label3->hide();
@@ -120,15 +122,14 @@ void TForm16::FormActivate()
     Label2->hide();
     BitBtn1->hide();
     Button3->hide();
-    // The order selected in the booked-orders list is the one the operator means.
-    Edit1->setText(m_number);
     StringGrid1->setTitles(orderTitles());
-    StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
+    clearPreview();
 
     // The caption names the mode, so that the window never passes for the main window.
     setWindowTitle(m_action == CompleteOrder ? Label3->text()
                    : m_action == DeleteOrder ? Label4->text()
                                              : QStringLiteral("Заказ"));
+    setMainAction(m_action == DeleteOrder ? Button3 : BitBtn1);
     if (m_action == CompleteOrder) {
         Label3->show();
         Label2->show();
@@ -137,17 +138,35 @@ void TForm16::FormActivate()
         Label4->show();
         Button3->show();
     }
+    // The order selected in the booked-orders list is the one the operator means.
+    Edit1->setText(m_number);
     Edit1->setFocus();
     Edit1->selectAll();
+    if (!m_number.isEmpty())
+        Button1Click();
 }
 
-// Shows the slot of the typed number as it stands, a completed or deleted order included.
+// A number being typed is not looked up yet: the preview empties, and the buttons act on nothing,
+// until it is.
+void TForm16::Edit1Change()
+{
+    clearPreview();
+}
+
+void TForm16::clearPreview()
+{
+    lookedUpOrder = 0;
+    StringGrid1->setRow(1, QStringList(StringGrid1->colCount(), QString()));
+}
+
+// Shows the slot of the typed number as it stands, a completed or deleted order included. A number
+// that is refused leaves the preview empty and nothing to act on.
 void TForm16::Button1Click()
 {
+    clearPreview();
     const std::int32_t n = orderNumberFromText({Edit1->text(), Label1->text()});
+    StringGrid1->setRow(1, orderRow(exchange.orders.at(n)));
     lookedUpOrder = n;
-    const zak& order = exchange.orders.at(n);
-    StringGrid1->setRow(1, orderRow(order));
 }
 
 // Completing marks the order done and moves the world price of its resource; both files change
@@ -210,4 +229,5 @@ void TForm16::finish(const QString& note)
     closeForm();
     Form15->makeVisible();
     Form15->showNote(note);
+    showStatus(note);
 }

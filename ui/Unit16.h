@@ -43,9 +43,11 @@ public slots:
     void BitBtn1Click();
     void Button3Click();
     void Button2Click();
+    void Edit1Change();
 
 private:
     void requireLookedUp() const;
+    void clearPreview();
     bool confirmAction(const QString& question) const;
     void finish(const QString& note);
 

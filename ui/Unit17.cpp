@@ -5,6 +5,7 @@
 #include "core/StateList.h"
 #include "ui/Controls.h"
 #include "ui/TextGrid.h"
+#include "ui/Unit1.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -117,10 +118,10 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
     setFirstField(RzEdit1);
 
     on(RzBitBtn1, &QPushButton::clicked, &TForm17::RzBitBtn1Click);
-    // Enter adds from the name field only: a default button would also answer Enter in the removal picker.
-    on(RzEdit1, &QLineEdit::returnPressed, &TForm17::RzBitBtn1Click);
     on(RzBitBtn2, &QPushButton::clicked, &TForm17::RzBitBtn2Click);
     on(RzBitBtn3, &QPushButton::clicked, &TForm17::RzBitBtn3Click);
+    // Ctrl+Enter adds the typed name; Enter in the name field moves to "Добавить".
+    setMainAction(RzBitBtn1);
 }
 
 // Every activation rereads "spisok" and tells the windows with state pickers, which follow it.
@@ -155,6 +156,7 @@ void TForm17::RzBitBtn1Click()
     const QStringList names = statesWithAdded(readStateListHead(), RzEdit1->text());
     writeStateList(names);
     journal(stateEvent(EventKind::StateAdded, names.last()));
+    showStatus(QStringLiteral("Государство «%1» добавлено в список").arg(names.last()));
     RzEdit1->clear();
     FormActivate();
 }
@@ -172,6 +174,7 @@ void TForm17::RzBitBtn2Click()
         return;
     writeStateList(kept);
     journal(stateEvent(EventKind::StateRemoved, list.names[k]));
+    showStatus(QStringLiteral("Государство «%1» удалено из списка").arg(list.names[k]));
 
     keptNames.fill(QString());
     for (int i = 0; i < kept.size(); ++i)

@@ -85,13 +85,14 @@ TForm2::TForm2() : TForm(QStringLiteral("Снять с торгов"))
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Enter looks the bid up; withdrawing stays a deliberate click.
-    Button1->setDefault(true);
+    // Enter in the number field looks the bid up; withdrawing takes Ctrl+Enter or the button.
+    setLookupField(Edit1, Button1);
     setTabChain({Edit1, Button1, Edit2, Edit6, Edit3, Edit5, Edit4, Button2, Button3});
 
     on(Button1, &QPushButton::clicked, &TForm2::Button1Click);
     on(Button2, &QPushButton::clicked, &TForm2::Button2Click);
     on(Button3, &QPushButton::clicked, &TForm2::Button3Click);
+    setMainAction(Button2);
 }
 
 // The board is chosen before the window comes up, since its activation shows it; the exchange state
@@ -141,6 +142,7 @@ void TForm2::Button2Click()
     }
     withdrawBid(exchange, board, lookedUpBid);
     closeForm();
+    showStatus(QStringLiteral("Заявка %1 снята с торгов").arg(lookedUpBid));
 }
 
 void TForm2::Button3Click()

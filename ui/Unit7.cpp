@@ -7,5 +7,5 @@ birzha::LazyForm<TForm7> Form7;
 TForm7::TForm7() : ResourceValuesForm(QStringLiteral("Мировые цены"), birzha::TableKind::WorldPrices, true)
 {
     setObjectName(QStringLiteral("Form7"));
-    Button1->setDefault(true);
+    setMainAction(Button1);
 }

@@ -140,6 +140,8 @@ void click(QWidget* form, const char* button)
 void type(QWidget* form, const char* edit, const QString& text)
 {
     auto* e = control<QLineEdit>(form, edit);
+    if (e->focusPolicy() != Qt::NoFocus)
+        e->setFocus(); // the operator types where the cursor is
     e->selectAll();
     if (text.isEmpty()) {
         QTest::keyClick(e, Qt::Key_Delete);
@@ -151,6 +153,17 @@ void type(QWidget* form, const char* edit, const QString& text)
             QTest::keyClick(e, ch.toLatin1());
         else
             QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void pressKeys(QWidget* widget, const QKeySequence& keys)
+{
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination combination = keys[i];
+        const auto key = combination.key();
+        const QString text = key < Qt::Key_Escape ? QString(QChar(key)).toLower() : QString();
+        QTest::sendKeyEvent(QTest::Press, widget, key, text, combination.keyboardModifiers());
+        QTest::sendKeyEvent(QTest::Release, widget, key, text, combination.keyboardModifiers());
     }
 }
 

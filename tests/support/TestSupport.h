@@ -80,6 +80,9 @@ template <class T> T* control(QWidget* form, const char* name)
 void click(QWidget* form, const char* button);
 void type(QWidget* form, const char* edit, const QString& text); // replaces the edit's text
 void pick(QWidget* form, const char* combo, int index);          // selects item index (-1: none)
+// Presses a key combination that may carry a Cyrillic letter (an Alt-letter): QTest's own key
+// functions take Latin-1 keys only.
+void pressKeys(QWidget* widget, const QKeySequence& keys);
 // Activates the window through the platform and waits until it is active.
 bool activate(QWidget* form);
 // Lets queued window-system events (activation, hiding) arrive.

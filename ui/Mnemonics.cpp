@@ -1,0 +1,105 @@
+#include "ui/Mnemonics.h"
+
+#include <QAbstractButton>
+
+namespace birzha {
+
+namespace {
+
+// One entry gives the letter of a control of one window; an entry with no window gives the letter of
+// a caption in every window where it appears (the shared "Отменить", "закрыть", ...). The letters
+// within one window differ. Add a new button's letter here.
+struct Mnemonic
+{
+    const char* window; // nullptr: any window, matched by caption
+    const char* control;
+    const char16_t* caption;
+    char16_t letter;
+};
+
+constexpr Mnemonic Table[] = {
+    // The main window: both boards' "Снять с торгов" need their own letters.
+    {"Form1", "Button7", u"Снять с торгов", u'С'},
+    {"Form1", "Button6", u"Купить", u'К'},
+    {"Form1", "Button2", u"Заявка на продажу", u'З'},
+    {"Form1", "Button8", u"Снять с торгов", u'Я'},
+    {"Form1", "Button5", u"Продать", u'П'},
+    {"Form1", "Button1", u"Заявка на покупку", u'У'},
+    {"Form1", "Button4", u"сводная таблица по операциям", u'Б'},
+    {"Form1", "BitBtn4", u"Бронир. заказ", u'Р'},
+    {"Form1", "BitBtn2", u"Купить у биржи", u'Ж'},
+    {"Form1", "BitBtn3", u"Продать бирже", u'Е'},
+    {"Form1", "BitBtn1", u"МИРОВЫЕ ЦЕНЫ", u'М'},
+    {"Form1", "Button10", u"Изменить цены", u'И'},
+    {"Form1", "Button11", u"Квоты на количество ресурса", u'В'},
+    {"Form1", "RzBitBtn1", u"Настройка", u'Н'},
+    {"Form1", "Button13", u"Выход", u'Х'},
+    {"Form1", "Button14", u"Журнал операций", u'Л'},
+    // Letters still free in the main window: Г, Д, О, Т, Ф, Ч, Ш, Щ, Э, Ю.
+
+    // Captions shared by several windows.
+    {nullptr, nullptr, u"Отменить", u'О'},
+    {nullptr, nullptr, u"Отмена", u'О'},
+    {nullptr, nullptr, u"отмена", u'О'},
+    {nullptr, nullptr, u"закрыть", u'К'},
+    {nullptr, nullptr, u"Закрыть", u'К'},
+    {nullptr, nullptr, u"принять", u'П'},
+    {nullptr, nullptr, u"Принять", u'П'},
+    {nullptr, nullptr, u"Принять номер заявки", u'П'},
+    {nullptr, nullptr, u"Cнять заявку", u'Н'},
+    {nullptr, nullptr, u"Цена за все", u'В'},
+    {nullptr, nullptr, u"Цена за ед.", u'Д'},
+    {nullptr, nullptr, u"Принять количество и цену", u'Ц'},
+    {nullptr, nullptr, u"Купить ", u'К'},
+    {nullptr, nullptr, u"Продать", u'П'},
+    {nullptr, nullptr, u"Купить ресурс", u'К'},
+    {nullptr, nullptr, u"Продать ресурс", u'Д'},
+    {nullptr, nullptr, u"Завершить заказ", u'З'},
+    {nullptr, nullptr, u"Удалить заказ", u'У'},
+    {nullptr, nullptr, u"Добавить", u'Д'},
+    {nullptr, nullptr, u"Удалить", u'У'},
+    {nullptr, nullptr, u"Экспорт в CSV…", u'Э'},
+};
+
+QString marked(const QString& caption, QChar letter)
+{
+    const qsizetype at = caption.indexOf(letter, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return caption;
+    QString text = caption;
+    text.replace(QStringLiteral("&"), QStringLiteral("&&"));
+    return text.insert(at + caption.left(at).count(QLatin1Char('&')), QLatin1Char('&'));
+}
+
+} // namespace
+
+QString withMnemonic(const QString& window, const QString& control, const QString& caption)
+{
+    for (const Mnemonic& m : Table)
+        if (m.window && window == QLatin1StringView(m.window) && control == QLatin1StringView(m.control) &&
+            caption == QStringView(m.caption))
+            return marked(caption, QChar(m.letter));
+    for (const Mnemonic& m : Table)
+        if (!m.window && caption == QStringView(m.caption))
+            return marked(caption, QChar(m.letter));
+    return caption;
+}
+
+QString plainCaption(const QString& caption)
+{
+    QString plain;
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i; // "&&" stands for one '&'; a lone '&' marks the letter after it
+        plain += caption[i];
+    }
+    return plain;
+}
+
+QString plainCaption(const QAbstractButton* button)
+{
+    return plainCaption(button->text());
+}
+
+} // namespace birzha

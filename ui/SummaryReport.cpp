@@ -1,0 +1,316 @@
+#include "ui/SummaryReport.h"
+
+#include "core/Error.h"
+#include "core/NumberText.h"
+#include "ui/PriceChart.h"
+
+#include <QChart>
+#include <QDateTime>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace birzha {
+
+namespace {
+
+// Two digits of a clock or a date, without the cost of a formatted conversion per cell: a table of
+// a hundred thousand deals formats its times in one pass.
+void twoDigits(QChar* out, int value)
+{
+    out[0] = QChar(u'0' + value / 10);
+    out[1] = QChar(u'0' + value % 10);
+}
+
+QString count(std::int64_t value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+QString dealTimeText(const Deal& deal, const QDate& firstDay)
+{
+    const QTime time = deal.when.time();
+    const QDate day = deal.when.date();
+    const bool dated = day.isValid() && firstDay.isValid() && day != firstDay;
+    QString text(dated ? 14 : 8, u':');
+    QChar* out = text.data();
+    if (dated) {
+        twoDigits(out, day.day());
+        out[2] = u'.';
+        twoDigits(out + 3, day.month());
+        out[5] = u' ';
+        out += 6;
+    }
+    twoDigits(out, time.hour());
+    twoDigits(out + 3, time.minute());
+    twoDigits(out + 6, time.second());
+    return text;
+}
+
+QStringList dealCells(const Deal& deal, const QDate& firstDay)
+{
+    return {dealTimeText(deal, firstDay), deal.seller, deal.buyer, deal.resource, QString::number(deal.quantity),
+            floatToText(deal.price)};
+}
+
+QStringList stateTotalsTitles()
+{
+    return {QStringLiteral("Государство"),     QStringLiteral("Куплено у гос-в"), QStringLiteral("на сумму"),
+            QStringLiteral("Продано гос-вам"), QStringLiteral("на сумму"),        QStringLiteral("Куплено у биржи"),
+            QStringLiteral("на сумму"),        QStringLiteral("Продано бирже"),   QStringLiteral("на сумму")};
+}
+
+QStringList stateTotalsCells(const StateTotals& totals)
+{
+    return {totals.state,
+            count(totals.boughtFromStates.count),
+            floatToText(totals.boughtFromStates.sum),
+            count(totals.soldToStates.count),
+            floatToText(totals.soldToStates.sum),
+            count(totals.boughtFromExchange.count),
+            floatToText(totals.boughtFromExchange.sum),
+            count(totals.soldToExchange.count),
+            floatToText(totals.soldToExchange.sum)};
+}
+
+QStringList resourceTotalsTitles()
+{
+    return {QStringLiteral("Ресурс"),   QStringLiteral("Объём, ед."),    QStringLiteral("Сделок"),
+            QStringLiteral("На сумму"), QStringLiteral("Цена в начале"), QStringLiteral("Цена сейчас")};
+}
+
+QStringList resourceTotalsCells(const ResourceTotals& totals)
+{
+    const auto price = [](const std::optional<double>& value) { return value ? floatToText(*value) : QString(); };
+    return {totals.resource,
+            count(totals.volume()),
+            count(totals.betweenStates.count + totals.boughtFromExchange.count + totals.soldToExchange.count),
+            floatToText(totals.betweenStates.sum + totals.boughtFromExchange.sum + totals.soldToExchange.sum),
+            price(totals.startPrice),
+            price(totals.price)};
+}
+
+QString balanceText(const GameSummary& summary)
+{
+    const TradeTotals& between = summary.betweenStates();
+    return QStringLiteral("Между государствами: сделок %1, куплено = продано: %2 ед. на сумму %3. "
+                          "С биржей: куплено %4 ед. на сумму %5, продано %6 ед. на сумму %7.")
+        .arg(count(between.count), count(between.quantity), floatToText(between.sum),
+             count(summary.boughtFromExchange().quantity), floatToText(summary.boughtFromExchange().sum),
+             count(summary.soldToExchange().quantity), floatToText(summary.soldToExchange().sum));
+}
+
+namespace {
+
+// Lays the report out top to bottom, starting a new page where the next block does not fit.
+class ReportPainter
+{
+public:
+    ReportPainter(QPagedPaintDevice& device, QPainter& painter) : m_device(device), m_painter(painter)
+    {
+        const double dpi = device.logicalDpiY();
+        m_margin = dpi * 0.6;
+        m_width = device.width() - 2 * m_margin;
+        m_bottom = device.height() - m_margin;
+        m_y = m_margin;
+        m_body = painter.font();
+        m_body.setPointSizeF(9);
+        m_heading = m_body;
+        m_heading.setBold(true);
+        m_heading.setPointSizeF(12);
+        m_bold = m_body;
+        m_bold.setBold(true);
+        m_painter.setFont(m_body);
+        m_line = QFontMetricsF(m_body, &device).height() * 1.25;
+    }
+
+    double width() const { return m_width; }
+    double line() const { return m_line; }
+
+    void room(double height)
+    {
+        if (m_y + height > m_bottom && m_y > m_margin) {
+            m_device.newPage();
+            m_y = m_margin;
+        }
+    }
+
+    void heading(const QString& text)
+    {
+        m_painter.setFont(m_heading);
+        const double height = QFontMetricsF(m_heading, &m_device).height() * 1.5;
+        room(height + 3 * m_line);
+        m_y += height * 0.3;
+        m_painter.drawText(QRectF(m_margin, m_y, m_width, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+        m_y += height;
+        m_painter.setFont(m_body);
+    }
+
+    void paragraph(const QString& text)
+    {
+        const QRectF bounds = m_painter.boundingRect(QRectF(m_margin, 0, m_width, 1e6), Qt::TextWordWrap, text);
+        room(bounds.height());
+        m_painter.drawText(QRectF(m_margin, m_y, m_width, bounds.height()), Qt::TextWordWrap, text);
+        m_y += bounds.height() + m_line * 0.3;
+    }
+
+    // A table: columns sized by their weights, the titles repeated on every page it runs over.
+    void table(const QStringList& titles, const std::vector<QStringList>& rows, const std::vector<double>& weights,
+               const std::vector<int>& numeric)
+    {
+        std::vector<double> x{m_margin};
+        const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
+        for (double w : weights)
+            x.push_back(x.back() + m_width * w / total);
+        const auto drawRow = [&](const QStringList& cells) {
+            const QFontMetricsF metrics(m_painter.font(), &m_device);
+            for (qsizetype c = 0; c < cells.size() && c + 1 < qsizetype(x.size()); ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                const double pad = m_line * 0.2;
+                const QRectF cell(x[k] + pad, m_y, x[k + 1] - x[k] - 2 * pad, m_line);
+                const bool right = std::find(numeric.begin(), numeric.end(), int(c)) != numeric.end();
+                m_painter.drawText(cell, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                                   metrics.elidedText(cells[c], Qt::ElideRight, cell.width()));
+            }
+            m_y += m_line;
+        };
+        // Titles wrap within their column, over two lines at most.
+        const auto titleRow = [&] {
+            m_painter.setFont(m_bold);
+            const double pad = m_line * 0.2;
+            for (qsizetype c = 0; c < titles.size() && c + 1 < qsizetype(x.size()); ++c) {
+                const auto k = static_cast<std::size_t>(c);
+                const bool right = std::find(numeric.begin(), numeric.end(), int(c)) != numeric.end();
+                m_painter.drawText(QRectF(x[k] + pad, m_y, x[k + 1] - x[k] - 2 * pad, 2 * m_line),
+                                   (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom | Qt::TextWordWrap,
+                                   titles[c]);
+            }
+            m_painter.setFont(m_body);
+            m_y += 2 * m_line;
+            m_painter.drawLine(QPointF(m_margin, m_y), QPointF(m_margin + m_width, m_y));
+        };
+        room(3 * m_line);
+        titleRow();
+        for (const QStringList& row : rows) {
+            if (m_y + m_line > m_bottom) {
+                room(3 * m_line);
+                titleRow();
+            }
+            drawRow(row);
+        }
+        m_y += m_line * 0.5;
+    }
+
+    // The world price of one resource over the game, drawn as the journal window draws it, scaled into
+    // its box.
+    void chart(const QRectF& box, const std::vector<PricePoint>& history, const QString& resource,
+               const PriceChartSpan& span)
+    {
+        QGraphicsScene scene;
+        QChart* chart = makePriceChart(history, resource, span);
+        scene.addItem(chart); // the scene owns it from here
+        const QSizeF size(480, 300);
+        chart->resize(size);
+        scene.render(&m_painter, box, QRectF(QPointF(0, 0), size), Qt::KeepAspectRatio);
+    }
+
+    // Charts two abreast, each spanning the game from the journal's first event to now.
+    void charts(const GameReport& report)
+    {
+        const double gap = m_line;
+        const double half = (m_width - gap) / 2;
+        const double height = half * 300 / 480;
+        PriceChartSpan span;
+        if (!report.journal.empty())
+            span.from = QDateTime(report.journal.front().date, report.journal.front().time);
+        span.to = QDateTime::currentDateTime();
+        const QStringList& names = resourceNames();
+        for (int k = 0; k < names.size(); k += 2) {
+            room(height);
+            for (int j = k; j < std::min(k + 2, int(names.size())); ++j) {
+                span.price = report.worldPrices[j + 1];
+                chart(QRectF(m_margin + (j - k) * (half + gap), m_y, half, height),
+                      priceHistory(report.journal, names[j]), names[j], span);
+            }
+            m_y += height + gap * 0.5;
+        }
+    }
+
+private:
+    QPagedPaintDevice& m_device;
+    QPainter& m_painter;
+    QFont m_body;
+    QFont m_heading;
+    QFont m_bold;
+    double m_margin = 0;
+    double m_width = 0;
+    double m_bottom = 0;
+    double m_y = 0;
+    double m_line = 0;
+};
+
+} // namespace
+
+void paintReport(QPainter& painter, QPagedPaintDevice& device, const GameReport& report)
+{
+    ReportPainter out(device, painter);
+    const GameSummary& summary = report.summary;
+
+    out.heading(QStringLiteral("Отчёт об игре"));
+    out.paragraph(QStringLiteral("Папка данных: %1\nСоставлен: %2\nСделок: %3")
+                      .arg(QDir::toNativeSeparators(report.folder),
+                           QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")))
+                      .arg(summary.deals().size()));
+
+    out.heading(QStringLiteral("Итоги по государствам"));
+    std::vector<QStringList> rows;
+    for (const StateTotals& totals : summary.states())
+        rows.push_back(stateTotalsCells(totals));
+    rows.push_back(stateTotalsCells(summary.gameTotals()));
+    out.table(stateTotalsTitles(), rows, {3, 1.6, 1.6, 1.6, 1.6, 1.6, 1.6, 1.6, 1.6}, {1, 2, 3, 4, 5, 6, 7, 8});
+    out.paragraph(balanceText(summary));
+
+    out.heading(QStringLiteral("Итоги по ресурсам"));
+    rows.clear();
+    for (const ResourceTotals& totals : summary.resources(report.worldPrices))
+        rows.push_back(resourceTotalsCells(totals));
+    out.table(resourceTotalsTitles(), rows, {4, 1.5, 1.2, 1.8, 1.8, 1.8}, {1, 2, 3, 4, 5});
+
+    out.heading(QStringLiteral("Мировые цены за игру"));
+    out.charts(report);
+
+    out.heading(QStringLiteral("Сделки"));
+    rows.clear();
+    rows.reserve(summary.deals().size());
+    const QDate firstDay = summary.deals().empty() ? QDate() : summary.deals().front().when.date();
+    for (const Deal& deal : summary.deals())
+        rows.push_back(dealCells(deal, firstDay));
+    out.table({QStringLiteral("Время"), QStringLiteral("Гос-во продавец"), QStringLiteral("Гос-во покупатель"),
+               QStringLiteral("Тип ресурса"), QStringLiteral("Кол-во"), QStringLiteral("Цена")},
+              rows, {1.4, 2.2, 2.2, 3, 1, 1.4}, {4, 5});
+}
+
+void writeReportPdf(const QString& path, const GameReport& report)
+{
+    QPdfWriter writer(path);
+    writer.setTitle(QStringLiteral("Отчёт об игре"));
+    writer.setCreator(QStringLiteral("БИРЖА"));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw Error(QStringLiteral("Отчёт не записан: файл «%1» не открыт").arg(QDir::toNativeSeparators(path)));
+    paintReport(painter, writer, report);
+    if (!painter.end())
+        throw Error(QStringLiteral("Отчёт не записан: файл «%1»").arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace birzha
