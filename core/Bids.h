@@ -24,7 +24,7 @@ zayavka bidFromTexts(const QString& time, const QString& state, const QString& r
 
 // The bid number typed into a lookup field: the floor of the number, which must name a slot of a
 // board (1 to 200).
-std::int32_t bidNumberFromText(const TypedNumber& number);
+std::int32_t bidNumberFromText(const TypedNumber& typed);
 
 // Takes bid lookedUpBid off its board. lookedUpBid is 0 until a number has been looked up; an empty
 // slot stays empty.

@@ -74,6 +74,14 @@ void requireStorableOrder(const zak& order, int n)
     requireStorable(order.paymentOrder, QStringLiteral("Номер платежки") + suffix);
 }
 
+// For an order whose text the encoder has just refused: names the field at fault. Never returns, so
+// that the writer never goes on past a refused text, even if the two checks ever disagreed.
+[[noreturn]] void refuseOrder(const zak& order, int n)
+{
+    requireStorableOrder(order, n);
+    throw Error(QStringLiteral("Заказ %1 не удается записать").arg(n));
+}
+
 std::string_view bytesOf(QByteArrayView bytes)
 {
     return {bytes.data(), static_cast<std::size_t>(bytes.size())};
@@ -216,7 +224,7 @@ QByteArray ordersBytes(const Exchange& exchange)
         for (const QString* text : {&order.time, &order.state, &order.operation}) {
             line = encodeStorable(*text, line);
             if (!line)
-                requireStorableOrder(order, n);
+                refuseOrder(order, n);
             line = endLine(line);
         }
         line = endLine(intToBytes(order.quantity, line));
@@ -230,7 +238,7 @@ QByteArray ordersBytes(const Exchange& exchange)
         }
         line = encodeStorable(order.paymentOrder, line);
         if (!line)
-            requireStorableOrder(order, n);
+            refuseOrder(order, n);
         p = endLine(line);
     }
     out.truncate(p - out.constData());

@@ -236,9 +236,9 @@ template <class Unit> std::optional<double> parseFloat(const Unit* p, const Unit
 
 } // namespace
 
-void setDecimalSeparator(QChar c)
+void setDecimalSeparator(QChar separatorChar)
 {
-    separator() = makeSeparator(c);
+    separator() = makeSeparator(separatorChar);
 }
 
 QChar decimalSeparator()

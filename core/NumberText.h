@@ -8,7 +8,7 @@
 namespace birzha {
 
 // The decimal separator of number text. Set once at start-up from QLocale::system(); tests set ',' or '.'.
-void setDecimalSeparator(QChar separator);
+void setDecimalSeparator(QChar separatorChar);
 QChar decimalSeparator();
 
 // Integer to text: decimal digits, a leading '-' for negatives.
@@ -48,9 +48,9 @@ struct TypedNumber
     QString text;
     QString caption;
 };
-double typedFloat(const TypedNumber& typed);
-std::int32_t typedInt(const TypedNumber& typed);
-std::int32_t typedIntFloor(const TypedNumber& typed);
+double typedFloat(const TypedNumber& number);
+std::int32_t typedInt(const TypedNumber& number);
+std::int32_t typedIntFloor(const TypedNumber& number);
 // "Поле «Цена». Десятичный разделитель: «,»." (fraction false: the field takes whole numbers only).
 QString typedNumberDetail(const QString& caption, bool fraction);
 // "Десятичный разделитель: «,»." with the separator in force.

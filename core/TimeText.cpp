@@ -46,7 +46,7 @@ QString timeFormatWithoutZone(const QString& format)
 
 QString timeText(const QTime& time, const QLocale& locale)
 {
-    const QString text = locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+    QString text = locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
     // A locale whose time text the order file cannot hold (day-period markers in Korean or Arabic
     // script) would make every booking fail; such a time is stamped in 24-hour form instead.
     if (!isStorable(text))

@@ -9,7 +9,7 @@ source "$root/scripts/deps.sh"
 birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_BENCH_PACKAGES[@]}" "${BIRZHA_DESKTOP_PACKAGES[@]}"
 
 build="$root/build/bench"
-birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIRZHA_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+(cd "$root" && birzha_cmake --preset bench >/dev/null)
 birzha_cmake --build "$build" --target bench_birzha bench_actions bench_summary startup_console startup_text startup_bare \
     bench_board -- -j"$(nproc)" >/dev/null
 nice python3 "$root/bench/report.py" "$build" "$root/data/sample" "$@"

@@ -16,8 +16,7 @@ targets=("$@")
 
 # BIRZHA_FUZZ_BUILD picks another build folder (for example for a long run beside a short one).
 build=${BIRZHA_FUZZ_BUILD:-"$root/build/fuzz"}
-birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DBIRZHA_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+(cd "$root" && birzha_cmake --preset fuzz -B "$build" >/dev/null)
 birzha_cmake --build "$build" --target fuzz_all -- -j"$(nproc)" >/dev/null
 
 # The targets write their input into a data file at every run: a memory file system is much faster.

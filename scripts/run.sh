@@ -7,8 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/deps.sh"
 birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}"
 
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$root/build/release" --target birzha
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release)
 
 folder=${1:-"$root/work"}
 mkdir -p "$folder"

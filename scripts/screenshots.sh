@@ -12,8 +12,7 @@ if [ -z "${BIRZHA_SHOTS_PROGRAM:-}" ]; then
     birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_DESKTOP_PACKAGES[@]}" imagemagick python3
     program=${1:-}
     if [ -z "$program" ]; then
-        cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-        cmake --build "$root/build/release" --target birzha >/dev/null
+        (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null)
         program="$root/build/release/app/birzha"
     fi
     export BIRZHA_SHOTS_PROGRAM=$(realpath "$program")

@@ -4,9 +4,10 @@
 #   1. the suite in a normal Debug build (g++), with the benchmarks built beside it: headless
 #      (offscreen), then the programs labelled x11, each on a desktop of its own (Xvfb + openbox,
 #      scripts/xsession.sh) for what needs a window manager;
-#   2. the headless suite again built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), where
+#   2. static analysis of the console's own sources (clang-tidy, scripts/tidy.sh) over that build;
+#   3. the headless suite again built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), where
 #      any report stops the program and fails its test;
-#   3. every fuzz target for a few seconds (scripts/fuzz.sh).
+#   4. every fuzz target for a few seconds (scripts/fuzz.sh).
 # Every build treats a compiler warning as an error. Exits non-zero on any failure. Build folders live
 # under build/ (ignored by git).
 set -euo pipefail
@@ -30,23 +31,22 @@ fi
 echo "== test suite (Debug)"
 build="$root/build/test"
 # The benchmarks are built too (not run: scripts/bench.sh does that), so they keep up with the code.
-birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBIRZHA_BENCH=ON \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-birzha_cmake --build "$build" -- -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE x11
+(cd "$root" && birzha_cmake --preset debug >/dev/null && birzha_cmake --build --preset debug -- -j"$jobs")
+(cd "$root" && ctest --preset debug -j"$jobs")
 echo "== test suite (Debug, real X server with a window manager)"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -L x11
+(cd "$root" && ctest --preset x11 -j"$jobs")
+
+echo "== static analysis (clang-tidy)"
+bash "$root/scripts/tidy.sh" "$build"
 
 echo "== test suite (AddressSanitizer + UndefinedBehaviorSanitizer)"
 build="$root/build/asan"
-birzha_cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-    -DBIRZHA_SANITIZE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-birzha_cmake --build "$build" -- -j"$jobs"
+(cd "$root" && birzha_cmake --preset asan >/dev/null && birzha_cmake --build --preset asan -- -j"$jobs")
 (
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
     export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ctest --test-dir "$build" --output-on-failure -j"$jobs" -LE x11
+    cd "$root" && ctest --preset asan -j"$jobs"
 )
 
 echo "== fuzz targets (short run)"

@@ -515,10 +515,10 @@ private slots:
         full.next = {BidBook::size + 1, 1};
         BoardsState restored = full;
         for (int crash = 1; crash <= 2; ++crash) {
-            std::vector<JournalEvent> run{consoleEvent(EventKind::Started)};
+            std::vector<JournalEvent> restart{consoleEvent(EventKind::Started)};
             for (const JournalEvent& e : restorationEvents(restored))
-                run.push_back(e);
-            restored = lastRun(parseJournal(journalLines(run)).events).boards;
+                restart.push_back(e);
+            restored = lastRun(parseJournal(journalLines(restart)).events).boards;
             QCOMPARE(describeBoards(restored), describeBoards(full));
         }
         std::vector<JournalEvent> forged{consoleEvent(EventKind::Started)};

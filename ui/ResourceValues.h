@@ -25,9 +25,9 @@ public:
     ResourceValuesForm(const QString& caption, TableKind kind, bool view);
 
     // Row i of the layout, i = 1 to 11.
-    QLabel* label(int row) const;
-    QFrame* bevel(int row) const;
-    QLineEdit* edit(int row) const;
+    QLabel* label(int i) const;
+    QFrame* bevel(int i) const;
+    QLineEdit* edit(int i) const;
 
     QPushButton* Button1; // "закрыть"
 
