@@ -155,7 +155,8 @@ def journal_startups(build, sample, runs):
         journal = os.path.join(folder, "jurnal.csv")
         for case in cases:
             _, history, crashed = case
-            content = subprocess.run([actions, "journal", str(history), str(crashed)], check=True,
+            env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+            content = subprocess.run([actions, "journal", str(history), str(crashed)], check=True, env=env,
                                      capture_output=True).stdout if history or crashed else b""
 
             def fresh():

@@ -873,7 +873,7 @@ LastRun readLastRun(const QString& path)
     // Every line end starts a line (a quote never spans one), so a piece read from any byte on is
     // read from the first line start in it. The piece doubles until it holds the last run's start.
     const off_t size = info.st_size;
-    off_t piece = 64 * 1024;
+    off_t piece = 4096;
     for (;;) {
         const off_t from = std::max<off_t>(0, size - piece);
         QByteArray bytes(static_cast<qsizetype>(size - from), Qt::Uninitialized);

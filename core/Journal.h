@@ -167,7 +167,8 @@ private:
 };
 // The last run of the journal in the current directory, read backwards from the end of the file only
 // as far as that run's start (or its normal end, when the file ends with one): the cost follows the
-// last run, not the whole history. A missing file is an empty journal. Throws the I/O message.
+// last run, not the whole history. Only a run that did not end normally has its boards replayed (a
+// normal end leaves nothing to offer back). A missing file is an empty journal. Throws the I/O message.
 LastRun readLastRun();
 LastRun readLastRun(const QString& path);
 

@@ -362,6 +362,56 @@ private slots:
         setJournalFailureSink(previous);
     }
 
+    // Reading the last run backwards from the end finds the same run as reading the whole journal,
+    // however far back its start lies.
+    void lastRunReadBackwards_data()
+    {
+        QTest::addColumn<int>("history"); // events of earlier runs, each started and ended
+        QTest::addColumn<int>("crashed"); // events of a last run that did not end (-1: none started)
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("ended normally") << 3000 << -1 << QByteArray();
+        QTest::newRow("short crashed run") << 3000 << 5 << QByteArray();
+        QTest::newRow("crashed run over many pieces") << 3000 << 2500 << QByteArray();
+        QTest::newRow("torn last line") << 3000 << 40 << QByteArray("2026-12-17,10:0");
+        QTest::newRow("no start at all") << 0 << 0 << QByteArray();
+        QTest::newRow("empty") << -1 << 0 << QByteArray();
+    }
+
+    void lastRunReadBackwards()
+    {
+        QFETCH(int, history);
+        QFETCH(int, crashed);
+        QFETCH(QByteArray, tail);
+        DataDir dir;
+        std::vector<JournalEvent> events;
+        auto posted = [](int i) {
+            zayavka z = bid(QStringLiteral("Альбия"), QStringLiteral("Жилье"), i, 1.5 * i);
+            z.number = i % BidSlots + 1;
+            return bidEvent(i % 3 ? EventKind::BidPosted : EventKind::BidTaken, i % 2 ? Board::Sell : Board::Buy, z);
+        };
+        for (int i = 0; i < history; ++i)
+            events.push_back(i % 500 == 0     ? consoleEvent(EventKind::Started)
+                             : i % 500 == 499 ? consoleEvent(EventKind::Ended)
+                                              : posted(i));
+        if (history >= 0 && crashed >= 0) {
+            if (history > 0)
+                events.push_back(consoleEvent(EventKind::Started));
+            for (int i = 0; i < crashed; ++i)
+                events.push_back(posted(i));
+        }
+        if (history >= 0)
+            dir.write(JournalFile, Header + journalLines(events) + tail);
+
+        const LastRun whole = lastRun(readJournal().events);
+        const LastRun backwards = readLastRun();
+        QCOMPARE(backwards.endedNormally, whole.endedNormally);
+        // Boards are what a crashed run left; a run that ended normally leaves none to offer.
+        if (!whole.endedNormally)
+            QCOMPARE(describeBoards(backwards.boards), describeBoards(whole.boards));
+        else
+            QVERIFY(backwards.boards.empty());
+    }
+
     // The journal's name as a link: one to a regular file is written through and stays a link; one
     // naming nothing is refused, its target never created; a folder is named as one.
     void journalNameAsLinkOrFolder_data()
