@@ -10,6 +10,7 @@
 #include "core/Journal.h"
 #include "core/NumberText.h"
 #include "ui/FormRegistry.h"
+#include "ui/Forms.h"
 #include "ui/Unit1.h"
 #include "ui/Unit8.h"
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <valgrind/callgrind.h>
 
 using namespace birzha;
@@ -139,11 +141,26 @@ void measure(bool instructions, const char* name, int rows)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    setErrorSink([](const QString& message, const QString& detail) {
+        std::fprintf(stderr, "bench_summary: error shown: %s (%s)\n", message.toLocal8Bit().constData(),
+                     detail.toLocal8Bit().constData());
+        std::exit(1);
+    });
     const bool instructions = argc > 1 && std::strcmp(argv[1], "ir") == 0;
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         fail("no temporary folder");
     setDecimalSeparator(u',');
+    // The files the main window reads at its activation.
+    for (const char* name : {"zakaz", "cena", "kvota", "spisok"}) {
+        QFile file(QString::fromLatin1(name));
+        const QByteArray lines = name == std::string_view("zakaz") ? QByteArray()
+                                 : name == std::string_view("spisok")
+                                     ? QByteArrayLiteral("Russia\r\n")
+                                     : QByteArrayLiteral("10\r\n").repeated(ResourceCount);
+        if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size())
+            fail("cannot write a data file");
+    }
     const int deals = writeJournal(Events);
     createForms();
     Form1->show();

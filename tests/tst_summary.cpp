@@ -13,6 +13,7 @@
 #include "ui/Unit8.h"
 #include "ui/Unit9.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QPrinter>
@@ -86,6 +87,9 @@ std::int32_t book(const QString& state, const QString& operation, int quantity, 
 // not a deal: a bid withdrawn, an order deleted.
 void playGame(DataDir& dir)
 {
+    // The console's shared journal first sees this folder without a journal, as a console started in
+    // it would: a journal at the same inode as the last case's, with the same bytes, is not taken for it.
+    consoleJournal().refresh();
     dir.writeSampleFiles();
     dir.writeLines("koef", {"0,01"});
     QVERIFY(activate(Form1)); // reads the world prices
@@ -145,13 +149,13 @@ QString pdfText(const QString& path)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The lines of a text with their runs of spaces made one: a row of a table as pdftotext lays it out
-// reads as its cells joined by single spaces.
+// The lines of a text without their spaces: a row of a table as pdftotext lays it out reads as its
+// cells run together (how it spaces them depends on the glyphs' positions, a time's digits included).
 QStringList simplifiedLines(const QString& text)
 {
     QStringList lines;
     for (const QString& line : text.split('\n'))
-        lines << line.simplified();
+        lines << QString(line).remove(' ');
     return lines;
 }
 
@@ -193,7 +197,8 @@ void SummaryTest::bothWindowsShowTheTitlesOverTheDeals()
     QCOMPARE(plainCaption(close), QString("Закрыть"));
     QVERIFY(close->font().bold());
     QCOMPARE(close->palette().color(QPalette::ButtonText), Red);
-    QCOMPARE(control<QPushButton>(form, "BitBtn2")->text(), QString("&Отчёт об игре…"));
+    QCOMPARE(plainCaption(control<QPushButton>(form, "BitBtn2")), QString("Отчёт об игре…"));
+    QCOMPARE(QKeySequence::mnemonic(control<QPushButton>(form, "BitBtn2")->text()).toString(), QString("Alt+О"));
     QCOMPARE(form->layout()->sizeConstraint() == QLayout::SetFixedSize, fixedSize);
 
     // No journal: the titles over no rows, the same at every opening.
@@ -320,10 +325,10 @@ void SummaryTest::theReport()
 
     const QString text = pdfText(path);
     const QStringList lines = simplifiedLines(text);
-    QVERIFY2(lines.contains("Отчёт об игре"), qPrintable(text));
+    QVERIFY2(lines.contains("Отчётобигре"), qPrintable(text));
     QList<QStringList> rows = GameStates + GameResources + withTimes(GameDeals, dealTimes());
     for (const QStringList& row : rows)
-        QVERIFY2(lines.contains(row.join(' ').simplified()), qPrintable(row.join(' ') + "\n" + text));
+        QVERIFY2(lines.contains(row.join("").remove(' ')), qPrintable(row.join(' ') + "\n" + text));
     QVERIFY2(text.simplified().contains("Между государствами: сделок 2, куплено = продано: 8 ед. на сумму 340,5."),
              qPrintable(text));
     // A chart for every resource of the catalogue, headed by its name.

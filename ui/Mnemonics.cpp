@@ -37,6 +37,12 @@ constexpr Mnemonic Table[] = {
     {"Form1", "Button14", u"Журнал операций", u'Л'},
     // Letters still free in the main window: Г, Д, О, Т, Ф, Ч, Ш, Щ, Э, Ю.
 
+    // The summary windows ("Закрыть" takes the shared К).
+    {"Form8", "BitBtn2", u"Отчёт об игре…", u'О'},
+    {"Form8", "BitBtn3", u"Печать…", u'П'},
+    {"Form9", "BitBtn2", u"Отчёт об игре…", u'О'},
+    {"Form9", "BitBtn3", u"Печать…", u'П'},
+
     // Captions shared by several windows.
     {nullptr, nullptr, u"Отменить", u'О'},
     {nullptr, nullptr, u"Отмена", u'О'},

@@ -13,7 +13,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace birzha {
@@ -21,7 +20,7 @@ namespace birzha {
 namespace {
 
 constexpr int Columns = 6;
-constexpr int VisibleRows = 16;
+constexpr int VisibleRows = 12;
 
 // Whether two events are the same line of the journal, as far as telling a journal read again from
 // its start goes.
@@ -52,8 +51,9 @@ void fillGrid(TextGrid* grid, const std::vector<QStringList>& rows)
 
 } // namespace
 
-SummaryTableForm::SummaryTableForm(const QString& caption, Frame frame) : TForm(caption)
+SummaryTableForm::SummaryTableForm(const QString& name, const QString& caption, Frame frame) : TForm(caption)
 {
+    setObjectName(name); // before the buttons: their Alt-letters are looked up by window
     StringGrid1 = new TextGrid(Columns, 1, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setColWidths({70, 150, 150, 190, 65, 80});
@@ -61,24 +61,20 @@ SummaryTableForm::SummaryTableForm(const QString& caption, Frame frame) : TForm(
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
     StringGrid1->setMinimumWidth(730);
 
-    TotalsTabs = new QTabWidget(this);
-    TotalsTabs->setObjectName(QStringLiteral("TotalsTabs"));
-    StateTotalsGrid = totalsGrid(TotalsTabs, "StateTotalsGrid", stateTotalsTitles(),
+    StateTotalsGrid = totalsGrid(this, "StateTotalsGrid", stateTotalsTitles(),
                                  {150, 100, 80, 100, 80, 100, 80, 100, 80}, {1, 2, 3, 4, 5, 6, 7, 8});
-    ResourceTotalsGrid = totalsGrid(TotalsTabs, "ResourceTotalsGrid", resourceTotalsTitles(),
-                                    {210, 90, 70, 110, 110, 110}, {1, 2, 3, 4, 5});
-    StateTotalsGrid->setMinimumHeight(StateTotalsGrid->heightForRows(6));
-    ResourceTotalsGrid->setMinimumHeight(ResourceTotalsGrid->heightForRows(6));
-    TotalsTabs->addTab(StateTotalsGrid, QStringLiteral("По государствам"));
-    TotalsTabs->addTab(ResourceTotalsGrid, QStringLiteral("По ресурсам"));
+    ResourceTotalsGrid =
+        totalsGrid(this, "ResourceTotalsGrid", resourceTotalsTitles(), {210, 90, 70, 110, 110, 110}, {1, 2, 3, 4, 5});
+    StateTotalsGrid->setMinimumHeight(StateTotalsGrid->heightForRows(5));
+    ResourceTotalsGrid->setMinimumHeight(ResourceTotalsGrid->heightForRows(5));
     BalanceLabel = makeLabel(this, "BalanceLabel", QString());
     BalanceLabel->setWordWrap(true);
     ReportLabel = makeLabel(this, "ReportLabel", QString());
     ReportLabel->setWordWrap(true);
     ReportLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("&Отчёт об игре…"), Bold);
-    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("&Печать…"), Bold);
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отчёт об игре…"), Bold);
+    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("Печать…"), Bold);
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("Закрыть"), {.color = Red, .bold = true});
     BitBtn1->setDefault(true);
 
@@ -89,7 +85,10 @@ SummaryTableForm::SummaryTableForm(const QString& caption, Frame frame) : TForm(
     buttons->addWidget(BitBtn1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(StringGrid1, 1);
-    layout->addWidget(TotalsTabs);
+    layout->addWidget(makeLabel(this, "Label1", QStringLiteral("По государствам"), Bold));
+    layout->addWidget(StateTotalsGrid);
+    layout->addWidget(makeLabel(this, "Label2", QStringLiteral("По ресурсам"), Bold));
+    layout->addWidget(ResourceTotalsGrid);
     layout->addWidget(BalanceLabel);
     layout->addWidget(ReportLabel);
     layout->addLayout(buttons);

@@ -9,7 +9,6 @@
 class QLabel;
 class QPrinter;
 class QPushButton;
-class QTabWidget;
 
 namespace birzha {
 
@@ -20,10 +19,9 @@ class SummaryTableForm : public TForm
 {
     Q_OBJECT
 public:
-    SummaryTableForm(const QString& caption, Frame frame);
+    SummaryTableForm(const QString& name, const QString& caption, Frame frame);
 
     TextGrid* StringGrid1; // [the deals: Время, Гос-во продавец, Гос-во покупатель, Тип ресурса, Кол-во, Цена]
-    QTabWidget* TotalsTabs;
     TextGrid* StateTotalsGrid;    // a row per state and the row of the whole game
     TextGrid* ResourceTotalsGrid; // a row per resource of the catalogue, then "прочее"
     QLabel* BalanceLabel;         // the deals between states: bought = sold

@@ -2,7 +2,7 @@
 
 birzha::LazyForm<TForm8> Form8;
 
-TForm8::TForm8() : SummaryTableForm(QStringLiteral("Сводная таблица по покупкам"), Frame::FixedDialog)
+TForm8::TForm8()
+    : SummaryTableForm(QStringLiteral("Form8"), QStringLiteral("Сводная таблица по покупкам"), Frame::FixedDialog)
 {
-    setObjectName(QStringLiteral("Form8"));
 }

@@ -2,7 +2,7 @@
 
 birzha::LazyForm<TForm9> Form9;
 
-TForm9::TForm9() : SummaryTableForm(QStringLiteral("Сводная таблица по операциям"), Frame::Sizeable)
+TForm9::TForm9()
+    : SummaryTableForm(QStringLiteral("Form9"), QStringLiteral("Сводная таблица по операциям"), Frame::Sizeable)
 {
-    setObjectName(QStringLiteral("Form9"));
 }
