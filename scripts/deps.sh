@@ -29,13 +29,16 @@ birzha_cmake() {
 }
 
 # The journal window's chart: Qt Charts, whose CMake package needs the OpenGL module's files as well.
-BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core)
+# The network board's QR code: libqrencode, found through pkg-config.
+BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core libqrencode-dev pkg-config)
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
 # formatting check uses clang-format.
 BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format)
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
 # the recovery suite presses keys in the real program with xdotool.
-BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool)
+# xrandr splits the test desktop into two monitors for the projector board; zbarimg reads the QR code
+# the console draws.
+BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool x11-xserver-utils zbar-tools)
 # The benchmarks: Google Benchmark, callgrind for instruction counts, Python for the table; click to
 # drawn runs on a real desktop too (BIRZHA_DESKTOP_PACKAGES).
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
