@@ -30,15 +30,18 @@ birzha_cmake() {
 
 # The journal window's chart: Qt Charts, whose CMake package needs the OpenGL module's files as well.
 # Qt's own dialogs speak Russian with Qt's Russian translations. The network board (birzha-board):
-# Qt HTTP Server with Qt WebSockets for its live stream.
+# Qt HTTP Server with Qt WebSockets for its live stream; its QR code in the console: libqrencode,
+# found through pkg-config.
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
-    qt6-translations-l10n qt6-httpserver-dev qt6-websockets-dev)
+    qt6-translations-l10n qt6-httpserver-dev qt6-websockets-dev libqrencode-dev pkg-config)
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
 # formatting check uses clang-format; the summary's report is read back with pdftotext (poppler-utils).
 BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format poppler-utils)
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
 # the recovery suite presses keys in the real program with xdotool.
-BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool)
+# xrandr splits the test desktop into two monitors for the projector board; zbarimg reads the QR code
+# the console draws.
+BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool x11-xserver-utils zbar-tools)
 # The network board's page in a real browser: headless Chromium driven by Selenium through Debian's
 # own driver, so nothing is fetched.
 BIRZHA_BROWSER_PACKAGES=(chromium chromium-driver python3-selenium)

@@ -162,7 +162,7 @@ void MainWindowTest::boardsHaveTitlesWidthsAndARowForEveryBid()
     QCOMPARE(Form1->StringGrid1->verticalHeader()->defaultSectionSize(), 18);
     QCOMPARE(Form1->Label1->text(), QString("Продажа"));
     QCOMPARE(Form1->Label2->text(), QString("Покупка"));
-    QCOMPARE(Form1->findChildren<QPushButton*>().size(), 16); // the fifteen and "Журнал операций"
+    QCOMPARE(Form1->findChildren<QPushButton*>().size(), 17); // the fifteen, "Журнал операций" and "Табло"
 }
 
 void MainWindowTest::activationListsBidsInUsePackedInSlotOrder()

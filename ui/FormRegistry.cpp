@@ -1,8 +1,11 @@
 #include "ui/FormRegistry.h"
 
 #include "core/Journal.h"
+#include "ui/BoardControl.h"
 #include "ui/Forms.h"
 #include "ui/JournalWindow.h"
+#include "ui/NetworkBoard.h"
+#include "ui/ProjectorBoard.h"
 #include "ui/Unit1.h"
 #include "ui/Unit10.h"
 #include "ui/Unit11.h"
@@ -60,6 +63,7 @@ void createForms()
     Form16.setReturnWindow(bookedOrders);
     Form17.setReturnWindow(mainWindow);
     FormJournal.setReturnWindow(mainWindow);
+    FormBoardControl.setReturnWindow(mainWindow);
     // A journal line that cannot be written is said once; the action itself has completed.
     setJournalFailureSink([](const QString& message, const QString& detail) { reportError(message, detail); });
     // TForm1's constructor runs its FormCreate; the hidden windows are made when first used.
@@ -68,6 +72,11 @@ void createForms()
 
 void destroyForms()
 {
+    // The network board ends with the console's windows; the projector board is no operator window
+    // and goes back to no window.
+    networkBoard().stop();
+    FormBoard.destroy();
+    FormBoardControl.destroy();
     FormJournal.destroy();
     Form17.destroy();
     Form16.destroy();

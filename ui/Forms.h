@@ -7,6 +7,7 @@
 #include <QPair>
 #include <functional>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 class QAbstractButton;
@@ -184,8 +185,10 @@ public:
     {
         if (!m_form) {
             m_form = new T;
-            if (m_returnWindow)
-                m_form->setReturnWindow(m_returnWindow());
+            // A window outside the activation mechanism (the projector board) goes back to no window.
+            if constexpr (std::is_base_of_v<TForm, T>)
+                if (m_returnWindow)
+                    m_form->setReturnWindow(m_returnWindow());
         }
         return m_form;
     }

@@ -8,6 +8,7 @@
 #include "core/SettingsFile.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
+#include "ui/NetworkBoard.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -352,6 +353,8 @@ void startConsole()
 {
     createForms();
     Form1->makeVisible();
+    // The network board the operator left on is on again; the console never waits for it.
+    startRememberedNetworkBoard();
     if (startNotes().isEmpty() || !screenShowsBoxes())
         return;
     // Shown once the event loop runs, over the main window.

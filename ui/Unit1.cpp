@@ -2,6 +2,7 @@
 
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "ui/BoardControl.h"
 #include "ui/Controls.h"
 #include "ui/JournalWindow.h"
 #include "ui/RecordRows.h"
@@ -73,6 +74,8 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     Button11 = makeButton(this, "Button11", QStringLiteral("Квоты на количество ресурса"), Bold);
     RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Настройка"), {.color = Green, .bold = true});
     Button13 = makeButton(this, "Button13", QStringLiteral("Выход"), Bold);
+    // Made before the journal's button, which stays the last stop of the tab chain.
+    BoardButton = makeButton(this, "BoardButton", QStringLiteral("Табло"), Bold);
     Button14 = makeButton(this, "Button14", QStringLiteral("Журнал операций"), Bold);
 
     for (TextGrid* grid : {StringGrid1, StringGrid2}) {
@@ -107,6 +110,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     // The journal takes the free space below the others, which stay where they were.
     column->addSpacing(16);
     column->addWidget(Button14);
+    column->addWidget(BoardButton);
     column->addStretch(1);
     column->addWidget(Button13);
 
@@ -132,6 +136,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     on(RzBitBtn1, &QPushButton::clicked, &TForm1::RzBitBtn1Click);
     on(Button13, &QPushButton::clicked, &TForm1::Button13Click);
     on(Button14, &QPushButton::clicked, &TForm1::Button14Click);
+    on(BoardButton, &QPushButton::clicked, &TForm1::BoardButtonClick);
 
     guarded([this] { FormCreate(); });
 }
@@ -290,4 +295,9 @@ bool TForm1::mayExit() const
 void TForm1::Button14Click()
 {
     FormJournal->makeVisible();
+}
+
+void TForm1::BoardButtonClick()
+{
+    FormBoardControl->makeVisible();
 }

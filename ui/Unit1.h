@@ -37,6 +37,7 @@ public:
     QPushButton* RzBitBtn1;        // "Настройка"
     QPushButton* Button13;         // "Выход"
     QPushButton* Button14;         // "Журнал операций"
+    QPushButton* BoardButton;      // "Табло"
 
     QLabel* StatusLine; // [what the last action did]
 
@@ -64,6 +65,7 @@ public slots:
     void RzBitBtn1Click();
     void Button13Click();
     void Button14Click();
+    void BoardButtonClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,380 @@
+// The public board in the console: the projector board following every action without ever taking the
+// operator's focus, its pages at full size, and the network switch that starts and stops the server.
+#include "tests/support/TestSupport.h"
+
+#include "core/Bids.h"
+#include "core/Journal.h"
+#include "core/OrderDesk.h"
+#include "core/PublicBoard.h"
+#include "ui/BoardControl.h"
+#include "ui/BoardSettings.h"
+#include "ui/NetworkBoard.h"
+#include "ui/ProjectorBoard.h"
+#include "ui/QrCode.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <csignal>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+zayavka bid(const QString& state, int resource, int quantity, double price)
+{
+    zayavka z;
+    z.time = QStringLiteral("10:00:00");
+    z.state = state;
+    z.resource = resourceName(resource);
+    z.quantity = quantity;
+    z.price = price;
+    return z;
+}
+
+// The boards as the journal tells them to a board that follows it (the network board's view).
+QString journalBoards()
+{
+    PublicBoardTracker tracker;
+    tracker.take(readJournal().events, 0);
+    ResourceTable none;
+    return describeBoards(tracker.snapshot(none, false, none, false, QDateTime::currentDateTime()).boards);
+}
+
+// The console's boards in memory.
+QString memoryBoards()
+{
+    BoardsState boards;
+    for (Board board : {Board::Sell, Board::Buy}) {
+        const auto b = static_cast<std::size_t>(board);
+        exchange.forEachBid(board, [&](const zayavka& z) { boards.bids[b].push_back(z); });
+        boards.next[b] = exchange.nextBid(board);
+    }
+    return describeBoards(boards);
+}
+
+bool boardShows(Board board, const QString& text)
+{
+    for (int turn = 0; turn < FormBoard->pageCount(board); ++turn) {
+        if (FormBoard->pageRows(board).join(u'\n').contains(text))
+            return true;
+        FormBoard->turnPages();
+    }
+    return false;
+}
+
+// Opens the board from the main window's "Табло" button and its "Показать табло".
+bool showBoard()
+{
+    if (!openFromMainWindow("BoardButton", FormBoardControl))
+        return false;
+    click(FormBoardControl, "ShowButton");
+    return QTest::qWaitFor([] { return FormBoard.created() && FormBoard->isVisible(); });
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+// A stand-in for the network server: it writes its command line and process number into the data
+// folder, then lives until its standard input ends, as the real one does.
+QString standIn(const QString& folder, const QString& body)
+{
+    const QString path = folder + QStringLiteral("/board-standin.sh");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+const QString Lives = QStringLiteral("echo \"$@\" > standin.args\necho $$ > standin.pid\nexec cat > /dev/null");
+
+} // namespace
+
+class ProjectorBoardTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Each case starts with no remembered choices and the real server's path.
+    void init() { QFile::remove(boardSettingsFile()); }
+    void cleanup() { NetworkBoard::setProgram({}); }
+
+    void followsEveryActionWithoutTakingTheFocus()
+    {
+        Program p;
+        p.dir.writeSampleFiles();
+        p.dir.writeLines(QStringLiteral("koef"), {QStringLiteral("0,1")});
+        QVERIFY(showBoard());
+        const auto operatorKeepsFocus = [] {
+            settle();
+            return QApplication::activeWindow() == FormBoardControl && !FormBoard->isActiveWindow();
+        };
+        QVERIFY(operatorKeepsFocus());
+        QCOMPARE(FormBoard->pageRows(Board::Sell), QStringList());
+        QCOMPARE(FormBoard->resourceCells(3), (QStringList{resourceName(3), "30", "=", "300"}));
+
+        // Posted on both boards.
+        const QString albia = QStringLiteral("Альбия");
+        const QString boreya = QStringLiteral("Борея");
+        postBid(exchange, Board::Sell, bid(albia, 4, 5, 50));
+        postBid(exchange, Board::Sell, bid(albia, 5, 7, 70.5));
+        postBid(exchange, Board::Buy, bid(boreya, 6, 3, 33));
+        QTRY_VERIFY(
+            boardShows(Board::Sell, QStringLiteral("2 | 10:00:00 | Альбия | %1 | 7 | 70,5").arg(resourceName(5))));
+        QVERIFY(boardShows(Board::Buy, boreya));
+        QCOMPARE(journalBoards(), memoryBoards());
+        QCOMPARE(describeBoards(FormBoard->shown().boards), memoryBoards());
+        QVERIFY(operatorKeepsFocus());
+
+        // Withdrawn, then taken up: off the board, and the take-up on the ticker.
+        withdrawBid(exchange, Board::Sell, 1);
+        QTRY_COMPARE(FormBoard->shown().boards.bids[0].size(), std::size_t(1));
+        takeUpBid(exchange, Board::Buy, 1, albia);
+        QTRY_VERIFY(
+            FormBoard->tickerText().contains(QStringLiteral("Альбия → Борея: %1, 3 за 33").arg(resourceName(6))));
+        QVERIFY(FormBoard->shown().boards.bids[1].empty());
+        QCOMPARE(journalBoards(), memoryBoards());
+        QVERIFY(operatorKeepsFocus());
+
+        // An order completed: the world price moves up from its first value, and the deal shows.
+        zak order;
+        order.time = QStringLiteral("10:05:00");
+        order.state = boreya;
+        order.operation = purchaseOperation(3);
+        order.quantity = 10;
+        order.price = 300;
+        order.paymentOrder = QStringLiteral("ПП-555");
+        bookOrder(exchange, order);
+        const Completion done = completeOrder(exchange, 1);
+        QVERIFY(done.newPrice > 30);
+        QTRY_COMPARE(FormBoard->resourceCells(3).value(1), floatToText(done.newPrice));
+        QCOMPARE(FormBoard->resourceCells(3).value(2), QStringLiteral("▲ +%1").arg(floatToText(done.newPrice - 30)));
+        QVERIFY(FormBoard->tickerText().contains(QStringLiteral("Биржа → Борея")));
+        QVERIFY(!publicBoardJson(FormBoard->shown()).contains("ПП-555"));
+        QVERIFY(operatorKeepsFocus());
+        QVERIFY(p.errors.messages.isEmpty());
+
+        // Its own button takes it away; the operator's window stays active.
+        click(FormBoard, "CloseButton");
+        QVERIFY(!FormBoard->isVisible());
+        QVERIFY(operatorKeepsFocus());
+    }
+
+    // 200 bids a board fit at 1920×1080 in rows readable from the back of a room, on pages that turn.
+    void twoHundredBidsWithoutScrolling()
+    {
+        Program p;
+        p.dir.writeSampleFiles();
+        for (int n = 1; n <= BidSlots; ++n) {
+            exchange.sellBids[n] = bid(QStringLiteral("Альбия"), 1 + n % ResourceCount, n, n);
+            exchange.sellBids[n].number = n;
+            exchange.buyBids[n] = exchange.sellBids[n];
+        }
+        exchange.nextSellBid = exchange.nextBuyBid = BidSlots + 1;
+        FormBoard->resize(1920, 1080);
+        FormBoard->show();
+        FormBoard->follow();
+        QVERIFY(1080 / (FormBoard->rowsPerPage() + 3) >= 30);
+        for (Board board : {Board::Sell, Board::Buy}) {
+            QSet<QString> seen;
+            QCOMPARE(FormBoard->page(board), 0);
+            for (int turn = 0; turn < FormBoard->pageCount(board); ++turn) {
+                const QStringList rows = FormBoard->pageRows(board);
+                QVERIFY(rows.size() <= FormBoard->rowsPerPage());
+                for (const QString& row : rows)
+                    seen.insert(row);
+                FormBoard->turnPages();
+            }
+            QCOMPARE(seen.size(), BidSlots);
+            QCOMPARE(FormBoard->page(board), 0); // round to the first page again
+        }
+    }
+
+    void networkSwitch_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("one address") << "127.0.0.1"
+                                     << "http://127.0.0.1:18765/";
+        QTest::newRow("every address") << "0.0.0.0"
+                                       << "";
+    }
+    void networkSwitch()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, page);
+        Program p;
+        p.dir.writeSampleFiles();
+        NetworkBoard::setProgram(standIn(p.dir.path(), Lives));
+        QVERIFY(openFromMainWindow("BoardButton", FormBoardControl));
+        auto* toggle = control<QCheckBox>(FormBoardControl, "NetworkSwitch");
+        QVERIFY(!toggle->isChecked()); // off until the operator turns it on
+        type(FormBoardControl, "AddressEdit", address);
+        type(FormBoardControl, "PortEdit", QStringLiteral("18765"));
+        click(FormBoardControl, "NetworkSwitch");
+        QVERIFY(toggle->isChecked());
+        QTRY_VERIFY(QFile::exists(p.dir.path() + QStringLiteral("/standin.pid")));
+        QTRY_VERIFY(QFile(p.dir.path() + QStringLiteral("/standin.args")).size() > 0);
+        QFile args(p.dir.path() + QStringLiteral("/standin.args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()).trimmed(),
+                 QStringLiteral("%1 --listen %2:18765").arg(QDir::currentPath(), address));
+        QFile pidFile(p.dir.path() + QStringLiteral("/standin.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        QVERIFY(processAlive(pid));
+
+        const QString shown = control<QLabel>(FormBoardControl, "PageAddress")->text();
+        if (!page.isEmpty())
+            QCOMPARE(shown, page);
+        QVERIFY(shown.startsWith(QStringLiteral("http://")));
+        QVERIFY(!shown.contains(QStringLiteral("0.0.0.0")));
+        QCOMPARE(FormBoardControl->PageCode->text(), shown);
+        QVERIFY(!qrImage(shown).isNull());
+
+        const BoardSettings remembered = loadBoardSettings();
+        QVERIFY(remembered.network);
+        QCOMPARE(remembered.address, address);
+        QCOMPARE(remembered.port, 18765);
+
+        // The console ends: so does the server, and the console did not wait for it to start.
+        destroyForms();
+        QTRY_VERIFY(!processAlive(pid));
+        QVERIFY(p.errors.messages.isEmpty());
+        createForms();
+    }
+
+    void serverFailureSaidOnce_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("port taken") << "echo 'готовлюсь' >&2\necho 'порт 18765 занят' >&2\nexit 3"
+                                    << "сервер завершился с кодом 3: порт 18765 занят";
+        QTest::newRow("crash") << "kill -SEGV $$"
+                               << "сервер аварийно завершился";
+        QTest::newRow("no program") << ""
+                                    << "не запускается";
+    }
+    void serverFailureSaidOnce()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, said);
+        Program p;
+        p.dir.writeSampleFiles();
+        NetworkBoard::setProgram(body.isEmpty() ? p.dir.path() + QStringLiteral("/missing-board")
+                                                : standIn(p.dir.path(), body));
+        QVERIFY(showBoard());
+        type(FormBoardControl, "AddressEdit", QStringLiteral("127.0.0.1"));
+        click(FormBoardControl, "NetworkSwitch");
+        QTRY_COMPARE(p.errors.messages.size(), 1);
+        QVERIFY2(p.errors.messages[0].contains(said), qPrintable(p.errors.messages[0]));
+        QTest::qWait(300);
+        QCOMPARE(p.errors.messages.size(), 1);
+        QVERIFY(!control<QCheckBox>(FormBoardControl, "NetworkSwitch")->isChecked());
+        QVERIFY(control<QLabel>(FormBoardControl, "StatusLabel")->text().contains(said));
+        QVERIFY(control<QLabel>(FormBoardControl, "PageAddress")->text().isEmpty());
+        // Nothing else changes: the projector board goes on following the console.
+        QVERIFY(FormBoard->isVisible());
+        postBid(exchange, Board::Sell, bid(QStringLiteral("Альбия"), 1, 1, 1));
+        QTRY_COMPARE(FormBoard->shown().boards.bids[0].size(), std::size_t(1));
+    }
+
+    void wrongFieldsStartNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("address") << "зал"
+                                 << "8080"
+                                 << "Адрес табло «зал» — не IP-адрес";
+        QTest::newRow("port too large") << "0.0.0.0"
+                                        << "70000"
+                                        << "Порт табло «70000» — не число от 1 до 65535";
+        QTest::newRow("port text") << "0.0.0.0"
+                                   << "порт"
+                                   << "Порт табло «порт» — не число от 1 до 65535";
+    }
+    void wrongFieldsStartNothing()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        Program p;
+        p.dir.writeSampleFiles();
+        NetworkBoard::setProgram(standIn(p.dir.path(), Lives));
+        QVERIFY(openFromMainWindow("BoardButton", FormBoardControl));
+        type(FormBoardControl, "AddressEdit", address);
+        type(FormBoardControl, "PortEdit", port);
+        click(FormBoardControl, "NetworkSwitch");
+        QCOMPARE(p.errors.take(), QStringList{message});
+        QVERIFY(!networkBoard().running());
+        QVERIFY(!control<QCheckBox>(FormBoardControl, "NetworkSwitch")->isChecked());
+        QVERIFY(!loadBoardSettings().network);
+    }
+
+    // A phone reads the address from the code the console draws.
+    void qrCodeReadsAsTheAddress()
+    {
+        const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        if (zbar.isEmpty())
+            QSKIP("zbarimg (zbar-tools) is not installed");
+        DataDir dir;
+        const QString url = QStringLiteral("http://192.168.17.5:8080/");
+        const QImage code = qrImage(url);
+        QVERIFY(!code.isNull());
+        QVERIFY(code.scaled(code.size() * 8).save(dir.path() + QStringLiteral("/code.png")));
+        QProcess reader;
+        reader.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), dir.path() + QStringLiteral("/code.png")});
+        QVERIFY(reader.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), url);
+    }
+
+    void settingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected"); // screen|network|address|port
+        QTest::newRow("none") << QByteArray() << "|off|0.0.0.0|8080";
+        QTest::newRow("all") << QByteArray("screen=HDMI-1\nnetwork=on\naddress=10.0.0.2\nport=9000\n")
+                             << "HDMI-1|on|10.0.0.2|9000";
+        QTest::newRow("port out of range") << QByteArray("network=on\nport=99999\n") << "|on|0.0.0.0|8080";
+        QTest::newRow("unknown keys and noise")
+            << QByteArray("colour=red\n=x\nnetwork\nport=12ab\n") << "|off|0.0.0.0|8080";
+        QTest::newRow("oversized") << QByteArray("network=on\n" + QByteArray(100000, '#')) << "|off|0.0.0.0|8080";
+    }
+    void settingsFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        DataDir dir;
+        QFile::remove(boardSettingsFile());
+        QDir().mkpath(QFileInfo(boardSettingsFile()).absolutePath());
+        if (!content.isEmpty()) {
+            QFile file(boardSettingsFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const BoardSettings s = loadBoardSettings();
+        QCOMPARE(QStringList({s.screen, s.network ? "on" : "off", s.address, QString::number(s.port)}).join(u'|'),
+                 expected);
+        // What is saved reads back the same.
+        saveBoardSettings(s);
+        const BoardSettings again = loadBoardSettings();
+        QCOMPARE(QStringList({again.screen, again.network ? "on" : "off", again.address, QString::number(again.port)})
+                     .join(u'|'),
+                 expected);
+        QFile::remove(boardSettingsFile());
+    }
+};
+
+QTEST_MAIN(ProjectorBoardTest)
+#include "tst_projectorboard.moc"

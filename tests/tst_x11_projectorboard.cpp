@@ -1,0 +1,145 @@
+// The projector board under a real window manager: it never takes the operator's focus, even when
+// clicked, and with two monitors it fills the one the operator picks. The test desktop is one wide
+// X screen that xrandr splits into two monitors when the server allows it; when Qt still reports one
+// screen, the full-screen placement cannot be seen here and the program ends with ctest's skip code
+// after its other cases have run.
+#include "tests/support/TestSupport.h"
+
+#include "core/Bids.h"
+#include "ui/BoardControl.h"
+#include "ui/ProjectorBoard.h"
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace birzha;
+using namespace testsupport;
+
+namespace {
+
+constexpr int SkipCode = 77;
+bool s_twoScreensMissing = false;
+
+// The operator's windows on the first monitor, where the operator sits.
+bool openBoardWindow()
+{
+    Form1->move(20, 20);
+    FormBoardControl->move(40, 300);
+    return activate(Form1) && realClick(control<QWidget>(Form1, "BoardButton")) &&
+           waitForActiveWindow(FormBoardControl);
+}
+
+// Shows the board on the screen (by its name in the picker) with "Показать табло".
+// xdotool's pointer move waits for a motion, so a second press of the button is a few pixels aside.
+bool showBoardOn(const QScreen* screen, int press = 0)
+{
+    auto* picker = control<QComboBox>(FormBoardControl, "ScreenPicker");
+    picker->setCurrentIndex(picker->findData(screen->name()));
+    auto* button = control<QWidget>(FormBoardControl, "ShowButton");
+    if (!realClick(button, button->rect().center() + QPoint(4 * press, 0)))
+        return false;
+    return QTest::qWaitFor([] { return FormBoard.created() && FormBoard->isVisible(); }) &&
+           QTest::qWaitForWindowExposed(FormBoard);
+}
+
+QString describe(const QWidget* w)
+{
+    QString text;
+    QDebug(&text) << w->isVisible() << w->windowState() << w->frameGeometry() << w->geometry()
+                  << (w->windowHandle() ? w->windowHandle()->screen()->name() : QString());
+    return text;
+}
+
+} // namespace
+
+class X11ProjectorBoardTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!haveWindowManager())
+            QSKIP("no window manager: run through scripts/xsession.sh");
+    }
+
+    void operatorKeepsTheFocus()
+    {
+        Program p;
+        p.dir.writeSampleFiles();
+        QVERIFY(openBoardWindow());
+        QVERIFY(showBoardOn(QGuiApplication::screens().constLast()));
+        QCOMPARE(settledActiveWindow(), FormBoardControl.get());
+        QCOMPARE(managerActiveWindow(), FormBoardControl->winId());
+
+        // The board follows an action while the operator's window keeps the keyboard.
+        zayavka z;
+        z.time = QStringLiteral("10:00:00");
+        z.state = QStringLiteral("Альбия");
+        z.resource = resourceName(2);
+        z.quantity = 4;
+        z.price = 40;
+        postBid(exchange, Board::Sell, z);
+        QTRY_COMPARE(FormBoard->shown().boards.bids[0].size(), std::size_t(1));
+        auto* port = control<QLineEdit>(FormBoardControl, "PortEdit");
+        QVERIFY(realClick(port));
+        port->selectAll();
+        realKeys({QStringLiteral("9"), QStringLiteral("1")});
+        QTRY_COMPARE(port->text(), QStringLiteral("91"));
+
+        // A click on the board itself leaves the focus with the operator.
+        QVERIFY(realClick(FormBoard, QPoint(FormBoard->width() / 2, FormBoard->height() / 2)));
+        QCOMPARE(settledActiveWindow(), FormBoardControl.get());
+        QCOMPARE(managerActiveWindow(), FormBoardControl->winId());
+        realKeys({QStringLiteral("2")});
+        QTRY_COMPARE(port->text(), QStringLiteral("912"));
+        QVERIFY(p.errors.messages.isEmpty());
+    }
+
+    void fullScreenOnThePickedScreen()
+    {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (screens.size() < 2) {
+            s_twoScreensMissing = true;
+            QSKIP("Qt reports one screen: the X server did not take the second monitor");
+        }
+        Program p;
+        p.dir.writeSampleFiles();
+        QVERIFY(openBoardWindow());
+        int press = 0;
+        for (QScreen* target : {screens[1]}) {
+            QVERIFY(showBoardOn(target, press++));
+            QTRY_VERIFY2(FormBoard->isFullScreen(), qPrintable(describe(FormBoard)));
+            QTRY_COMPARE(FormBoard->frameGeometry(), target->geometry());
+            QCOMPARE(FormBoard->windowHandle()->screen(), target);
+            QCOMPARE(settledActiveWindow(), FormBoardControl.get());
+            QCOMPARE(managerActiveWindow(), FormBoardControl->winId());
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Two monitors side by side on the one wide screen of the test desktop, before Qt reads them.
+    if (std::system("xrandr --setmonitor BIRZHA-LEFT 1280/338x1024/270+0+0 none >/dev/null 2>&1 && "
+                    "xrandr --setmonitor BIRZHA-RIGHT 1280/338x1024/270+1280+0 none >/dev/null 2>&1") != 0)
+        std::fprintf(stderr, "xrandr could not add the monitors\n");
+    QApplication app(argc, argv);
+    X11ProjectorBoardTest test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    if (failed == 0 && s_twoScreensMissing) {
+        std::fprintf(stderr,
+                     "SKIPPED: Qt reports %d screen(s) after xrandr --setmonitor, so the full-screen "
+                     "placement on a picked screen was not tested\n",
+                     static_cast<int>(QGuiApplication::screens().size()));
+        return SkipCode;
+    }
+    return failed;
+}
+
+#include "tst_x11_projectorboard.moc"

@@ -1,0 +1,162 @@
+#include "ui/NetworkBoard.h"
+
+#include "ui/BoardSettings.h"
+#include "ui/Forms.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <utility>
+
+namespace birzha {
+
+namespace {
+
+QString& programOverride()
+{
+    static QString path;
+    return path;
+}
+
+// The machine's IPv4 addresses other than loopback, in the system's order.
+QStringList localAddresses()
+{
+    QStringList addresses;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            addresses << address.toString();
+    return addresses;
+}
+
+QString pageUrl(const QString& host, int port)
+{
+    return QStringLiteral("http://%1:%2/").arg(host).arg(port);
+}
+
+} // namespace
+
+void NetworkBoard::setProgram(const QString& path)
+{
+    programOverride() = path;
+}
+
+QString NetworkBoard::program()
+{
+    if (!programOverride().isEmpty())
+        return programOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/birzha-board");
+}
+
+void NetworkBoard::start(const QString& address, int port)
+{
+    stop();
+    m_stopping = false;
+    const QHostAddress host(address);
+    m_pageAddress.clear();
+    m_otherAddresses.clear();
+    if (host == QHostAddress::AnyIPv4 || host == QHostAddress::Any || host == QHostAddress::AnyIPv6) {
+        QStringList addresses = localAddresses();
+        if (addresses.isEmpty())
+            addresses << QStringLiteral("127.0.0.1");
+        m_pageAddress = pageUrl(addresses.takeFirst(), port);
+        for (const QString& other : addresses)
+            m_otherAddresses << pageUrl(other, port);
+    } else {
+        m_pageAddress = pageUrl(address, port);
+    }
+
+    m_lastWords.clear();
+    auto* process = new QProcess(this);
+    m_process = process;
+    process->setProgram(program());
+    process->setArguments(
+        {QDir::currentPath(), QStringLiteral("--listen"), QStringLiteral("%1:%2").arg(address).arg(port)});
+    // The standard input stays open for the server's life: when it reads its end, the console is gone.
+    process->setInputChannelMode(QProcess::ManagedInputChannel);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    // Read as it comes, so that a talkative server never fills the pipe and stalls; its last line is
+    // what it said when it stopped.
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        const QString text = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        if (process == m_process && !text.isEmpty())
+            m_lastWords = text.section(u'\n', -1).left(300);
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (process != m_process || m_stopping)
+            return;
+        if (error == QProcess::FailedToStart)
+            failed(QStringLiteral("программа %1 не запускается: %2").arg(program(), process->errorString()));
+    });
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+        if (process != m_process || m_stopping)
+            return;
+        // The server's last words say why (a port taken); a crash says itself.
+        const QString rest = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        const QString said = rest.isEmpty() ? m_lastWords : rest.section(u'\n', -1).left(300);
+        QString reason = status == QProcess::CrashExit ? QStringLiteral("сервер аварийно завершился")
+                                                       : QStringLiteral("сервер завершился с кодом %1").arg(code);
+        if (!said.isEmpty())
+            reason += QStringLiteral(": ") + said;
+        failed(reason);
+    });
+    m_status = QStringLiteral("Табло в сети работает: %1").arg(m_pageAddress);
+    process->start();
+    emit changed();
+}
+
+void NetworkBoard::failed(const QString& reason)
+{
+    QProcess* process = std::exchange(m_process, nullptr);
+    process->deleteLater();
+    m_pageAddress.clear();
+    m_otherAddresses.clear();
+    m_status = QStringLiteral("Табло в сети остановлено: %1").arg(reason);
+    emit changed();
+    // Said once: the process is gone, nothing else follows from it.
+    reportError(m_status);
+}
+
+void NetworkBoard::stop()
+{
+    QProcess* process = std::exchange(m_process, nullptr);
+    if (!process)
+        return;
+    m_stopping = true;
+    process->disconnect(this);
+    if (process->state() != QProcess::NotRunning) {
+        process->closeWriteChannel();
+        process->terminate();
+        // The process object goes once the server has ended; the console does not wait for it.
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        process->setParent(nullptr);
+    } else {
+        process->deleteLater();
+    }
+    m_pageAddress.clear();
+    m_otherAddresses.clear();
+    m_status = QStringLiteral("Табло в сети выключено");
+    emit changed();
+}
+
+bool NetworkBoard::running() const
+{
+    return m_process != nullptr;
+}
+
+NetworkBoard& networkBoard()
+{
+    static NetworkBoard* board = new NetworkBoard;
+    return *board;
+}
+
+void startRememberedNetworkBoard()
+{
+    const BoardSettings settings = loadBoardSettings();
+    if (settings.network)
+        networkBoard().start(settings.address, settings.port);
+}
+
+} // namespace birzha
