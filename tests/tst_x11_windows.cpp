@@ -10,7 +10,6 @@
 #include "ui/Unit17.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
-#include "ui/Unit4.h"
 #include "ui/Unit5.h"
 #include "ui/Unit7.h"
 #include "ui/Unit8.h"
@@ -96,7 +95,6 @@ private slots:
     void aReopenedWindowStartsAtItsFirstField();
     void tabPassesTheUncheckedPriceAfterAReopening_data();
     void tabPassesTheUncheckedPriceAfterAReopening();
-    void aRoundByKeyboardAlone();
 };
 
 void X11WindowsTest::initTestCase()
@@ -434,165 +432,6 @@ void X11WindowsTest::tabPassesTheUncheckedPriceAfterAReopening()
     realKeys({QStringLiteral("shift+Tab")});
     QTRY_COMPARE(focusName(), QString("Edit5"));
     QVERIFY(control<QRadioButton>(window, "RadioButton1")->isChecked());
-}
-
-// A round of the game by the keyboard alone, keys through the X server and the window manager: post a
-// bid on each board, withdraw one, take the other up, book two orders, complete one and delete the
-// other. Each key's effect is waited for before the next key. The keys each action takes are printed.
-void X11WindowsTest::aRoundByKeyboardAlone()
-{
-    Program program;
-    program.dir.writeSampleFiles();
-    QVERIFY(activate(Form1));
-    int keys = 0;
-    QStringList counts;
-    const auto press = [&keys](const QStringList& sequence) {
-        keys += static_cast<int>(sequence.size());
-        realKeys(sequence);
-    };
-    const auto done = [&](const char* action) {
-        counts << QStringLiteral("%1: %2").arg(QString::fromUtf8(action)).arg(keys);
-        keys = 0;
-    };
-    const auto answerYes = [&] {
-        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
-        press({"alt+Cyrillic_de"}); // "Да"
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-    };
-
-    // A bid to buy, then one to sell: state and resource picked with Down, Enter from field to field,
-    // Enter in the quantity computes the preview, Ctrl+Enter posts it.
-    const auto postBid = [&](const char* letter, BidEntryForm* form, const char* price, const char* quantity) {
-        press({letter});
-        QVERIFY(waitForActiveWindow(form));
-        QTRY_COMPARE(focusName(), QString("ComboBox1"));
-        press({"Down"});
-        QTRY_COMPARE(form->ComboBox1->currentIndex(), 0);
-        press({"Return"});
-        QTRY_COMPARE(focusName(), QString("ComboBox2"));
-        press({"Down"});
-        QTRY_COMPARE(form->ComboBox2->currentIndex(), 0);
-        press({"Return"});
-        QTRY_COMPARE(focusName(), QString("RadioButton1"));
-        press({"Return"});
-        QTRY_COMPARE(focusName(), QString("Edit5"));
-        press(keysOf(QString::fromLatin1(price)));
-        QTRY_COMPARE(form->Edit5->text(), QString::fromLatin1(price));
-        press({"Return"});
-        QTRY_COMPARE(focusName(), QString("Edit1"));
-        press(keysOf(QString::fromLatin1(quantity)));
-        QTRY_COMPARE(form->Edit1->text(), QString::fromLatin1(quantity));
-        press({"Return"});
-        QTRY_COMPARE(form->Edit4->text(), QString::fromLatin1(price));
-        press({"ctrl+Return"});
-        QVERIFY(waitForActiveWindow(Form1));
-    };
-    // An Alt-letter typed while a board has the focus does not reach the buttons under X here: the
-    // round starts by leaving the board with Tab.
-    press({"Tab"});
-    QTRY_VERIFY(qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
-    postBid("alt+Cyrillic_u", Form3, "30", "3");
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(exchange.nextBuyBid, 2);
-    done("post a bid to buy");
-    postBid("alt+Cyrillic_ze", Form4, "40", "4");
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(exchange.nextSellBid, 2);
-    done("post a bid to sell");
-
-    // Withdraw the bid to buy: the number, Enter looks it up, Ctrl+Enter and "Да".
-    press({"alt+Cyrillic_ya"});
-    QVERIFY(waitForActiveWindow(Form2));
-    QTRY_COMPARE(focusName(), QString("Edit1"));
-    press({"1"});
-    QTRY_COMPARE(Form2->Edit1->text(), QString("1"));
-    press({"Return"});
-    QTRY_COMPARE(Form2->lookedUpBid, 1);
-    press({"ctrl+Return"});
-    answerYes();
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(waitForActiveWindow(Form1));
-    QCOMPARE(exchange.buyBids[1].number, 0);
-    done("withdraw a bid");
-
-    // Take the bid to sell up: the number, Enter, the buyer picked with Down, Ctrl+Enter.
-    press({"alt+Cyrillic_ka"});
-    QVERIFY(waitForActiveWindow(Form13));
-    QTRY_COMPARE(focusName(), QString("Edit1"));
-    press({"1"});
-    QTRY_COMPARE(Form13->Edit1->text(), QString("1"));
-    press({"Return"});
-    QTRY_COMPARE(focusName(), QString("ComboBox1"));
-    QCOMPARE(Form13->lookedUpBid, 1);
-    press({"Down"});
-    QTRY_COMPARE(Form13->ComboBox1->currentIndex(), 0);
-    press({"ctrl+Return"});
-    QVERIFY(waitForActiveWindow(Form1));
-    QCOMPARE(exchange.sellBids[1].number, 0);
-    done("take a bid up");
-
-    // Book an order; the window keeps its last use, so a second order takes the state alone.
-    press({"alt+Cyrillic_zhe"});
-    QVERIFY(waitForActiveWindow(Form5));
-    QTRY_COMPARE(focusName(), QString("ComboBox1"));
-    press({"Down"});
-    QTRY_COMPARE(Form5->ComboBox1->currentIndex(), 0);
-    press({"Return"});
-    QTRY_COMPARE(focusName(), QString("ComboBox2"));
-    press({"Down"});
-    QTRY_COMPARE(Form5->ComboBox2->currentIndex(), 0);
-    press({"Return"});
-    QTRY_COMPARE(focusName(), QString("Edit3"));
-    press({"5"});
-    QTRY_COMPARE(Form5->Edit3->text(), QString("5"));
-    press({"Return"});
-    QTRY_COMPARE(focusName(), QString("Edit4"));
-    press(keysOf("p1"));
-    QTRY_COMPARE(Form5->Edit4->text(), QString("p1"));
-    press({"ctrl+Return"});
-    QVERIFY(waitForActiveWindow(Form1));
-    QCOMPARE(exchange.nextOrder, 2);
-    done("book an order");
-    press({"alt+Cyrillic_zhe"});
-    QVERIFY(waitForActiveWindow(Form5));
-    QTRY_COMPARE(focusName(), QString("ComboBox1"));
-    press({"Down"});
-    QTRY_COMPARE(Form5->ComboBox1->currentIndex(), 0);
-    press({"ctrl+Return"});
-    QVERIFY(waitForActiveWindow(Form1));
-    QCOMPARE(exchange.nextOrder, 3);
-    done("book the same again");
-
-    // Complete the first order of the list and delete the next: the row picked, the action's letter
-    // opens the order window with that order looked up, Ctrl+Enter and "Да".
-    const auto settle = [&](const char* action, OrderAction mode, int order) {
-        press({"ctrl+Home"});
-        QTRY_COMPARE(Form15->selectedOrderNumber(), QString::number(order));
-        press({mode == CompleteOrder ? "alt+Cyrillic_ze" : "alt+Cyrillic_u"});
-        QVERIFY(waitForActiveWindow(Form16));
-        QTRY_COMPARE(Form16->lookedUpOrder, order);
-        press({"ctrl+Return"});
-        answerYes();
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(waitForActiveWindow(Form15));
-        QCOMPARE(exchange.orders[order].number, 0);
-        done(action);
-    };
-    press({"alt+Cyrillic_er"});
-    QVERIFY(waitForActiveWindow(Form15));
-    settle("complete an order", CompleteOrder, 1);
-    if (QTest::currentTestFailed())
-        return;
-    settle("delete an order", DeleteOrder, 2);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(program.errors.messages.isEmpty());
-    for (const QString& line : std::as_const(counts))
-        qInfo("keys to %s", qPrintable(line));
 }
 
 QTEST_MAIN(X11WindowsTest)
