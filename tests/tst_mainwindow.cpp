@@ -2,6 +2,7 @@
 
 #include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "ui/BoardControl.h"
 #include "ui/JournalWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit10.h"
@@ -428,8 +429,9 @@ void MainWindowTest::exitEndsTheEventLoop()
 void MainWindowTest::everyButtonHasALetterOfItsOwn()
 {
     Program program;
-    const QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,  Form5,  Form6,  Form7,  Form8,  Form9,
-                                  Form10, Form11, Form12, Form13, Form14, Form15, Form16, Form17, FormJournal};
+    const QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,       Form5,           Form6,  Form7,
+                                  Form8,  Form9,  Form10, Form11,      Form12,          Form13, Form14,
+                                  Form15, Form16, Form17, FormJournal, FormBoardControl};
     for (QWidget* window : windows) {
         QSet<QString> letters;
         const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();

@@ -58,8 +58,10 @@ void WindowPlacesTest::placesSurviveARestart()
     Form7->makeVisible(); // a fixed-size window, closed before the end
     Form7->move(120, 90);
     Form7->closeForm();
-    Form9->makeVisible(); // a resizable window, still open at the end
-    Form9->resize(790, 580);
+    Form9->makeVisible(); // a resizable window, still open at the end, a little larger than its smallest
+    const QSize size =
+        Form9->minimumSizeHint().expandedTo(Form9->minimumSize()).expandedTo(QSize(790, 450)) + QSize(10, 10);
+    Form9->resize(size);
     Form9->move(15, 25);
     restart();
 
@@ -74,7 +76,7 @@ void WindowPlacesTest::placesSurviveARestart()
     QCOMPARE(Form7->pos(), QPoint(120, 90));
     Form9->makeVisible();
     QCOMPARE(Form9->pos(), QPoint(15, 25));
-    QCOMPARE(Form9->size(), QSize(790, 580));
+    QCOMPARE(Form9->size(), size);
 
     // A window left where it opened keeps that place too, and moving it again is what counts.
     Form7->move(200, 150);

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "ui/BoardSettings.h"
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/NetworkBoard.h"
 #include "ui/ProjectorBoard.h"
 #include "ui/QrCode.h"
@@ -44,7 +45,8 @@ TBoardControl::TBoardControl() : TForm(QStringLiteral("Табло"))
     ShowButton = makeButton(this, "ShowButton", QStringLiteral("Показать табло"), Bold);
     HideButton = makeButton(this, "HideButton", QStringLiteral("Убрать табло"), Bold);
 
-    NetworkSwitch = new QCheckBox(QStringLiteral("Табло в сети"), this);
+    NetworkSwitch = new QCheckBox(this);
+    NetworkSwitch->setText(withMnemonic(objectName(), QStringLiteral("NetworkSwitch"), QStringLiteral("Табло в сети")));
     NetworkSwitch->setObjectName(QStringLiteral("NetworkSwitch"));
     applyLook(NetworkSwitch, Bold);
     AddressEdit = makeEdit(this, "AddressEdit");

@@ -35,7 +35,13 @@ constexpr Mnemonic Table[] = {
     {"Form1", "RzBitBtn1", u"Настройка", u'Н'},
     {"Form1", "Button13", u"Выход", u'Х'},
     {"Form1", "Button14", u"Журнал операций", u'Л'},
-    // Letters still free in the main window: Г, Д, О, Т, Ф, Ч, Ш, Щ, Э, Ю.
+    {"Form1", "BoardButton", u"Табло", u'Т'},
+    // Letters still free in the main window: Г, Д, О, Ф, Ч, Ш, Щ, Э, Ю.
+
+    // The public board's switches ("Закрыть" takes the shared К).
+    {"FormBoardControl", "ShowButton", u"Показать табло", u'П'},
+    {"FormBoardControl", "HideButton", u"Убрать табло", u'У'},
+    {"FormBoardControl", "NetworkSwitch", u"Табло в сети", u'С'},
 
     // The summary windows ("Закрыть" takes the shared К).
     {"Form8", "BitBtn2", u"Отчёт об игре…", u'О'},
