@@ -263,7 +263,8 @@ private slots:
         Console first(dir.path());
         // The first console has locked the folder, cleaned it and recorded its start in the journal.
         QVERIFY(waitFor([&] {
-            return dir.exists(dataFolderLockName()) && !dir.exists(".kvota.1-00000000.tmp") && dir.exists("jurnal.csv");
+            return dir.exists(dataFolderLockName()) && !dir.exists(".kvota.1-00000000.tmp") &&
+                   dir.read("jurnal.csv").contains(QStringLiteral("Запуск").toUtf8());
         }));
         // What a second console must not touch: the data files, and a file the first one might be writing.
         dir.write(".zakaz.1-0000abcd.tmp", "in the making");
