@@ -144,16 +144,17 @@ void X11WindowsTest::secondaryWindowsStayAboveTheMainWindow()
     QWidget* window = openByClick(qPrintable(button), form);
     QVERIFY(window);
 
-    // A label of the main window that the secondary window does not cover.
-    QLabel* uncovered = nullptr;
-    for (QLabel* label : Form1->findChildren<QLabel*>())
-        if (label->isVisible() &&
-            !QRect(label->mapToGlobal(QPoint(0, 0)), label->size()).intersects(window->frameGeometry())) {
-            uncovered = label;
-            break;
-        }
-    QVERIFY(uncovered);
-    QVERIFY(realClick(uncovered));
+    // A point of the main window that the secondary window does not cover (a large window, such as the
+    // summary with its totals, covers every label of it).
+    QPoint uncovered(-1, -1);
+    for (int y = 5; y < Form1->height() && uncovered.x() < 0; y += 10)
+        for (int x = 5; x < Form1->width(); x += 10)
+            if (!window->frameGeometry().contains(Form1->mapToGlobal(QPoint(x, y)))) {
+                uncovered = QPoint(x, y);
+                break;
+            }
+    QVERIFY2(uncovered.x() >= 0, "the secondary window covers the whole main window");
+    QVERIFY(realClick(Form1, uncovered));
     QVERIFY(waitForActiveWindow(Form1));
     QVERIFY(window->isVisible());
     const QList<WId> stacking = managerStacking();
@@ -204,7 +205,7 @@ void X11WindowsTest::tabLeavesEveryGrid_data()
     QTest::newRow("summary") << "Button4"
                              << "Form8"
                              << "StringGrid1"
-                             << "qt_tabwidget_tabbar" // the totals beneath the table
+                             << "StateTotalsGrid" // the totals beneath the table
                              << "BitBtn1";
 }
 
