@@ -255,7 +255,7 @@ void BoardServer::takeViewers()
             connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
             raw->close(QWebSocketProtocol::CloseCodePolicyViolated);
             QTimer::singleShot(2000, raw, [raw] { raw->abort(); });
-            socket.release();
+            static_cast<void>(socket.release()); // deleted after its disconnection
             continue;
         }
         raw->setMaxAllowedIncomingFrameSize(1024);

@@ -148,5 +148,5 @@ int main(int argc, char* argv[])
         host = u'[' + host + u']';
     std::printf("http://%s:%u/\n", qUtf8Printable(host), server.port());
     std::fflush(stdout);
-    return app.exec();
+    return QCoreApplication::exec();
 }

@@ -188,7 +188,6 @@ struct PricePoint
 };
 std::vector<PricePoint> priceHistory(const std::vector<JournalEvent>& events, const QString& resource);
 // Continues a history with later events.
-void appendPriceHistory(std::vector<PricePoint>& history, std::span<const JournalEvent> events,
-                        const QString& resource);
+void appendPriceHistory(std::vector<PricePoint>& points, std::span<const JournalEvent> events, const QString& resource);
 
 } // namespace birzha

@@ -13,5 +13,5 @@ build=${1:-$root/build/test}
 # in the console's own code are shown (and fail the run).
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option \
     "^$root/(core|ui|app|board)/[^/]+\.cpp\$" 2>&1 |
-    sed -E '/^clang-tidy(-[0-9]+)? /d; /^[0-9]+ warnings? generated\.$/d; /^Suppressed [0-9]+ warnings/d; /^Use -header-filter/d; /^$/d'
+    sed -E 's/\x1b\[[0-9;]*m//g; /^clang-tidy(-[0-9]+)? /d; /^[0-9]+ warnings? generated\.$/d; /^Suppressed [0-9]+ warnings/d; /^Use -header-filter/d; /^$/d'
 echo "clang-tidy: no findings"

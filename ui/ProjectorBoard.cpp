@@ -372,7 +372,7 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
             x += cw;
         }
         const auto rowAt = [&](int row) { return area.top() + static_cast<int>(l.titleHeight + row * l.rowHeight); };
-        const QStringList titles = bidTitles();
+        const QStringList& titles = bidTitles();
         const auto numeric = [](std::size_t c) {
             const auto column = static_cast<int>(c);
             return column == BidNumber || column == BidQuantity || column == BidPrice;
