@@ -89,7 +89,7 @@ public:
     explicit Answerer(Keyboard& keys) : m_keys(keys)
     {
         m_timer.setInterval(30);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { look(); });
         m_timer.start();
     }
     bool answered = false;
