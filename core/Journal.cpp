@@ -224,12 +224,28 @@ QString textOf(QByteArrayView bytes)
     unsigned char any = 0;
     for (const char c : bytes)
         any |= static_cast<unsigned char>(c);
-    if (any >= 0x80)
-        return QString::fromUtf8(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
-    for (const char c : bytes)
-        *out++ = QChar(static_cast<char16_t>(c));
+    if (any < 0x80) {
+        for (const char c : bytes)
+            *out++ = QChar(static_cast<char16_t>(c));
+        return text;
+    }
+    // Cyrillic takes two bytes a letter in UTF-8: a lead byte C2..DF and one continuation byte always
+    // make a valid character. Anything else is left to the full decoder.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *out++ = QChar(static_cast<char16_t>(*p++));
+        } else if (*p >= 0xC2 && *p <= 0xDF && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+            *out++ = QChar(static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F)));
+            p += 2;
+        } else {
+            return QString::fromUtf8(bytes);
+        }
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 
@@ -242,24 +258,48 @@ public:
     {
         if (bytes.isEmpty())
             return {};
-        const std::string_view key(bytes.data(), static_cast<std::size_t>(bytes.size()));
-        if (const auto found = m_texts.find(key); found != m_texts.end())
-            return found->second;
-        QString made = QString::fromUtf8(bytes);
+        const std::uint64_t hash = hashOf(bytes);
+        std::size_t i = hash & (Slots - 1);
+        for (; m_slots[i].used; i = (i + 1) & (Slots - 1)) {
+            const Slot& slot = m_slots[i];
+            if (slot.hash == hash && QByteArrayView(slot.key) == bytes)
+                return slot.text;
+        }
+        QString made = textOf(bytes);
         // A journal of many distinct names (not a game's) gains nothing from the pool.
-        if (m_texts.size() < MaxNames)
-            m_texts.emplace(std::string(key), made);
+        if (m_count < MaxNames) {
+            m_slots[i] = {hash, QByteArray(bytes.data(), bytes.size()), made, true};
+            ++m_count;
+        }
         return made;
     }
 
 private:
-    static constexpr std::size_t MaxNames = 1024;
-    struct Hash
+    // A name's first and last eight bytes and its length, mixed: enough to tell a game's names apart
+    // (others that share them are told apart by comparing).
+    static std::uint64_t hashOf(QByteArrayView bytes)
     {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+        const auto n = static_cast<std::size_t>(bytes.size());
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, bytes.data(), std::min<std::size_t>(n, 8));
+        if (n > 8)
+            std::memcpy(&tail, bytes.data() + n - std::min<std::size_t>(n - 8, 8), std::min<std::size_t>(n - 8, 8));
+        std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ n) * 0xBF58476D1CE4E5B9ULL;
+        return h ^ (h >> 31);
+    }
+
+    static constexpr std::size_t MaxNames = 1024;
+    static constexpr std::size_t Slots = 2 * MaxNames; // a power of two, never more than half full
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        QByteArray key;
+        QString text;
+        bool used = false;
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+    std::vector<Slot> m_slots = std::vector<Slot>(Slots);
+    std::size_t m_count = 0;
 };
 
 using Fields = std::array<QByteArrayView, JournalColumnCount>;

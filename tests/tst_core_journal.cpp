@@ -221,6 +221,32 @@ private slots:
         QCOMPARE(std::bit_cast<quint64>(reading.events[0].price), std::bit_cast<quint64>(expected));
     }
 
+    // Texts read back as UTF-8 decodes them, whichever way the reader takes (ASCII, two-byte letters,
+    // anything else), invalid bytes included.
+    void textCellsDecodedAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::newRow("ASCII") << QByteArray("Atlantis 2");
+        QTest::newRow("Cyrillic") << QByteArray("Союз Ё");
+        QTest::newRow("three-byte sign") << QByteArray("Альбия €");
+        QTest::newRow("four-byte sign") << QByteArray("Борея \xF0\x9F\x98\x80");
+        QTest::newRow("lone continuation byte") << QByteArray("Бор\x80ея");
+        QTest::newRow("overlong lead byte") << QByteArray("A\xC1\x81");
+        QTest::newRow("lead byte at the end") << QByteArray("Гелия\xD0");
+    }
+
+    void textCellsDecodedAsUtf8()
+    {
+        QFETCH(QByteArray, cell);
+        const QByteArray line = QByteArray(postedLine(1, cell)).replace(",10:00:00,", "," + cell + ",");
+        const JournalReading reading = parseJournal(Header + line + line);
+        QCOMPARE(reading.events.size(), std::size_t(2));
+        for (const JournalEvent& event : reading.events) {
+            QCOMPARE(event.state, QString::fromUtf8(cell));
+            QCOMPARE(event.recordTime, QString::fromUtf8(cell));
+        }
+    }
+
     // The follower knows the longest cell of each column among its events, as the file writes them,
     // and forgets it with the events when the journal is read anew.
     void followerKnowsTheLongestCells()
