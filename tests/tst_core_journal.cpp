@@ -258,16 +258,16 @@ private slots:
         dir.write(JournalFile, Header + postedLine(7, "Альбия") +
                                    QByteArray(postedLine(12345, "Борея")).replace(",12.5,", ",0.125,"));
         follower.refresh();
-        QCOMPARE(follower.longestCells()[price], 5);
-        QCOMPARE(follower.longestCells()[number], 5);
+        QCOMPARE(follower.longestCells()[price], qsizetype(5));
+        QCOMPARE(follower.longestCells()[number], qsizetype(5));
         appendTo(JournalFile, QByteArray(postedLine(3, "Гелия")).replace(",12.5,", ",-1234.5678,") +
                                   QByteArray(postedLine(4, "Дания")).replace(",12.5,", ",-1234.56789012345678,x,"));
         follower.refresh();
-        QCOMPARE(follower.longestCells()[price], 10); // the line of more fields is no event
+        QCOMPARE(follower.longestCells()[price], qsizetype(10)); // the line of more fields is no event
         dir.write(JournalFile, Header + postedLine(1, "Альбия"));
         follower.refresh();
-        QCOMPARE(follower.longestCells()[price], 4);
-        QCOMPARE(follower.longestCells()[number], 1);
+        QCOMPARE(follower.longestCells()[price], qsizetype(4));
+        QCOMPARE(follower.longestCells()[number], qsizetype(1));
     }
 
     // Appending after a crash cuts the torn line off first, so the new event starts a line of its own;
