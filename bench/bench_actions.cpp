@@ -5,6 +5,7 @@
 //   bench_actions ir         offscreen; under valgrind --tool=callgrind --collect-atstart=no each
 //                            action is collected alone and dumped under its name
 //   bench_actions time       offscreen; prints one line "name microseconds" per action
+//   bench_actions ir|time journal   the same for the journal window's rows alone
 //   bench_actions x          on a real X server (DISPLAY): click to drawn of four steps of the console
 //                            and the same steps of a bare Qt dialog, each repeated; prints medians
 //   bench_actions shots DIR  on a real X server: saves screen images of the main, booked-orders and
@@ -688,6 +689,8 @@ int main(int argc, char** argv)
         const QByteArray bytes = journalHeader() + journalLines(busyJournal(history, crashed));
         std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
         return 0;
+    } else if (argc > 2 && QByteArrayView(argv[2]) == "journal") {
+        runJournalActions(); // the journal window's rows alone
     } else {
         // The first reading of the order file in the process, before anything else has run.
         writeData(1000);

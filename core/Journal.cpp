@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -155,14 +156,50 @@ bool parseInt(QByteArrayView text, std::int32_t& value)
     return result.ec == std::errc() && result.ptr == end;
 }
 
+// Most cells are short decimals: up to 15 significant digits are read as an integer divided by a
+// power of ten, both exact in a double, and the division rounds correctly, so the value is the one
+// from_chars gives. Anything else (more digits, an exponent, "inf") goes to from_chars.
 bool parseDouble(QByteArrayView text, double& value)
 {
     value = 0;
     if (text.isEmpty())
         return true;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
+    static constexpr std::array<double, 16> Tens{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* end = p + text.size();
+    auto exact = [p, end, &value] {
+        const auto result = std::from_chars(p, end, value);
+        return result.ec == std::errc() && result.ptr == end;
+    };
+    if (text.size() > 17) // longer than a sign, 15 digits and a point
+        return exact();
+    const bool negative = *p == '-';
+    const char* q = negative ? p + 1 : p;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; q < end && count <= 15; ++q) {
+        if (*q >= '0' && *q <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(*q - '0');
+            ++count;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (*q == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (q == end && count > 0 && count <= 15 && fraction != 0) {
+        value = static_cast<double>(digits);
+        if (fraction > 0)
+            value /= Tens[static_cast<std::size_t>(fraction)];
+        if (negative)
+            value = -value;
+        return true;
+    }
+    return exact();
 }
 
 bool parseOptional(QByteArrayView text, std::optional<double>& value)
@@ -178,9 +215,38 @@ bool parseOptional(QByteArrayView text, std::optional<double>& value)
     return true;
 }
 
+// Most texts of a line (times, payment orders) are ASCII, which is widened straight into the string
+// made for it; any other text is decoded as UTF-8.
 QString textOf(QByteArrayView bytes)
 {
-    return bytes.isEmpty() ? QString() : QString::fromUtf8(bytes);
+    if (bytes.isEmpty())
+        return {};
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    if (any < 0x80) {
+        for (const char c : bytes)
+            *out++ = QChar(static_cast<char16_t>(c));
+        return text;
+    }
+    // Cyrillic takes two bytes a letter in UTF-8: a lead byte C2..DF and one continuation byte always
+    // make a valid character. Anything else is left to the full decoder.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *out++ = QChar(static_cast<char16_t>(*p++));
+        } else if (*p >= 0xC2 && *p <= 0xDF && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+            *out++ = QChar(static_cast<char16_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F)));
+            p += 2;
+        } else {
+            return QString::fromUtf8(bytes);
+        }
+    }
+    text.truncate(out - text.constData());
+    return text;
 }
 
 // The few names a journal repeats on nearly every line (states, resources) are converted once and
@@ -192,32 +258,78 @@ public:
     {
         if (bytes.isEmpty())
             return {};
-        const std::string_view key(bytes.data(), static_cast<std::size_t>(bytes.size()));
-        if (const auto found = m_texts.find(key); found != m_texts.end())
-            return found->second;
-        QString made = QString::fromUtf8(bytes);
+        const std::uint64_t hash = hashOf(bytes);
+        std::size_t i = hash & (Slots - 1);
+        for (; m_slots[i].used; i = (i + 1) & (Slots - 1)) {
+            const Slot& slot = m_slots[i];
+            if (slot.hash == hash && QByteArrayView(slot.key) == bytes)
+                return slot.text;
+        }
+        QString made = textOf(bytes);
         // A journal of many distinct names (not a game's) gains nothing from the pool.
-        if (m_texts.size() < MaxNames)
-            m_texts.emplace(std::string(key), made);
+        if (m_count < MaxNames) {
+            m_slots[i] = {hash, QByteArray(bytes.data(), bytes.size()), made, true};
+            ++m_count;
+        }
         return made;
     }
 
 private:
-    static constexpr std::size_t MaxNames = 1024;
-    struct Hash
+    // A name's first and last eight bytes and its length, mixed: enough to tell a game's names apart
+    // (others that share them are told apart by comparing).
+    static std::uint64_t hashOf(QByteArrayView bytes)
     {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+        const auto n = static_cast<std::size_t>(bytes.size());
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, bytes.data(), std::min<std::size_t>(n, 8));
+        if (n > 8)
+            std::memcpy(&tail, bytes.data() + n - std::min<std::size_t>(n - 8, 8), std::min<std::size_t>(n - 8, 8));
+        std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ n) * 0xBF58476D1CE4E5B9ULL;
+        return h ^ (h >> 31);
+    }
+
+    static constexpr std::size_t MaxNames = 1024;
+    static constexpr std::size_t Slots = 2 * MaxNames; // a power of two, never more than half full
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        QByteArray key;
+        QString text;
+        bool used = false;
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+    std::vector<Slot> m_slots = std::vector<Slot>(Slots);
+    std::size_t m_count = 0;
 };
 
 using Fields = std::array<QByteArrayView, JournalColumnCount>;
 
-bool toEvent(const Fields& f, JournalEvent& event, NamePool& names)
+// What reading keeps from one line to the next: the names converted so far, and the last date read
+// (a journal's lines share their date by the thousand).
+struct LineContext
+{
+    NamePool names;
+    char dateBytes[10] = {};
+    QDate date;
+};
+
+bool parseDate(QByteArrayView text, QDate& date, LineContext& context)
+{
+    if (text.size() == 10 && context.date.isValid() && std::memcmp(text.data(), context.dateBytes, 10) == 0) {
+        date = context.date;
+        return true;
+    }
+    if (!parseDate(text, date))
+        return false;
+    std::memcpy(context.dateBytes, text.data(), 10);
+    context.date = date;
+    return true;
+}
+
+bool toEvent(const Fields& f, JournalEvent& event, LineContext& context)
 {
     auto at = [&f](JournalColumn c) { return f[static_cast<std::size_t>(c)]; };
-    if (!parseDate(at(JournalColumn::Date), event.date) || !parseTime(at(JournalColumn::Time), event.time))
+    if (!parseDate(at(JournalColumn::Date), event.date, context) || !parseTime(at(JournalColumn::Time), event.time))
         return false;
     const QByteArrayView kind = at(JournalColumn::Kind);
     const auto& kinds = kindNameBytes();
@@ -244,109 +356,132 @@ bool toEvent(const Fields& f, JournalEvent& event, NamePool& names)
         !parseOptional(at(JournalColumn::NewValue), event.newValue))
         return false;
     event.recordTime = textOf(at(JournalColumn::RecordTime));
-    event.state = names.text(at(JournalColumn::State));
-    event.counterparty = names.text(at(JournalColumn::Counterparty));
-    event.resource = names.text(at(JournalColumn::Resource));
+    event.state = context.names.text(at(JournalColumn::State));
+    event.counterparty = context.names.text(at(JournalColumn::Counterparty));
+    event.resource = context.names.text(at(JournalColumn::Resource));
     event.paymentOrder = textOf(at(JournalColumn::PaymentOrder));
     return true;
 }
 
-// Reads one CSV record from pos. Returns false when the data ends before the record does (a torn
-// line); otherwise pos is past the record's line end and count holds the number of fields, of which
-// the first JournalColumnCount are in fields. A quoted field with doubled quotes is unescaped into
-// scratch, which the views then point into.
-class CsvCursor
+// Finds the lines of CSV data. A line ends at its first CR or LF (CR LF, LF and CR alone all end a
+// line), inside quotes or not: a quote still open at the line's end spoils that line alone. Both
+// searches are memchr's, and each remembers where its next hit stands, so data of either kind of line
+// end is searched once.
+class CsvLines
 {
 public:
-    explicit CsvCursor(QByteArrayView data) : m_data(data) {}
-    bool atEnd() const { return m_pos >= m_data.size(); }
-    qsizetype pos() const { return m_pos; }
+    explicit CsvLines(QByteArrayView data) : m_p(data.data()), m_n(data.size()) {}
 
-    template <class OnField> bool record(OnField&& onField)
+    // The next complete line, [begin, end) without its line end; false at the end of the data and
+    // before a torn last line (one with no line end).
+    bool next(qsizetype& begin, qsizetype& end)
     {
-        m_malformed = false;
-        const char* p = m_data.data();
-        const qsizetype n = m_data.size();
-        qsizetype i = m_pos;
-        int index = 0;
-        for (;;) {
-            QByteArrayView field;
-            if (i < n && p[i] == '"') {
-                const qsizetype start = ++i;
-                bool escaped = false;
-                for (;;) {
-                    while (i < n && p[i] != '"' && p[i] != '\n' && p[i] != '\r')
-                        ++i;
-                    if (i >= n)
-                        return false;
-                    if (p[i] != '"') {
-                        // A quote still open at the line's end: that line is at fault, not the rest of
-                        // the file. It ends there and is not read as an event.
-                        m_malformed = true;
-                        return endLine(i);
-                    }
-                    if (i + 1 < n && p[i + 1] == '"') {
-                        escaped = true;
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                field = QByteArrayView(p + start, i - start);
-                ++i; // the closing quote
-                if (escaped) {
-                    QByteArray& out = m_scratch[static_cast<std::size_t>(index % JournalColumnCount)];
-                    out.clear();
-                    for (qsizetype j = 0; j < field.size(); ++j) {
-                        out += field[j];
-                        if (field[j] == '"')
-                            ++j;
-                    }
-                    field = out;
-                }
-            } else {
-                const qsizetype start = i;
-                while (i < n && p[i] != ',' && p[i] != '\n' && p[i] != '\r')
-                    ++i;
-                field = QByteArrayView(p + start, i - start);
-            }
-            onField(index++, field);
-            if (i >= n)
-                return false;
-            if (p[i] == ',') {
-                ++i;
-                continue;
-            }
-            if (p[i] == '\r' || p[i] == '\n')
-                return endLine(i);
-            // Text after a closing quote: the line is taken to its end and not read as an event.
-            m_malformed = true;
-            while (i < n && p[i] != '\n' && p[i] != '\r')
-                ++i;
-            if (i >= n)
-                return false;
-            return endLine(i);
-        }
-    }
-
-    // The last complete record had text after a closing quote.
-    bool malformed() const { return m_malformed; }
-
-private:
-    // The line ends at i (a CR or LF): CR LF, LF and CR alone all end a line. A CR at the very end of
-    // the data ends its line too; should its LF follow later, that reads as an empty line.
-    bool endLine(qsizetype i)
-    {
-        const char* p = m_data.data();
-        m_pos = p[i] == '\r' && i + 1 < m_data.size() && p[i + 1] == '\n' ? i + 2 : i + 1;
+        if (m_pos >= m_n)
+            return false;
+        if (m_lf < m_pos)
+            m_lf = find('\n');
+        if (m_cr < m_pos)
+            m_cr = find('\r');
+        end = std::min(m_lf, m_cr);
+        if (end >= m_n)
+            return false;
+        begin = m_pos;
+        // A CR at the very end of the data ends its line too; should its LF follow later, that reads
+        // as an empty line.
+        m_pos = m_p[end] == '\r' && end + 1 < m_n && m_p[end + 1] == '\n' ? end + 2 : end + 1;
         return true;
     }
+    // Where the line after the last one found begins.
+    qsizetype pos() const { return m_pos; }
+    const char* data() const { return m_p; }
 
-    QByteArrayView m_data;
+private:
+    qsizetype find(char c) const
+    {
+        const void* hit = std::memchr(m_p + m_pos, c, static_cast<std::size_t>(m_n - m_pos));
+        return hit ? static_cast<const char*>(hit) - m_p : m_n;
+    }
+
+    const char* m_p;
+    qsizetype m_n;
     qsizetype m_pos = 0;
-    bool m_malformed = false;
-    std::array<QByteArray, JournalColumnCount> m_scratch;
+    qsizetype m_lf = -1;
+    qsizetype m_cr = -1;
 };
+
+// The fields of one line.
+struct CsvLine
+{
+    Fields fields;
+    int count = 0;          // fields found
+    bool malformed = false; // a quote still open at the line's end, or text after a closing quote
+};
+
+// Splits the line [b, e) of p into fields, RFC 4180 quoting: a field that begins with a quote runs to
+// the closing quote, doubled quotes inside it standing for one, which is unescaped into the column's
+// scratch buffer (the views then point into it until the next line). Counting stops past `limit` fields.
+void splitLine(const char* p, qsizetype b, qsizetype e, CsvLine& line,
+               std::array<QByteArray, JournalColumnCount>& scratch, int limit)
+{
+    line.count = 0;
+    line.malformed = false;
+    qsizetype i = b;
+    for (;;) {
+        QByteArrayView field;
+        qsizetype after; // the comma after the field, or the line's end
+        if (i < e && p[i] == '"') {
+            const qsizetype start = i + 1;
+            qsizetype q = start;
+            bool escaped = false;
+            for (;;) {
+                const void* hit = std::memchr(p + q, '"', static_cast<std::size_t>(e - q));
+                if (!hit) {
+                    line.malformed = true; // the field is not counted
+                    return;
+                }
+                q = static_cast<const char*>(hit) - p;
+                if (q + 1 < e && p[q + 1] == '"') {
+                    escaped = true;
+                    q += 2;
+                    continue;
+                }
+                break;
+            }
+            field = QByteArrayView(p + start, q - start);
+            after = q + 1;
+            if (escaped && line.count < JournalColumnCount) {
+                QByteArray& out = scratch[static_cast<std::size_t>(line.count)];
+                out.resize(field.size());
+                char* o = out.data();
+                for (qsizetype j = 0; j < field.size(); ++j) {
+                    *o++ = field[j];
+                    if (field[j] == '"')
+                        ++j;
+                }
+                out.truncate(o - out.constData());
+                field = out;
+            }
+            if (after < e && p[after] != ',') {
+                // Text after a closing quote: the line is no event.
+                if (line.count < JournalColumnCount)
+                    line.fields[static_cast<std::size_t>(line.count)] = field;
+                ++line.count;
+                line.malformed = true;
+                return;
+            }
+        } else {
+            const void* hit = std::memchr(p + i, ',', static_cast<std::size_t>(e - i));
+            after = hit ? static_cast<const char*>(hit) - p : e;
+            field = QByteArrayView(p + i, after - i);
+        }
+        if (line.count < JournalColumnCount)
+            line.fields[static_cast<std::size_t>(line.count)] = field;
+        ++line.count;
+        if (after >= e || line.count > limit)
+            return;
+        i = after + 1;
+    }
+}
 
 JournalFailureSink& failureSink()
 {
@@ -703,31 +838,34 @@ JournalFailureSink setJournalFailureSink(JournalFailureSink sink)
 
 JournalReading parseJournal(QByteArrayView data, bool fileStart)
 {
+    static const QByteArray headerStart = journalColumnTitle(JournalColumn::Date).toUtf8();
     JournalReading reading;
     reading.events.reserve(static_cast<std::size_t>(data.size() / 96));
-    CsvCursor cursor(data);
-    Fields fields;
-    NamePool names;
+    CsvLines lines(data);
+    CsvLine line;
+    std::array<QByteArray, JournalColumnCount> scratch;
+    LineContext context;
     bool first = fileStart;
-    while (!cursor.atEnd()) {
-        int count = 0;
-        if (!cursor.record([&](int index, QByteArrayView field) {
-                if (index < JournalColumnCount)
-                    fields[static_cast<std::size_t>(index)] = field;
-                count = index + 1;
-            }))
-            break; // a torn last line
-        reading.completeBytes = cursor.pos();
-        const bool header = first && count == JournalColumnCount &&
-                            fields[0] == QByteArrayView(journalColumnTitle(JournalColumn::Date).toUtf8());
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    while (lines.next(begin, end)) {
+        // A line of more fields than the columns is no event, however many it has.
+        splitLine(lines.data(), begin, end, line, scratch, JournalColumnCount);
+        reading.completeBytes = lines.pos();
+        const bool header = first && line.count == JournalColumnCount && line.fields[0] == headerStart;
         first = false;
-        if (header || (count == 1 && fields[0].isEmpty() && !cursor.malformed()))
+        if (header || (line.count == 1 && line.fields[0].isEmpty() && !line.malformed))
             continue; // the header, or an empty line
-        JournalEvent event;
-        if (count == JournalColumnCount && !cursor.malformed() && toEvent(fields, event, names))
-            reading.events.push_back(std::move(event));
-        else
-            ++reading.skipped;
+        if (line.count == JournalColumnCount && !line.malformed) {
+            JournalEvent& event = reading.events.emplace_back();
+            if (toEvent(line.fields, event, context)) {
+                for (std::size_t c = 0; c < reading.longest.size(); ++c)
+                    reading.longest[c] = std::max(reading.longest[c], line.fields[c].size());
+                continue;
+            }
+            reading.events.pop_back();
+        }
+        ++reading.skipped;
     }
     return reading;
 }
@@ -752,11 +890,16 @@ JournalReading readJournal(const QString& path)
 
 qsizetype splitCsv(QByteArrayView data)
 {
-    CsvCursor cursor(data);
+    CsvLines lines(data);
+    CsvLine line;
+    std::array<QByteArray, JournalColumnCount> scratch;
     qsizetype fields = 0;
-    while (!cursor.atEnd())
-        if (!cursor.record([&](int, QByteArrayView) { ++fields; }))
-            break;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    while (lines.next(begin, end)) {
+        splitLine(lines.data(), begin, end, line, scratch, std::numeric_limits<int>::max());
+        fields += line.count;
+    }
     return fields;
 }
 

@@ -132,6 +132,8 @@ struct JournalReading
     std::vector<JournalEvent> events; // in file order
     qsizetype skipped = 0;            // lines that were not events (the header not counted)
     qsizetype completeBytes = 0;      // where the last complete line ends
+    // The longest cell of each column among the events read, in bytes as the file holds it.
+    std::array<qsizetype, JournalColumnCount> longest{};
 };
 // A line ends at CR LF, LF or CR; a quote still open at the line's end makes that line one that is
 // not an event. `fileStart` says whether the data begins the file, where the header row may stand.

@@ -3,6 +3,7 @@
 #include "core/DataFiles.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +71,7 @@ bool JournalFollower::forget()
         ++m_generation;
     m_events.clear();
     m_skipped = 0;
+    m_longest = {};
     m_consumed = 0;
     m_tail.clear();
     return had;
@@ -126,6 +128,8 @@ JournalFollower::Update JournalFollower::refresh()
         m_events.insert(m_events.end(), std::make_move_iterator(reading.events.begin()),
                         std::make_move_iterator(reading.events.end()));
     m_skipped += reading.skipped;
+    for (std::size_t c = 0; c < m_longest.size(); ++c)
+        m_longest[c] = std::max(m_longest[c], reading.longest[c]);
     m_consumed += reading.completeBytes;
     if (reading.completeBytes >= TailBytes)
         m_tail = bytes.sliced(reading.completeBytes - TailBytes, TailBytes);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <sys/types.h>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     quint64 generation() const { return m_generation; }
     // Lines read so far that were not events (the header not counted).
     qsizetype skipped() const { return m_skipped; }
+    // The longest cell of each column among events(), in bytes as the file holds it (a number's
+    // characters).
+    const std::array<qsizetype, JournalColumnCount>& longestCells() const { return m_longest; }
     // Bytes of the file taken so far: up to the end of its last complete line.
     qint64 consumed() const { return m_consumed; }
     // The largest journal read; a larger one is refused with a message.
@@ -41,6 +45,7 @@ private:
     QString m_path;
     std::vector<JournalEvent> m_events;
     qsizetype m_skipped = 0;
+    std::array<qsizetype, JournalColumnCount> m_longest{};
     quint64 m_generation = 0;
     qint64 m_consumed = 0;
     dev_t m_device = 0;

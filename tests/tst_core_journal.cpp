@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <bit>
+#include <charconv>
 #include <sys/stat.h>
 
 using namespace birzha;
@@ -188,6 +190,84 @@ private slots:
         QCOMPARE(reading.events[1].resource, resourceName(9));
         QCOMPARE(*reading.events[1].newValue, 85.49999999999999);
         QVERIFY(!reading.events[2].board);
+    }
+
+    // A number cell reads as the very double from_chars makes of it, whether the reader takes its
+    // short way (up to 15 digits) or not; a cell that is no number spoils its line.
+    void numberCellsReadExactly_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<bool>("number");
+        for (const char* cell : {"12.5", "0.1", "-0", "-7.25", "007", "123456789012345", "0.00000000000001",
+                                 "999999999999999.9", "1234567890123456", "12.501249999999999", "1e+300", "5e-324",
+                                 "2.2250738585072014e-308", "9007199254740993", "5.", ".5"})
+            QTest::newRow(cell) << QByteArray(cell) << true;
+        for (const char* cell : {"-", "1.2.3", "+5", "12,5", "1e", "0x10", " 5"})
+            QTest::newRow(cell) << QByteArray(cell) << false;
+    }
+
+    void numberCellsReadExactly()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(bool, number);
+        const QByteArray line = QByteArray(postedLine(1, "Альбия")).replace(",12.5,", "," + cell + ",");
+        const JournalReading reading = parseJournal(Header + line);
+        QCOMPARE(reading.events.size(), std::size_t(number ? 1 : 0));
+        if (!number)
+            return;
+        double expected = 0;
+        QCOMPARE(std::from_chars(cell.constData(), cell.constData() + cell.size(), expected).ptr,
+                 cell.constData() + cell.size());
+        QCOMPARE(std::bit_cast<quint64>(reading.events[0].price), std::bit_cast<quint64>(expected));
+    }
+
+    // Texts read back as UTF-8 decodes them, whichever way the reader takes (ASCII, two-byte letters,
+    // anything else), invalid bytes included.
+    void textCellsDecodedAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::newRow("ASCII") << QByteArray("Atlantis 2");
+        QTest::newRow("Cyrillic") << QByteArray("Союз Ё");
+        QTest::newRow("three-byte sign") << QByteArray("Альбия €");
+        QTest::newRow("four-byte sign") << QByteArray("Борея \xF0\x9F\x98\x80");
+        QTest::newRow("lone continuation byte") << QByteArray("Бор\x80ея");
+        QTest::newRow("overlong lead byte") << QByteArray("A\xC1\x81");
+        QTest::newRow("lead byte at the end") << QByteArray("Гелия\xD0");
+    }
+
+    void textCellsDecodedAsUtf8()
+    {
+        QFETCH(QByteArray, cell);
+        const QByteArray line = QByteArray(postedLine(1, cell)).replace(",10:00:00,", "," + cell + ",");
+        const JournalReading reading = parseJournal(Header + line + line);
+        QCOMPARE(reading.events.size(), std::size_t(2));
+        for (const JournalEvent& event : reading.events) {
+            QCOMPARE(event.state, QString::fromUtf8(cell));
+            QCOMPARE(event.recordTime, QString::fromUtf8(cell));
+        }
+    }
+
+    // The follower knows the longest cell of each column among its events, as the file writes them,
+    // and forgets it with the events when the journal is read anew.
+    void followerKnowsTheLongestCells()
+    {
+        DataDir dir;
+        JournalFollower follower;
+        const auto price = static_cast<std::size_t>(JournalColumn::Price);
+        const auto number = static_cast<std::size_t>(JournalColumn::Number);
+        dir.write(JournalFile, Header + postedLine(7, "Альбия") +
+                                   QByteArray(postedLine(12345, "Борея")).replace(",12.5,", ",0.125,"));
+        follower.refresh();
+        QCOMPARE(follower.longestCells()[price], qsizetype(5));
+        QCOMPARE(follower.longestCells()[number], qsizetype(5));
+        appendTo(JournalFile, QByteArray(postedLine(3, "Гелия")).replace(",12.5,", ",-1234.5678,") +
+                                  QByteArray(postedLine(4, "Дания")).replace(",12.5,", ",-1234.56789012345678,x,"));
+        follower.refresh();
+        QCOMPARE(follower.longestCells()[price], qsizetype(10)); // the line of more fields is no event
+        dir.write(JournalFile, Header + postedLine(1, "Альбия"));
+        follower.refresh();
+        QCOMPARE(follower.longestCells()[price], qsizetype(4));
+        QCOMPARE(follower.longestCells()[number], qsizetype(1));
     }
 
     // Appending after a crash cuts the torn line off first, so the new event starts a line of its own;

@@ -163,6 +163,7 @@ private slots:
     void tableShowsCutOffNamesInFullAndAlignsNumbers();
     void restoreQuestionDefaultsToYes();
     void modelFollowsTheJournal();
+    void chartKeepsEveryResourcesHistory();
     void windowLeavesTheMainButtonsReachable();
     void windowPlace_data();
     void windowPlace();
@@ -678,6 +679,57 @@ void JournalTest::modelFollowsTheJournal()
     QCOMPARE(resets, 2);
     model.setFilter({});
     QCOMPARE(model.shownEvents().size(), std::size_t(1));
+}
+
+// The chart follows the resource whose price moved last across openings, and a resource it comes back
+// to shows its whole history, the moves read at earlier openings included, each at its moment.
+void JournalTest::chartKeepsEveryResourcesHistory()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    auto move = [](int resource, double from, double to, QTime time) {
+        JournalEvent event = valueEvent(EventKind::PriceChanged, resource, from, to);
+        event.date = QDate(2026, 12, 17);
+        event.time = time;
+        return event;
+    };
+    writeJournal(program.dir, {move(2, 20, 22, QTime(10, 1, 15)), move(5, 40, 41, QTime(10, 2, 0)),
+                               move(2, 22, 25, QTime(10, 3, 45))});
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+    auto levels = [form] {
+        QList<double> ys;
+        for (const QPointF& point : form->priceSeries()->points())
+            ys << point.y();
+        return ys;
+    };
+    QCOMPARE(form->ChartResource->currentText(), resourceName(2));
+    QCOMPARE(levels(), (QList<double>{20, 20, 22, 22, 25, 25}));
+
+    auto append = [](const std::vector<JournalEvent>& events) {
+        QFile file(JournalFile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(journalLines(events));
+    };
+    form->closeForm();
+    QVERIFY(waitForActiveWindow(Form1));
+    append({move(5, 41, 45, QTime(10, 4, 30))});
+    form = openJournalWindow();
+    QCOMPARE(form->ChartResource->currentText(), resourceName(5));
+    QCOMPARE(levels(), (QList<double>{40, 40, 41, 41, 45, 45}));
+    const QList<QPointF> points = form->priceSeries()->points();
+    QCOMPARE(points[1].x(), double(QDateTime(QDate(2026, 12, 17), QTime(10, 2, 0)).toMSecsSinceEpoch()));
+    QCOMPARE(points[3].x(), double(QDateTime(QDate(2026, 12, 17), QTime(10, 4, 30)).toMSecsSinceEpoch()));
+
+    form->closeForm();
+    QVERIFY(waitForActiveWindow(Form1));
+    append({move(2, 25, 27, QTime(10, 5, 59))});
+    form = openJournalWindow();
+    QCOMPARE(form->ChartResource->currentText(), resourceName(2));
+    QCOMPARE(levels(), (QList<double>{20, 20, 22, 22, 25, 25, 27, 27}));
+    QCOMPARE(form->priceSeries()->points()[5].x(),
+             double(QDateTime(QDate(2026, 12, 17), QTime(10, 5, 59)).toMSecsSinceEpoch()));
+    QCOMPARE(program.errors.messages, QStringList());
 }
 
 // Enter at the restore question puts the boards back; any other question keeps "Нет" as its default.

@@ -3,7 +3,6 @@
 #include "core/JournalFollower.h"
 #include "core/NumberText.h"
 #include "ui/Controls.h"
-#include "ui/PriceChart.h"
 #include "ui/TextGrid.h"
 #include "ui/Unit1.h"
 
@@ -24,7 +23,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 #include <set>
 #include <span>
 
@@ -50,17 +48,6 @@ QRect birzha::journalWindowPlace(const QRect& area, const QRect& main, int colum
     // A screen too small for both: the window stays on it, over the main window.
     return {QPoint(area.left(), top), size.boundedTo(area.size())};
 }
-
-namespace {
-
-// Characters of a number as the journal holds it: every digit it needs.
-qsizetype numberLength(double value)
-{
-    char buffer[64];
-    return std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer;
-}
-
-} // namespace
 
 TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операций"))
 {
@@ -199,9 +186,11 @@ void TJournalForm::FormActivate()
         m_noted = 0;
         m_states.clear();
         m_otherResources.clear();
+        m_notedStates.clear();
+        m_inCatalogue.clear();
         m_lastMoved.clear();
         m_longest = {};
-        m_history.clear();
+        m_histories.clear();
         m_historyOf.clear();
     }
     const std::size_t from = m_noted;
@@ -227,13 +216,35 @@ void TJournalForm::FormActivate()
         fitColumns();
     // A filter that a refilled picker changed applies now; otherwise the model took the new rows.
     FilterChange();
-    if (changed || m_historyOf != ChartResource->currentText())
+    if (changed || m_drawnResource != ChartResource->currentText())
         ChartResourceChange();
+    // The view lays its rows out now rather than after it has painted them once: new rows widen the
+    // row numbers' header and may bring the scroll bars (which the toolkit shows only once the event
+    // loop comes round, unless their policy is set again), and each would paint every visible row again.
+    if (changed) {
+        EventTable->doItemsLayout();
+        EventTable->setVerticalScrollBarPolicy(EventTable->verticalScrollBarPolicy());
+        EventTable->setHorizontalScrollBarPolicy(EventTable->horizontalScrollBarPolicy());
+    }
+}
+
+qint64 TJournalForm::msecsOf(QDate date, QTime time)
+{
+    // A change of the clock (summer time) falls on a whole minute, so a minute's start converted once
+    // gives every second of it.
+    const int msecs = time.msecsSinceStartOfDay();
+    const qint64 minute = date.toJulianDay() * 1440 + msecs / 60000;
+    if (minute != m_clockMinute) {
+        m_clockMinute = minute;
+        m_clockBase = QDateTime(date, QTime::fromMSecsSinceStartOfDay(msecs - msecs % 60000)).toMSecsSinceEpoch();
+    }
+    return m_clockBase + msecs % 60000;
 }
 
 bool TJournalForm::note(std::size_t from)
 {
-    const std::vector<JournalEvent>& events = consoleJournal().events();
+    const JournalFollower& journal = consoleJournal();
+    const std::vector<JournalEvent>& events = journal.events();
     const QStringList& catalogue = resourceNames();
     const std::size_t statesBefore = m_states.size();
     const std::size_t othersBefore = m_otherResources.size();
@@ -241,32 +252,52 @@ bool TJournalForm::note(std::size_t from)
         qsizetype& l = m_longest[static_cast<std::size_t>(column)];
         l = std::max(l, length);
     };
+    auto noteState = [this](const QString& state) {
+        if (!state.isEmpty() && m_notedStates.insert(state.constData()).second)
+            m_states.insert(state);
+    };
+    // Whether a resource is one of the catalogue's; any other is offered after them.
+    auto inCatalogue = [this, &catalogue](const QString& resource) {
+        const auto [known, added] = m_inCatalogue.try_emplace(resource.constData(), false);
+        if (added) {
+            known->second = catalogue.contains(resource);
+            if (!known->second)
+                m_otherResources.insert(resource);
+        }
+        return known->second;
+    };
+    std::vector<PriceMoment>* history = nullptr;
+    const QChar* historyOf = nullptr;
     for (std::size_t i = from; i < events.size(); ++i) {
         const JournalEvent& event = events[i];
-        if (!event.state.isEmpty())
-            m_states.insert(event.state);
-        if (!event.counterparty.isEmpty())
-            m_states.insert(event.counterparty);
-        if (!event.resource.isEmpty() && !catalogue.contains(event.resource))
-            m_otherResources.insert(event.resource);
-        if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) &&
-            catalogue.contains(event.resource))
+        noteState(event.state);
+        noteState(event.counterparty);
+        const bool catalogued = !event.resource.isEmpty() && inCatalogue(event.resource);
+        if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && catalogued)
             m_lastMoved = event.resource;
-        if (event.number != 0)
-            longest(JournalColumn::Number, numberLength(event.number));
         longest(JournalColumn::RecordTime, event.recordTime.size());
         longest(JournalColumn::PaymentOrder, event.paymentOrder.size());
-        if (event.quantity != 0 || event.price != 0) {
-            longest(JournalColumn::Quantity, numberLength(event.quantity));
-            longest(JournalColumn::Price, numberLength(event.price));
+        // The price of a resource over the game: the price before its first change, then the price
+        // after each change.
+        if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && event.oldValue &&
+            event.newValue) {
+            if (!history || historyOf != event.resource.constData()) {
+                historyOf = event.resource.constData();
+                auto [found, added] = m_historyOf.try_emplace(historyOf, nullptr);
+                if (added)
+                    found->second = &m_histories[event.resource];
+                history = found->second;
+            }
+            const qint64 when = msecsOf(event.date, event.time);
+            if (history->empty())
+                history->push_back({when, *event.oldValue});
+            history->push_back({when, *event.newValue});
         }
-        if (event.oldValue)
-            longest(JournalColumn::OldValue, numberLength(*event.oldValue));
-        if (event.newValue)
-            longest(JournalColumn::NewValue, numberLength(*event.newValue));
     }
-    if (m_historyOf == ChartResource->currentText())
-        appendPriceHistory(m_history, std::span(events).subspan(from), m_historyOf);
+    // Numbers are as long as the journal writes them.
+    for (const JournalColumn column : {JournalColumn::Number, JournalColumn::Quantity, JournalColumn::Price,
+                                       JournalColumn::OldValue, JournalColumn::NewValue})
+        longest(column, journal.longestCells()[static_cast<std::size_t>(column)]);
     m_noted = events.size();
     return m_states.size() != statesBefore || m_otherResources.size() != othersBefore;
 }
@@ -366,17 +397,18 @@ void TJournalForm::ChartResourceChange()
 {
     const QString resource = ChartResource->currentText();
     const std::vector<JournalEvent>& events = m_model->events();
-    if (resource != m_historyOf) {
-        m_historyOf = resource;
-        m_history = priceHistory(events, resource);
-    }
     PriceChartSpan span;
     if (!events.empty())
         span.from = QDateTime(events.front().date, events.front().time);
     span.to = QDateTime::currentDateTime();
     if (const int k = static_cast<int>(resourceNames().indexOf(resource)) + 1; k > 0)
         span.price = exchange.worldPrices.at(k);
-    drawPriceChart(m_chart, m_history, resource, span);
+    const auto history = m_histories.find(resource);
+    drawPriceChart(m_chart,
+                   history == m_histories.end() ? std::span<const PriceMoment>()
+                                                : std::span<const PriceMoment>(history->second),
+                   resource, span);
+    m_drawnResource = resource;
 }
 
 void TJournalForm::CloseButtonClick()

@@ -3,11 +3,15 @@
 #include "core/Journal.h"
 #include "ui/Forms.h"
 #include "ui/JournalModel.h"
+#include "ui/PriceChart.h"
 
 #include <QRect>
 #include <array>
 #include <functional>
+#include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QChart;
@@ -74,10 +78,20 @@ private:
     std::size_t m_noted = 0;
     std::set<QString> m_states;
     std::set<QString> m_otherResources;
+    // The names already noted, by the text they share with every event that names them (a journal's
+    // names are converted once), so that a name is looked at once, not at every event.
+    std::unordered_set<const QChar*> m_notedStates;
+    std::unordered_map<const QChar*, bool> m_inCatalogue;
     QString m_lastMoved;                                           // the resource whose world price moved last
     std::array<qsizetype, birzha::JournalColumnCount> m_longest{}; // characters of each column's longest entry
-    std::vector<birzha::PricePoint> m_history;                     // of the chart's resource, over the events noted
-    QString m_historyOf;
+    // The world price of every resource over the events noted, as the chart draws it.
+    std::map<QString, std::vector<birzha::PriceMoment>> m_histories;
+    std::unordered_map<const QChar*, std::vector<birzha::PriceMoment>*> m_historyOf; // by the name's text
+    QString m_drawnResource; // the chart's resource when it was last drawn
+    // Local time to milliseconds since the epoch, one system conversion per minute of the journal.
+    qint64 m_clockMinute = -1;
+    qint64 m_clockBase = 0;
+    qint64 msecsOf(QDate date, QTime time);
 
     birzha::JournalModel* m_model;
     QChart* m_chart;

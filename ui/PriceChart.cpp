@@ -104,6 +104,16 @@ QLineSeries* priceChartSeries(const QChart* chart)
 void drawPriceChart(QChart* chart, const std::vector<PricePoint>& history, const QString& resource,
                     const PriceChartSpan& span)
 {
+    std::vector<PriceMoment> moments;
+    moments.reserve(history.size());
+    for (const PricePoint& point : history)
+        moments.push_back({point.when.toMSecsSinceEpoch(), point.price});
+    drawPriceChart(chart, moments, resource, span);
+}
+
+void drawPriceChart(QChart* chart, std::span<const PriceMoment> history, const QString& resource,
+                    const PriceChartSpan& span)
+{
     QLineSeries* series = priceChartSeries(chart);
     QDateTimeAxis* time = timeAxis(chart);
     QValueAxis* price = priceAxis(chart);
@@ -111,45 +121,50 @@ void drawPriceChart(QChart* chart, const std::vector<PricePoint>& history, const
         return;
     chart->setTitle(resource.isEmpty() ? QString() : QStringLiteral("Мировая цена: %1").arg(resource));
 
-    QDateTime from = span.from;
-    QDateTime to = span.to;
+    std::optional<qint64> from;
+    std::optional<qint64> to;
+    if (span.from.isValid())
+        from = span.from.toMSecsSinceEpoch();
+    if (span.to.isValid())
+        to = span.to.toMSecsSinceEpoch();
     if (!history.empty()) {
-        if (!from.isValid() || from > history.front().when)
-            from = history.front().when;
-        if (!to.isValid() || to < history.back().when)
-            to = history.back().when;
+        if (!from || *from > history.front().msecs)
+            from = history.front().msecs;
+        if (!to || *to < history.back().msecs)
+            to = history.back().msecs;
     }
-    if (!to.isValid())
-        to = QDateTime::currentDateTime();
-    if (!from.isValid() || from > to)
+    if (!to)
+        to = QDateTime::currentMSecsSinceEpoch();
+    if (!from || *from > *to)
         from = to;
 
     // The price before the first change holds from the start; each change steps at its moment.
     QList<QPointF> points;
-    auto add = [&points](const QDateTime& when, double value) {
-        points.append(QPointF(static_cast<qreal>(when.toMSecsSinceEpoch()), value));
-    };
+    points.reserve(static_cast<qsizetype>(2 * history.size() + 2));
+    auto add = [&points](qint64 when, double value) { points.append(QPointF(static_cast<qreal>(when), value)); };
     if (!history.empty()) {
-        add(from, history.front().price);
+        add(*from, history.front().price);
         for (std::size_t i = 1; i < history.size(); ++i) {
-            add(history[i].when, history[i - 1].price);
-            add(history[i].when, history[i].price);
+            add(history[i].msecs, history[i - 1].price);
+            add(history[i].msecs, history[i].price);
         }
-        add(to, history.back().price);
+        add(*to, history.back().price);
     } else if (span.price) {
-        add(from, *span.price);
-        add(to, *span.price);
+        add(*from, *span.price);
+        add(*to, *span.price);
     }
     series->replace(thinned(points));
 
     // A span too short to read is widened to a minute around it.
-    if (from.msecsTo(to) < MinimumSpanMs) {
-        const qint64 widen = (MinimumSpanMs - from.msecsTo(to)) / 2;
-        from = from.addMSecs(-widen);
-        to = from.addMSecs(MinimumSpanMs);
+    if (*to - *from < MinimumSpanMs) {
+        const qint64 widen = (MinimumSpanMs - (*to - *from)) / 2;
+        from = *from - widen;
+        to = *from + MinimumSpanMs;
     }
-    time->setRange(from, to);
-    time->setFormat(timeFormat(from, to));
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(*from);
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(*to);
+    time->setRange(start, end);
+    time->setFormat(timeFormat(start, end));
 
     double low = 0;
     double high = 0;

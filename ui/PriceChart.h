@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QChart;
@@ -28,6 +29,15 @@ struct PriceChartSpan
 QChart* makePriceChart(const std::vector<PricePoint>& history, const QString& resource, const PriceChartSpan& span);
 // Redraws a chart made by makePriceChart for another history.
 void drawPriceChart(QChart* chart, const std::vector<PricePoint>& history, const QString& resource,
+                    const PriceChartSpan& span);
+// A history whose moments are already milliseconds since the epoch, as the journal window keeps one
+// for each resource while it takes events.
+struct PriceMoment
+{
+    qint64 msecs = 0;
+    double price = 0;
+};
+void drawPriceChart(QChart* chart, std::span<const PriceMoment> history, const QString& resource,
                     const PriceChartSpan& span);
 // The line of a chart made by makePriceChart.
 QLineSeries* priceChartSeries(const QChart* chart);
