@@ -269,9 +269,9 @@ void TextGridTest::windowsAnnounceWhatTheyChange()
     QCOMPARE(program.errors.messages, QStringList());
 }
 
-// A grid whose data cells come from a source: its rows are announced as they come, a change of the
-// source's texts is announced over the rows it names, the titles stay the grid's own, and painting a
-// grid of a hundred thousand rows makes the texts of the rows on screen only.
+// A grid whose data cells come from a source: its rows are announced as they come and go, the titles
+// stay the grid's own, and painting a grid of a hundred thousand rows makes the texts of the rows on
+// screen only.
 void TextGridTest::aGridOfManyRowsMakesOnlyTheCellsItShows()
 {
     constexpr int Columns = 3;
@@ -285,7 +285,7 @@ void TextGridTest::aGridOfManyRowsMakesOnlyTheCellsItShows()
     });
     QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
-    QSignalSpy changed(grid.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
 
     grid.setRowCount(21);
     QCOMPARE(inserted.size(), 1);
@@ -295,14 +295,16 @@ void TextGridTest::aGridOfManyRowsMakesOnlyTheCellsItShows()
     QCOMPARE(gridRow(&grid, 20), (QStringList{"a20:0", "a20:1", "a20:2"}));
     QVERIFY_THROWS_EXCEPTION(Error, grid.setCell(0, 3, QStringLiteral("x")));
 
+    // Another game: the rows go and the new ones come.
     round = QStringLiteral("b");
-    grid.sourceChanged(5, 7);
-    QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed[0][0].toModelIndex(), grid.model()->index(4, 0));
-    QCOMPARE(changed[0][1].toModelIndex(), grid.model()->index(6, Columns - 1));
+    grid.setRowCount(1);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed[0][2].toInt(), 19);
+    QCOMPARE(grid.rowCount(), 1);
+    grid.setRowCount(100001);
+    QCOMPARE(inserted.size(), 2);
     QCOMPARE(grid.cell(2, 6), QStringLiteral("b6:2"));
 
-    grid.setRowCount(100001);
     grid.resize(400, grid.heightForRows(10));
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));

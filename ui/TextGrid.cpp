@@ -97,14 +97,6 @@ void TextGridModel::setCellSource(CellSource source)
     endResetModel();
 }
 
-void TextGridModel::sourceChanged(int firstRow, int lastRow)
-{
-    firstRow = std::max(firstRow, 1);
-    lastRow = std::min(lastRow, m_rows - 1);
-    if (firstRow <= lastRow)
-        changed(firstRow, lastRow);
-}
-
 void TextGridModel::setCell(int col, int row, const QString& text)
 {
     QString& target = slot(col, row);

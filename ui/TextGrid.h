@@ -54,8 +54,6 @@ public:
     void setCell(int col, int row, const QString& text);
     // From now on the data rows' texts come from the source; the rows stored so far are dropped.
     void setCellSource(CellSource source);
-    // Tells the views that the source's texts of the data rows first..last changed.
-    void sourceChanged(int firstRow, int lastRow);
     // Empties the data rows from the given one down; only rows that had text are reported changed.
     void clearRowsFrom(int row);
     void clearData() { clearRowsFrom(1); }
@@ -104,8 +102,6 @@ public:
     // painted): source(col, row) for row 1..rowCount()-1, whose number setRowCount gives. Its titles
     // are set as in any grid; setCell, setRow and clearData no longer reach the data rows.
     void setCellSource(CellSource source) { m_model->setCellSource(std::move(source)); }
-    // The source's texts of the data rows first..last changed.
-    void sourceChanged(int firstRow, int lastRow) { m_model->sourceChanged(firstRow, lastRow); }
     void setTitles(const QStringList& titles);
     void setRow(int row, const QStringList& texts);
     // Empties every data row; the title row stays.
