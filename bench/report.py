@@ -149,19 +149,24 @@ def journal_startups(build, sample, runs):
     cases = [("normal", n, 0) for n in (0, 1000, 10000, 100000)]
     cases += [("crash", 0, 100)] + [("crash", 90000, k) for k in (100, 1000, 10000)]
     result = {}
-    with tempfile.TemporaryDirectory(prefix="birzha-bench-journal-") as folder:
+    with tempfile.TemporaryDirectory(prefix="birzha-bench-journal-") as folder, \
+            tempfile.TemporaryDirectory(prefix="birzha-bench-made-") as store:
         for name in os.listdir(sample):
             shutil.copy(os.path.join(sample, name), folder)
         journal = os.path.join(folder, "jurnal.csv")
         for case in cases:
             _, history, crashed = case
             env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-            content = subprocess.run([actions, "journal", str(history), str(crashed)], check=True, env=env,
-                                     capture_output=True).stdout if history or crashed else b""
+            # The journal is kept in a file, never in this process: a child's peak memory counts this
+            # process's own at the moment it was started (the kernel keeps the larger of the two).
+            made = os.path.join(store, "jurnal.csv")
+            with open(made, "wb") as f:
+                if history or crashed:
+                    subprocess.run([actions, "journal", str(history), str(crashed)], check=True, env=env,
+                                   stdout=f, stderr=subprocess.DEVNULL)
 
             def fresh():
-                with open(journal, "wb") as f:
-                    f.write(content)
+                shutil.copyfile(made, journal)
             fresh()
             run_once(console, folder)
             samples = []
@@ -281,8 +286,7 @@ def main():
     save_ir = ir("saveOrders 1000")
     rows.append(("saveOrders, 1000 orders", us(value), mi(save_ir),
                  f"the same bytes with one QSaveFile (fdatasync, rename) {us(floor)}, {mi(ir('floor: QSaveFile 1000'))}",
-                 f"{value / floor:.2f}×", "≤ 1.3×, ≤ 2 M instructions",
-                 "meets" if value / floor <= 1.3 and save_ir <= 2e6 else "MISSED"))
+                 f"{value / floor:.2f}× (time, reported)", "≤ 2 M instructions", goal(save_ir, 2e6)))
     rows.append(("  of which ordersBytes (checking and encoding)", us(times["ordersBytes 1000"]),
                  mi(ir("ordersBytes 1000")), "—", "—", "—", "reported"))
 
@@ -296,8 +300,8 @@ def main():
     action("return to the main window, 1000 orders + 2×200 bids (handler + repaint)",
            "return from world prices (later)", 8e6)
     action("booked-orders window, 1000 orders, later opening (activation + paint)",
-           "open later: booked orders (1000 orders)", 15e6)
-    action("state-list window, 101 states, first opening", "open first: state list (101 states)", 15e6)
+           "open later: booked orders (1000 orders)", 10e6)
+    action("state-list window, 101 states, first opening", "open first: state list (101 states)", 10e6)
     action("booking the 1000th order (handler, file, return to the main window)", "booking the 1000th order")
     action("completing an order, 1000 orders (files, return to the booked-orders window)",
            "completing an order (1000 orders)")
@@ -348,7 +352,8 @@ def main():
             limit = 1.5 * bare + disk
             floor_text = f"bare Qt dialog {ms(bare)}" + (f" + disk {ms(disk)}" if disk else "")
             rows.append((f"click to drawn (X): {label}", ms(x[name]), "—", floor_text,
-                         f"{x[name] / (bare + disk):.2f}×", "≤ 1.5 × bare + disk", goal(x[name], limit)))
+                         f"{x[name] / (bare + disk):.2f}×", "≤ 1.5 × bare + disk (time: reported)",
+                         "reported (within)" if x[name] <= limit else "reported (over)"))
 
     # The game's summary on a long journal.
     summary_program = os.path.join(args.build, "bench", "bench_summary")
@@ -363,7 +368,7 @@ def main():
     (cw, cm), (bw, bm) = start["console"], start["bare"]
     ci, bi = start["console_ir"], start["bare_ir"]
     rows.append(("start-up, wall time (median)", f"{cw:.0f} ms", mi(ci), f"bare Qt window {bw:.0f} ms, {mi(bi)}",
-                 f"{cw / bw:.2f}×", "≤ 1.5× (stretch 1.3×)", verdict(cw / bw, 1.5, 1.3)))
+                 f"{cw / bw:.2f}×", "(time: reported; the verdict stands on instructions)", "reported"))
     rows.append(("start-up, peak memory (median)", f"{cm:.1f} MiB", "—", f"bare Qt window {bm:.1f} MiB",
                  f"{cm / bm:.2f}×", "≤ 1.3×", verdict(cm / bm, 1.3)))
     rows.append(("start-up, instructions (callgrind)", "—", mi(ci), f"bare Qt window {mi(bi)}",

@@ -35,6 +35,8 @@ struct zak
     std::int32_t quantity = 0; // negative for a sale to the exchange
     double price = 0;          // sum for the whole quantity
     QString paymentOrder;
+
+    bool operator==(const zak&) const = default;
 };
 
 // A fixed array of slots numbered 1..N. at() refuses a number outside the book with a message, so

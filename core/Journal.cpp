@@ -459,7 +459,7 @@ int openJournalForAppend(const QByteArray& path, int& fd)
 // Appends the bytes; returns 0 or the error. A journal this process did not just write is checked
 // first: one whose last line was torn by a crash is cut back to its last line end, so that the new
 // lines start on a line of their own. Only the unterminated tail is ever cut, never a complete line.
-int appendToJournal(const QByteArray& lines)
+int appendToJournal(const QByteArray& lines, JournalFlush flush)
 {
     const QByteArray path = QFile::encodeName(dataFilePath(JournalFile));
     int fd = -1;
@@ -499,7 +499,7 @@ int appendToJournal(const QByteArray& lines)
         p += done;
         left -= done;
     }
-    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
+    if (!error && flush == JournalFlush::Now && ::fdatasync(fd) != 0 && errno != EINVAL)
         error = errno;
     s_known = {};
     if (!error && ::fstat(fd, &info) == 0)
@@ -671,12 +671,12 @@ void setJournalWritable(bool writable)
     s_writable = writable;
 }
 
-void journal(const std::vector<JournalEvent>& events)
+void journal(const std::vector<JournalEvent>& events, JournalFlush flush)
 {
     if (events.empty() || !s_writable)
         return;
     const AppendNotice notice;
-    const int error = appendToJournal(journalLines(events));
+    const int error = appendToJournal(journalLines(events), flush);
     if (!error) {
         s_failing = false;
         return;

@@ -98,9 +98,18 @@ JournalEvent stateEvent(EventKind kind, const QString& state);
 QByteArray journalHeader();
 QByteArray journalLines(const std::vector<JournalEvent>& events);
 
-// Appends the events to the journal in the current directory in one write and flushes it to the
-// disk. Never throws: a failure goes to the failure sink, once until a write succeeds again.
-void journal(const std::vector<JournalEvent>& events);
+// When appended lines reach the disk. A flush writes out every line appended before it too, so lines
+// whose loss only brings the journal back to how it was before them (a run's start, with the boards it
+// put back or declined: the crashed run stays last and is offered again) can wait for the next one.
+enum class JournalFlush {
+    Now,
+    WithNextLine,
+};
+
+// Appends the events to the journal in the current directory in one write and, unless told otherwise,
+// flushes it to the disk. Never throws: a failure goes to the failure sink, once until a write succeeds
+// again.
+void journal(const std::vector<JournalEvent>& events, JournalFlush flush = JournalFlush::Now);
 inline void journal(const JournalEvent& event)
 {
     journal(std::vector<JournalEvent>{event});

@@ -40,8 +40,8 @@ BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format poppler-utils)
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
 # the recovery suite presses keys in the real program with xdotool.
 # xrandr splits the test desktop into two monitors for the projector board; zbarimg reads the QR code
-# the console draws.
-BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool x11-xserver-utils zbar-tools)
+# the console draws; setxkbmap gives the keyboard round the Russian layout.
+BIRZHA_DESKTOP_PACKAGES=(xvfb openbox x11-utils xdotool x11-xserver-utils zbar-tools x11-xkb-utils)
 # The network board's page in a real browser: headless Chromium driven by Selenium through Debian's
 # own driver, so nothing is fetched.
 BIRZHA_BROWSER_PACKAGES=(chromium chromium-driver python3-selenium)

@@ -141,8 +141,14 @@ bool hasAlarm(const QLineEdit* edit)
 void fillStatePicker(QComboBox* picker, const QStringList& names)
 {
     const QString typed = picker->currentText();
-    picker->clear();
-    picker->addItems(names.mid(0, MaxStates)); // a picker holds the first 101 states of the list
+    const QStringList held = names.mid(0, MaxStates); // a picker holds the first 101 states of the list
+    bool same = picker->count() == held.size();
+    for (int i = 0; same && i < held.size(); ++i)
+        same = picker->itemText(i) == held[i];
+    if (!same) { // the same names again are left as they are: filling a picker lays out its list anew
+        picker->clear();
+        picker->addItems(held);
+    }
     picker->setCurrentIndex(-1);
     picker->setEditText(typed);
 }

@@ -394,7 +394,8 @@ void offerBoardsBack()
         restoreBoards(exchange, offered);
         Form1->redrawBoards();
     }
-    journal(events);
+    // Lost before the next flush, the start leaves the journal as it was: nothing to flush for.
+    journal(events, JournalFlush::WithNextLine);
 }
 
 void finishConsole()

@@ -4,7 +4,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCache>
 #include <QFocusEvent>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <cmath>
+#include <memory>
 
 namespace birzha {
 
@@ -206,6 +209,60 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override { return isActivationChange(event); }
 };
 
+// A line of text shaped once: laying out and shaping a cell's text costs many times its drawing, and a
+// window opened again draws the same texts in the same columns.
+struct ShapedLine
+{
+    QList<QGlyphRun> glyphs; // placed as QTextLayout::draw would place them at the line's origin
+    qreal natural = 0;
+    int height = 0;
+    bool severalLines = false;
+};
+
+// The shapes of the texts drawn lately, shared by every grid; the oldest are forgotten first.
+QCache<QString, ShapedLine>& shapedLines()
+{
+    static QCache<QString, ShapedLine> cache(8192);
+    return cache;
+}
+
+// The text laid out in one line of the width, as it draws; an elided text is cut to the width first.
+const ShapedLine& shapedLine(const QString& text, const QFont& font, const QString& fontKey,
+                             const QTextOption& textOption, int width, Qt::TextElideMode elide = Qt::ElideNone)
+{
+    // The key: the font (its length first), then the width, the alignment, the direction and the eliding as characters,
+    // then the text (last, so that no two keys run into each other).
+    const auto number = static_cast<quint32>(width);
+    const auto layoutFlags = static_cast<quint32>(textOption.alignment()) | quint32(textOption.textDirection()) << 16;
+    QString key;
+    key.reserve(fontKey.size() + 7 + text.size());
+    key += QChar(char16_t(fontKey.size()));
+    key += fontKey;
+    for (const quint32 part : {number, layoutFlags, static_cast<quint32>(elide)}) {
+        key += QChar(char16_t(part & 0xffffU));
+        key += QChar(char16_t(part >> 16));
+    }
+    key += text;
+    if (const ShapedLine* known = shapedLines().object(key))
+        return *known;
+    auto shaped = std::make_unique<ShapedLine>();
+    QTextLayout layout(elide == Qt::ElideNone ? text : QFontMetrics(font).elidedText(text, elide, width), font);
+    layout.setTextOption(textOption);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    shaped->natural = line.naturalTextWidth();
+    shaped->height = static_cast<int>(std::ceil(line.height()));
+    shaped->severalLines = layout.createLine().isValid();
+    layout.endLayout();
+    if (!shaped->severalLines)
+        shaped->glyphs = layout.glyphRuns();
+    const ShapedLine& result = *shaped;
+    shapedLines().insert(key, shaped.release());
+    return result;
+}
+
 } // namespace
 
 void TextCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -242,19 +299,17 @@ void TextCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& optio
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(option.direction);
     textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
-    QTextLayout layout(text, option.font);
-    layout.setTextOption(textOption);
-    layout.setCacheEnabled(true); // the glyphs shaped for the layout are the ones drawn
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(room);
-    const qreal natural = line.naturalTextWidth();
-    const int height = static_cast<int>(std::ceil(line.height()));
-    if (layout.createLine().isValid()) { // a text of several lines
-        layout.endLayout();
+    if (option.font != m_font) {
+        m_font = option.font;
+        m_fontKey = option.font.key();
+    }
+    const ShapedLine& whole = shapedLine(text, option.font, m_fontKey, textOption, room);
+    if (whole.severalLines) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
+    const qreal natural = whole.natural;
+    const int height = whole.height;
     const bool cut = natural > room;
     // The text's own rectangle in the cell, as the style places it: as wide as the text unless
     // the whole cell shows as selected, centred in the cell's height by the cell's alignment.
@@ -266,9 +321,11 @@ void TextCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& optio
             ? cell
             : QStyle::alignedRect(option.direction, alignment, QSize(width, height).boundedTo(cell.size()), cell);
     const QRect inner = outer.adjusted(margin, 0, -margin, 0);
-    if (!cut && inner.width() != room)
-        line.setLineWidth(inner.width());
-    layout.endLayout();
+    // A text too long for its cell ends in an ellipsis, laid out in its cut form.
+    const ShapedLine& drawn =
+        cut ? shapedLine(text, option.font, m_fontKey, textOption, inner.width(), option.textElideMode)
+        : inner.width() != room ? shapedLine(text, option.font, m_fontKey, textOption, inner.width())
+                                : whole;
     const QPointF position(
         inner.x(), QStyle::alignedRect(Qt::LayoutDirectionAuto, alignment, QSize(inner.width(), height), inner).top());
 
@@ -282,19 +339,8 @@ void TextCellPainter::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->save();
         painter->setClipRect(cell);
     }
-    if (cut) {
-        // A text too long for its cell ends in an ellipsis, laid out once more in its cut form.
-        const QString shown = QFontMetrics(option.font).elidedText(text, option.textElideMode, inner.width());
-        QTextLayout elided(shown, option.font);
-        elided.setTextOption(textOption);
-        elided.setCacheEnabled(true);
-        elided.beginLayout();
-        elided.createLine().setLineWidth(inner.width());
-        elided.endLayout();
-        elided.draw(painter, position);
-    } else {
-        layout.draw(painter, position);
-    }
+    for (const QGlyphRun& run : drawn.glyphs)
+        painter->drawGlyphRun(position, run);
     if (clip)
         painter->restore();
     painter->setPen(pen);

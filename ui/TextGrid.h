@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -24,6 +25,8 @@ public:
 
 private:
     static bool plain(const QModelIndex& index);
+    mutable QFont m_font;      // the font of the cells drawn last
+    mutable QString m_fontKey; // and its key, which the shaped lines are known by
 };
 
 // A text longer than its column is cut off on screen; resting the pointer on it shows it in full as a

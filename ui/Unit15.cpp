@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace birzha;
 
@@ -73,16 +74,23 @@ void TForm15::FormActivate()
         // showing what they showed before are not redrawn.
         TextGrid::Batch batch(StringGrid1);
         StringGrid1->setTitles(orderTitles());
+        // An order shown in its row already is not written again.
         int row = 1;
         exchange.forEachOpenOrder([&](const zak& order) {
             if (row >= ListRows)
                 return;
-            StringGrid1->setRow(row, orderRow(order));
+            const auto shown = static_cast<std::size_t>(row - 1);
+            if (shown >= m_shown.size() || !(m_shown[shown] == order)) {
+                StringGrid1->setRow(row, orderRow(order));
+                m_shown.resize(std::max(m_shown.size(), shown + 1));
+                m_shown[shown] = order;
+            }
             if (!selected.isEmpty() && StringGrid1->cell(0, row) == selected)
                 selectedRow = row;
             ++row;
         });
         StringGrid1->clearRowsFrom(row);
+        m_shown.resize(std::min(m_shown.size(), static_cast<std::size_t>(row - 1)));
     }
     StringGrid1->clearSelection();
     if (selectedRow > 0)

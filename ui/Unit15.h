@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/Exchange.h"
 #include "ui/Forms.h"
 #include "ui/TextGrid.h"
+
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -34,6 +37,9 @@ public slots:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+
+private:
+    std::vector<birzha::zak> m_shown; // the orders the list's rows show, from its first row
 };
 
 extern birzha::LazyForm<TForm15> Form15;

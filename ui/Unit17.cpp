@@ -76,6 +76,7 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
     RzListBox1->setObjectName(QStringLiteral("RzListBox1"));
     RzListBox1->setMinimumSize(220, 260);
     RzListBox1->setItemDelegate(new TextCellPainter(RzListBox1)); // each name laid out once when painted
+    RzListBox1->setUniformItemSizes(true); // one line each: the list is laid out without measuring every name
     RzLabel1 = makeLabel(this, "RzLabel1", QStringLiteral("Добавление нового государства"), Bold);
     RzEdit1 = makeEdit(this, "RzEdit1");
     RzBitBtn1 = makeButton(this, "RzBitBtn1", QStringLiteral("Добавить"));
@@ -139,8 +140,13 @@ void TForm17::FormActivate()
     RzComboBox1->setCurrentIndex(-1);
     RzComboBox1->clearEditText();
     fillStatePicker(RzComboBox1, list.names);
-    RzListBox1->clear();
-    RzListBox1->addItems(list.names);
+    bool same = RzListBox1->count() == list.names.size();
+    for (int i = 0; same && i < list.names.size(); ++i)
+        same = RzListBox1->item(i)->text() == list.names[i];
+    if (!same) { // the same list again is left as it is, with its layout
+        RzListBox1->clear();
+        RzListBox1->addItems(list.names);
+    }
     if (list.overlong())
         reportError(overlongStateListMessage(list.lines));
 

@@ -1,0 +1,392 @@
+// A round of the game by the keyboard alone, as the operator plays it at a busy desk: the keys go
+// through the X server and the window manager, the keyboard has the Russian layout in force (Latin as
+// its second group), and no key is pressed before the effect of the one before it is seen. Each action
+// is checked where it shows: the boards, the data files, the journal, the status line. The keys each
+// action took are printed.
+#include "tests/support/TestSupport.h"
+
+#include "core/DataFormats.h"
+#include "core/Journal.h"
+#include "ui/Mnemonics.h"
+#include "ui/Unit1.h"
+#include "ui/Unit13.h"
+#include "ui/Unit15.h"
+#include "ui/Unit16.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
+#include "ui/Unit5.h"
+#include "ui/Unit6.h"
+#include "ui/Unit7.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <memory>
+
+using namespace birzha;
+using namespace testsupport;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString focusName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The operator's keys: each press is one keystroke (a chord such as Alt+У counts once), sent through
+// the X server. Nothing waits here: the caller waits for the key's effect before the next one.
+class Keyboard
+{
+public:
+    bool press(const QString& key)
+    {
+        ++m_count;
+        return run(u"xdotool"_s, {u"key"_s, key});
+    }
+    // Digits, one keystroke each.
+    bool type(const QString& digits)
+    {
+        for (QChar digit : digits)
+            if (!press(QString(digit)))
+                return false;
+        return true;
+    }
+    // The keystrokes since the last call.
+    int take() { return std::exchange(m_count, 0); }
+
+private:
+    int m_count = 0;
+};
+
+// True when the window is the one that gets the keys: active for the program and for the window
+// manager. Looks once, processing no events, so that it may run inside a modal box's own loop.
+bool takesTheKeys(QWidget* window)
+{
+    return window && window->isVisible() && QApplication::activeWindow() == window &&
+           QGuiApplication::focusWindow() == window->windowHandle() && managerActiveWindow() == window->winId();
+}
+
+// Answers the next question box with its "Да" letter once the box has the keys. The box runs its own
+// event loop inside the handler that asked, so the answer is given from a timer of that loop.
+class Answerer
+{
+public:
+    explicit Answerer(Keyboard& keys) : m_keys(keys)
+    {
+        m_timer.setInterval(30);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { look(); });
+        m_timer.start();
+    }
+    bool answered = false;
+    QString question;
+    QString defaultButton; // the caption of the answer Enter would give
+
+private:
+    void look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        m_inARow = takesTheKeys(box) ? m_inARow + 1 : 0;
+        if (m_inARow < 3)
+            return;
+        m_timer.stop();
+        question = box->text();
+        defaultButton = box->defaultButton() ? plainCaption(box->defaultButton()) : QString();
+        answered = m_keys.press(u"alt+Cyrillic_de"_s); // "Да"
+    }
+    Keyboard& m_keys;
+    QTimer m_timer;
+    int m_inARow = 0;
+};
+
+std::vector<JournalEvent> journalEvents()
+{
+    return readJournal().events;
+}
+
+// The order file and the world prices as the files hold them now.
+std::unique_ptr<Exchange> filesNow()
+{
+    auto onDisk = std::make_unique<Exchange>();
+    loadOrders(*onDisk);
+    loadWorldPrices(*onDisk);
+    return onDisk;
+}
+
+} // namespace
+
+class X11KeyboardTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void aRoundOfTheGameByKeyboardAlone();
+};
+
+void X11KeyboardTest::initTestCase()
+{
+    QVERIFY2(haveWindowManager(), "these tests need X11 with a window manager (scripts/xsession.sh)");
+    // The operator types Russian: the Russian layout is the group in force, Latin the second one.
+    QVERIFY2(run(u"setxkbmap"_s, {u"-layout"_s, u"ru,us"_s}), "setxkbmap (package x11-xkb-utils) failed");
+}
+
+void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines(u"koef"_s, {u"0,01"_s});
+    // The questions come up as boxes, answered by key.
+    const ConfirmSink recorder = setConfirmSink({});
+    const auto restore = qScopeGuard([&] { setConfirmSink(recorder); });
+    Keyboard keys;
+    QStringList counts;
+    const auto done = [&](const QString& action) { counts << u"%1: %2"_s.arg(action).arg(keys.take()); };
+    // The journal's events since the last look, by name; the last event itself.
+    std::size_t seen = 0;
+    const auto newEvents = [&seen] {
+        const std::vector<JournalEvent> now = journalEvents();
+        QStringList kinds;
+        for (std::size_t i = seen; i < now.size(); ++i)
+            kinds << eventKindName(now[i].kind);
+        seen = now.size();
+        return kinds;
+    };
+    const auto lastEvent = [] { return journalEvents().back(); };
+    const auto only = [](EventKind kind) { return QStringList{eventKindName(kind)}; };
+
+    QVERIFY(activate(Form1));
+    newEvents();
+    // The console starts with the sale board in the focus; the Alt-letters work from a table too.
+    QTRY_COMPARE(focusName(), u"StringGrid1"_s);
+
+    // A bid: Alt-letter of the main window, the state and the resource picked with Down, Enter from
+    // field to field (on the checked price choice too), Enter in the quantity computes the preview,
+    // Ctrl+Enter posts it.
+    const auto postBid = [&](const QString& letter, BidEntryForm* form, const QString& price, const QString& quantity) {
+        QVERIFY(keys.press(letter));
+        QVERIFY(waitForActiveWindow(form));
+        QTRY_COMPARE(focusName(), u"ComboBox1"_s);
+        QVERIFY(keys.press(u"Down"_s));
+        QTRY_COMPARE(form->ComboBox1->currentIndex(), 0);
+        QVERIFY(keys.press(u"Return"_s));
+        QTRY_COMPARE(focusName(), u"ComboBox2"_s);
+        QVERIFY(keys.press(u"Down"_s));
+        QTRY_COMPARE(form->ComboBox2->currentIndex(), 0);
+        QVERIFY(keys.press(u"Return"_s));
+        QTRY_COMPARE(focusName(), u"RadioButton1"_s);
+        QVERIFY(keys.press(u"Return"_s));
+        QTRY_COMPARE(focusName(), u"Edit5"_s);
+        QVERIFY(keys.type(price));
+        QTRY_COMPARE(form->Edit5->text(), price);
+        QVERIFY(keys.press(u"Return"_s));
+        QTRY_COMPARE(focusName(), u"Edit1"_s);
+        QVERIFY(keys.type(quantity));
+        QTRY_COMPARE(form->Edit1->text(), quantity);
+        QVERIFY(keys.press(u"Return"_s));
+        QTRY_COMPARE(form->Edit4->text(), price);
+        QVERIFY(keys.press(u"ctrl+Return"_s));
+        QVERIFY(waitForActiveWindow(Form1));
+    };
+
+    postBid(u"alt+Cyrillic_u"_s, Form3, u"30"_s, u"3"_s); // "Заявка на покупку"
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(exchange.buyBids[1].number, 1);
+    QCOMPARE(gridRow(Form1->StringGrid2, 1).mid(2, 2), QStringList({u"Альбия"_s, resourceName(1)}));
+    QCOMPARE(newEvents(), only(EventKind::BidPosted));
+    JournalEvent event = lastEvent();
+    QVERIFY(event.board == Board::Buy);
+    QCOMPARE(event.quantity, 3);
+    QCOMPARE(event.price, 30.0);
+    QVERIFY2(Form1->StatusLine->text().startsWith(u"Заявка 1 выставлена"_s), qPrintable(Form1->StatusLine->text()));
+    done(u"post a bid to buy"_s);
+
+    postBid(u"alt+Cyrillic_ze"_s, Form4, u"40"_s, u"4"_s); // "Заявка на продажу"
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(exchange.sellBids[1].number, 1);
+    QCOMPARE(gridRow(Form1->StringGrid1, 1).mid(2, 2), QStringList({u"Альбия"_s, resourceName(1)}));
+    QCOMPARE(newEvents(), only(EventKind::BidPosted));
+    event = lastEvent();
+    QVERIFY(event.board == Board::Sell);
+    QCOMPARE(event.price, 40.0);
+    done(u"post a bid to sell"_s);
+
+    // Withdraw the bid to buy: its number, Enter looks it up, Ctrl+Enter asks, Alt+Д answers.
+    QVERIFY(keys.press(u"alt+Cyrillic_ya"_s)); // "Снять с торгов" of the purchase board
+    QVERIFY(waitForActiveWindow(Form2));
+    QTRY_COMPARE(focusName(), u"Edit1"_s);
+    QVERIFY(keys.type(u"1"_s));
+    QTRY_COMPARE(Form2->Edit1->text(), u"1"_s);
+    QVERIFY(keys.press(u"Return"_s));
+    QTRY_COMPARE(Form2->lookedUpBid, 1);
+    {
+        Answerer answer(keys);
+        QVERIFY(keys.press(u"ctrl+Return"_s));
+        QTRY_VERIFY(answer.answered);
+        QCOMPARE(answer.question, u"Снять заявку № 1 с торгов?"_s);
+        QCOMPARE(answer.defaultButton, u"Нет"_s);
+    }
+    QVERIFY(waitForActiveWindow(Form1));
+    QCOMPARE(exchange.buyBids[1].number, 0);
+    QCOMPARE(gridRow(Form1->StringGrid2, 1).join(QString()), QString());
+    QCOMPARE(newEvents(), only(EventKind::BidWithdrawn));
+    QCOMPARE(lastEvent().number, 1);
+    QCOMPARE(Form1->StatusLine->text(), u"Заявка 1 снята с торгов"_s);
+    done(u"withdraw a bid"_s);
+
+    // Take the bid to sell up: its number, Enter looks it up and moves to the buyer, Down twice picks
+    // the second state, Ctrl+Enter.
+    QVERIFY(keys.press(u"alt+Cyrillic_ka"_s)); // "Купить"
+    QVERIFY(waitForActiveWindow(Form13));
+    QTRY_COMPARE(focusName(), u"Edit1"_s);
+    QVERIFY(keys.type(u"1"_s));
+    QTRY_COMPARE(Form13->Edit1->text(), u"1"_s);
+    QVERIFY(keys.press(u"Return"_s));
+    QTRY_COMPARE(focusName(), u"ComboBox1"_s);
+    QCOMPARE(Form13->lookedUpBid, 1);
+    QVERIFY(keys.press(u"Down"_s));
+    QTRY_COMPARE(Form13->ComboBox1->currentIndex(), 0);
+    QVERIFY(keys.press(u"Down"_s));
+    QTRY_COMPARE(Form13->ComboBox1->currentIndex(), 1);
+    QVERIFY(keys.press(u"ctrl+Return"_s));
+    QVERIFY(waitForActiveWindow(Form1));
+    QCOMPARE(exchange.sellBids[1].number, 0);
+    QCOMPARE(gridRow(Form1->StringGrid1, 1).join(QString()), QString());
+    QCOMPARE(newEvents(), only(EventKind::BidTaken));
+    event = lastEvent();
+    QCOMPARE(event.state, u"Альбия"_s);
+    QCOMPARE(event.counterparty, u"Борея"_s);
+    done(u"take a bid up"_s);
+
+    // Book an order with the exchange: state and resource picked with Down, Enter to the quantity and
+    // on to the payment order, Ctrl+Enter books.
+    const auto book = [&](const QString& letter, ExchangeDealForm* form, const QString& quantity,
+                          const QString& payment) {
+        QVERIFY(keys.press(letter));
+        QVERIFY(waitForActiveWindow(form));
+        QTRY_COMPARE(focusName(), u"ComboBox1"_s);
+        QVERIFY(keys.press(u"Down"_s));
+        QTRY_COMPARE(form->ComboBox1->currentIndex(), 0);
+        QVERIFY(keys.press(u"Return"_s));
+        QTRY_COMPARE(focusName(), u"ComboBox2"_s);
+        QVERIFY(keys.press(u"Down"_s));
+        QTRY_COMPARE(form->ComboBox2->currentIndex(), 0);
+        QVERIFY(keys.press(u"Return"_s));
+        QTRY_COMPARE(focusName(), u"Edit3"_s);
+        QVERIFY(keys.type(quantity));
+        QTRY_COMPARE(form->Edit3->text(), quantity);
+        QVERIFY(keys.press(u"Return"_s));
+        QTRY_COMPARE(focusName(), u"Edit4"_s);
+        QVERIFY(keys.type(payment));
+        QTRY_COMPARE(form->Edit4->text(), payment);
+        QVERIFY(keys.press(u"ctrl+Return"_s));
+        QVERIFY(waitForActiveWindow(Form1));
+    };
+    book(u"alt+Cyrillic_zhe"_s, Form5, u"5"_s, u"101"_s); // "Купить у биржи"
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(exchange.nextOrder, 2);
+    QCOMPARE(filesNow()->orders[1].quantity, 5);
+    QCOMPARE(filesNow()->orders[1].paymentOrder, u"101"_s);
+    QCOMPARE(newEvents(), only(EventKind::OrderBooked));
+    QCOMPARE(lastEvent().number, 1);
+    QVERIFY2(Form1->StatusLine->text().startsWith(u"Заказ 1 забронирован"_s), qPrintable(Form1->StatusLine->text()));
+    done(u"book an order (buy from the exchange)"_s);
+
+    book(u"alt+Cyrillic_ie"_s, Form6, u"2"_s, u"102"_s); // "Продать бирже"
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(filesNow()->orders[2].quantity, -2);
+    QCOMPARE(newEvents(), only(EventKind::OrderBooked));
+    QCOMPARE(lastEvent().number, 2);
+    done(u"book an order (sell to the exchange)"_s);
+
+    // Complete the first order: the booked orders, the completion's letter with the list in the focus,
+    // the number typed and looked up with Enter, Ctrl+Enter asks, Alt+Д answers.
+    QVERIFY(keys.press(u"alt+Cyrillic_er"_s)); // "Бронир. заказ"
+    QVERIFY(waitForActiveWindow(Form15));
+    QTRY_COMPARE(focusName(), u"StringGrid1"_s);
+    QCOMPARE(Form15->StringGrid1->cell(0, 2), u"2"_s);
+    QVERIFY(keys.press(u"alt+Cyrillic_ze"_s)); // "Завершить заказ"
+    QVERIFY(waitForActiveWindow(Form16));
+    QTRY_COMPARE(focusName(), u"Edit1"_s);
+    QVERIFY(keys.type(u"1"_s));
+    QTRY_COMPARE(Form16->Edit1->text(), u"1"_s);
+    QVERIFY(keys.press(u"Return"_s));
+    QTRY_COMPARE(Form16->lookedUpOrder, 1);
+    {
+        Answerer answer(keys);
+        QVERIFY(keys.press(u"ctrl+Return"_s));
+        QTRY_VERIFY(answer.answered);
+        QVERIFY2(answer.question.startsWith(u"Завершить заказ № 1?"_s), qPrintable(answer.question));
+        QCOMPARE(answer.defaultButton, u"Нет"_s);
+    }
+    QVERIFY(waitForActiveWindow(Form15));
+    QCOMPARE(exchange.orders[1].number, 0);
+    QCOMPARE(filesNow()->orders[1].number, 0);
+    // 5 bought at 10 with the coefficient 0,01: the price moves by 5 · 10 · 0,01.
+    QCOMPARE(filesNow()->worldPrices[1], 10.5);
+    QCOMPARE(newEvents(), only(EventKind::OrderCompleted));
+    event = lastEvent();
+    QCOMPARE(event.oldValue.value_or(0), 10.0);
+    QCOMPARE(event.newValue.value_or(0), 10.5);
+    QCOMPARE(Form15->StringGrid1->cell(0, 1), u"2"_s);
+    done(u"complete an order"_s);
+
+    // Delete the other order: picked in the list with Space, the deletion's letter opens the order
+    // window with it looked up already, Ctrl+Enter asks, Alt+Д answers.
+    QTRY_COMPARE(focusName(), u"StringGrid1"_s);
+    QVERIFY(keys.press(u"space"_s)); // picks the row the list's cursor is on, its first
+    QTRY_COMPARE(Form15->selectedOrderNumber(), u"2"_s);
+    QVERIFY(keys.press(u"alt+Cyrillic_u"_s)); // "Удалить заказ"
+    QVERIFY(waitForActiveWindow(Form16));
+    QTRY_COMPARE(Form16->lookedUpOrder, 2);
+    {
+        Answerer answer(keys);
+        QVERIFY(keys.press(u"ctrl+Return"_s));
+        QTRY_VERIFY(answer.answered);
+        QCOMPARE(answer.question, u"Удалить заказ № 2?"_s);
+        QCOMPARE(answer.defaultButton, u"Нет"_s);
+    }
+    QVERIFY(waitForActiveWindow(Form15));
+    QCOMPARE(filesNow()->orders[2].number, 0);
+    QCOMPARE(filesNow()->worldPrices[1], 10.5);
+    QCOMPARE(newEvents(), only(EventKind::OrderDeleted));
+    QCOMPARE(lastEvent().number, 2);
+    QCOMPARE(Form15->StringGrid1->cell(0, 1), QString());
+    done(u"delete an order"_s);
+
+    // Escape closes the list; the world prices show the moved price, and Escape closes them too.
+    QVERIFY(keys.press(u"Escape"_s));
+    QVERIFY(waitForActiveWindow(Form1));
+    QVERIFY(!Form15->isVisible());
+    done(u"close a window"_s);
+    QVERIFY(keys.press(u"alt+Cyrillic_em"_s)); // "МИРОВЫЕ ЦЕНЫ"
+    QVERIFY(waitForActiveWindow(Form7));
+    QCOMPARE(Form7->edit(1)->text(), u"10,5"_s);
+    QVERIFY(keys.press(u"Escape"_s));
+    QVERIFY(waitForActiveWindow(Form1));
+    done(u"look at the world prices and close them"_s);
+
+    QCOMPARE(program.errors.messages, QStringList());
+    for (const QString& line : std::as_const(counts))
+        qInfo("keys to %s", qPrintable(line));
+}
+
+QTEST_MAIN(X11KeyboardTest)
+#include "tst_x11_keyboard.moc"
