@@ -4,8 +4,11 @@ namespace birzha {
 
 std::optional<Deal> dealOf(const JournalEvent& event)
 {
+    if (event.kind != EventKind::BidTaken && event.kind != EventKind::OrderCompleted)
+        return std::nullopt;
     Deal deal;
-    deal.when = QDateTime(event.date, event.time);
+    deal.date = event.date;
+    deal.time = event.time;
     deal.resource = event.resource;
     deal.quantity = event.quantity < 0 ? -event.quantity : event.quantity;
     deal.price = event.price;
@@ -57,18 +60,19 @@ StateTotals& GameSummary::stateTotals(const QString& state)
 
 void GameSummary::add(const JournalEvent& event)
 {
-    // The world price at the start of the game is the one its first change moved away from.
-    if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && event.oldValue) {
-        if (const int k = resourceIndex(event.resource); k != 0) {
-            ResourceTotals& totals = m_resources[static_cast<std::size_t>(k)];
-            if (!totals.startPrice)
-                totals.startPrice = event.oldValue;
-        }
-    }
+    const bool movesPrice =
+        (event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && event.oldValue;
     std::optional<Deal> deal = dealOf(event);
+    if (!movesPrice && !deal)
+        return;
+    // A deal names the resource of its event: one look-up serves both.
+    const auto k = static_cast<std::size_t>(resourceIndex(event.resource));
+    // The world price at the start of the game is the one its first change moved away from.
+    if (movesPrice && k != 0 && !m_resources[k].startPrice)
+        m_resources[k].startPrice = event.oldValue;
     if (!deal)
         return;
-    ResourceTotals& resource = m_resources[static_cast<std::size_t>(resourceIndex(deal->resource))];
+    ResourceTotals& resource = m_resources[k];
     if (!deal->withExchange) {
         stateTotals(deal->seller).soldToStates.add(*deal);
         stateTotals(deal->buyer).boughtFromStates.add(*deal);

@@ -2,8 +2,9 @@
 
 #include "core/Journal.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -18,7 +19,8 @@ inline const QString ExchangeParty = QStringLiteral("Биржа");
 // One deal of the game: a bid taken up or an exchange order completed.
 struct Deal
 {
-    QDateTime when;            // the event's date and time
+    QDate date;                // the event's date and clock time as the journal holds them (a local
+    QTime time;                // time with no zone to convert: a change of clocks never moves them)
     QString seller;            // a bid of the sale board taken up: its state sells, the counterparty buys;
     QString buyer;             // purchase board: the counterparty sells, the state buys; an order: "Биржа" on
                                // the other side, by the sign of its quantity (a sale to the exchange is negative)

@@ -55,6 +55,29 @@ private:
     QByteArray m_tail;
 };
 
+// How far one reader has taken the events of a follower that other readers refresh too. A refresh that
+// rebuilt the events from the start shows in the follower's generation, whoever made the refresh: a
+// reader that took events at another generation forgets what it took and takes them all again.
+class JournalPosition
+{
+public:
+    // Whether the follower's events were rebuilt since the last take: what was taken must be forgotten.
+    bool rebuilt(const JournalFollower& follower) const { return follower.generation() != m_generation; }
+    // The first event not taken yet; 0 once the events were rebuilt.
+    std::size_t next(const JournalFollower& follower) const { return rebuilt(follower) ? 0 : m_taken; }
+    // Every event the follower holds now counts as taken.
+    void takeAll(const JournalFollower& follower)
+    {
+        m_generation = follower.generation();
+        m_taken = follower.events().size();
+    }
+    std::size_t taken() const { return m_taken; }
+
+private:
+    quint64 m_generation = 0;
+    std::size_t m_taken = 0;
+};
+
 // The console's one store of events, shared by the journal window, the game summary and the projector
 // board (each keeps how far it has taken events, never a copy of them).
 JournalFollower& consoleJournal();

@@ -97,7 +97,7 @@ QByteArray publicBoardJson(const PublicBoardSnapshot& snapshot)
     QJsonArray deals;
     for (const Deal& d : snapshot.latestDeals)
         deals.append(QJsonObject{
-            {QStringLiteral("time"), clockText(d.when)},
+            {QStringLiteral("time"), d.time.toString(QStringLiteral("HH:mm:ss"))},
             {QStringLiteral("seller"), d.seller},
             {QStringLiteral("buyer"), d.buyer},
             {QStringLiteral("resource"), d.resource},

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the real console (docs/main-window.png, docs/journal-window.png) on a
-# desktop of its own (Xvfb + openbox): a folder with the sample data and the journal of a game that
-# was cut off by a crash; the console offers the boards back, "Да" puts them back, then the journal
-# window is opened from its button. Everything is done with the keyboard, as an operator would.
+# Takes the README's pictures of the real console (docs/main-window.png, docs/journal-window.png,
+# docs/summary-window.png) on a desktop of its own (Xvfb + openbox): a folder with the sample data and
+# the journal of a game that was cut off by a crash; the console offers the boards back, "Да" puts them
+# back, then the journal window is opened from its button, closed, and the game's summary opened from
+# its own. Everything is done with the keyboard, as an operator would.
 #   bash scripts/screenshots.sh [PROGRAM]   (default: the Release build of scripts/run.sh)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -29,8 +30,9 @@ cleanup() {
 trap cleanup EXIT
 cp "$root"/data/sample/* "$folder"/
 
-# Yesterday's game: bids on both boards, orders completed (each moves the price of raw materials),
-# a price edited by hand, and no normal end.
+# Yesterday's game: bids on both boards, one taken up, orders completed (each moves the price of raw
+# materials by quantity × price × koef, koef 0,001 as in the sample), prices edited by hand (the last
+# edit leaves raw materials at the sample's 300), and no normal end.
 python3 - "$folder/jurnal.csv" <<'PY'
 import csv, datetime, sys
 day = (datetime.date.today() - datetime.timedelta(days=1)).isoformat()
@@ -44,19 +46,20 @@ raw = "Сырье и энергия"
 event("14:00:02", "Запуск")
 event("14:03:11", "Заявка выставлена", "Продажа", 1, "Республика Борея", "", "Здания и оборудование", 10, 2400)
 event("14:04:40", "Заявка выставлена", "Покупка", 1, "Северная Альбия", "", "Технологии", 4, 1000)
-event("14:05:02", "Заказ забронирован", "", 1, "Горный Дамир", "", raw, 20, 400, payment="П-101")
-event("14:06:15", "Заказ завершен", "", 1, "Горный Дамир", "", raw, 20, 400, 20, 20.4, "П-101", "14:05:02")
+event("14:05:02", "Заказ забронирован", "", 1, "Горный Дамир", "", raw, 20, 5000, payment="П-101")
+event("14:06:15", "Заказ завершен", "", 1, "Горный Дамир", "", raw, 20, 5000, 250, 255, "П-101", "14:05:02")
 event("14:07:30", "Заявка выставлена", "Продажа", 2, "Горный Дамир", "", "Вооружение", 5, 15000)
 event("14:08:10", "Заявка принята", "Покупка", 1, "Северная Альбия", "Республика Борея", "Технологии", 4, 1000,
       recorded="14:04:40")
-event("14:09:00", "Цена изменена", resource=raw, was=20.4, now=22)
-event("14:10:12", "Заказ забронирован", "", 2, "Вельтания", "", raw, -15, 330, payment="П-102")
-event("14:11:40", "Заказ завершен", "", 2, "Вельтания", "", raw, -15, 330, 22, 21.67, "П-102", "14:10:12")
+event("14:09:00", "Цена изменена", resource=raw, was=255, now=280)
+event("14:10:12", "Заказ забронирован", "", 2, "Вельтания", "", raw, -15, 4200, payment="П-102")
+event("14:11:40", "Заказ завершен", "", 2, "Вельтания", "", raw, -15, 4200, 280, 275.8, "П-102", "14:10:12")
 event("14:12:05", "Заявка выставлена", "Покупка", 2, "Вельтания", "", "Продовольствие", 20, 4500)
 event("14:13:30", "Заявка выставлена", "Продажа", 3, "Заречная Федерация", "", "Трудовые ресурсы", 30, 900)
-event("14:14:02", "Заказ забронирован", "", 3, "Северная Альбия", "", raw, 40, 866.8, payment="П-103")
-event("14:15:20", "Заказ завершен", "", 3, "Северная Альбия", "", raw, 40, 866.8, 21.67, 22.54, "П-103", "14:14:02")
+event("14:14:02", "Заказ забронирован", "", 3, "Северная Альбия", "", raw, 40, 11032, payment="П-103")
+event("14:15:20", "Заказ завершен", "", 3, "Северная Альбия", "", raw, 40, 11032, 275.8, 286.832, "П-103", "14:14:02")
 event("14:16:44", "Заявка выставлена", "Покупка", 3, "Королевство Эльгардия", "", "Транспорт", 2, 1200)
+event("14:17:30", "Цена изменена", resource=raw, was=286.832, now=300)
 with open(sys.argv[1], "w", encoding="utf-8", newline="") as f:
     csv.writer(f, lineterminator="\r\n").writerows(rows)
 PY
@@ -74,15 +77,28 @@ wait_for_active() {
 cd "$folder"
 XDG_CONFIG_HOME=$config "$BIRZHA_SHOTS_PROGRAM" >/dev/null 2>&1 &
 pid=$!
+# Counts the console's windows on screen.
+shown_windows() {
+    xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l
+}
 for _ in $(seq 100); do
-    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ] && break
+    [ "$(shown_windows)" -ge 2 ] && break
     sleep 0.1
 done
-sleep 0.5
-xdotool key Tab Return # "Да": the question's default answer is "Нет"
+wait_for_active "БИРЖА" # the question, above the main window
+xdotool key Return      # "Да", the question's default answer: the boards are put back
+for _ in $(seq 100); do
+    [ "$(shown_windows)" -eq 1 ] && break
+    sleep 0.1
+done
 wait_for_active "БИРЖА"
 import -window "$(xdotool getactivewindow)" "$root/docs/main-window.png"
 xdotool key shift+Tab space # from the sale board back to "Журнал операций"
 wait_for_active "Журнал операций"
 import -window "$(xdotool getactivewindow)" "$root/docs/journal-window.png"
-echo "docs/main-window.png and docs/journal-window.png written"
+xdotool key Escape # back to the main window, the journal's button still the focus
+wait_for_active "БИРЖА"
+xdotool key alt+Cyrillic_be # "сводная таблица по операциям"
+wait_for_active "Сводная таблица по покупкам"
+import -window "$(xdotool getactivewindow)" "$root/docs/summary-window.png"
+echo "docs/main-window.png, docs/journal-window.png and docs/summary-window.png written"

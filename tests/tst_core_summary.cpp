@@ -51,7 +51,7 @@ QString describe(const std::optional<Deal>& deal)
 {
     if (!deal)
         return QStringLiteral("—");
-    return QStringList{deal->when.toString(Qt::ISODate),
+    return QStringList{QDateTime(deal->date, deal->time).toString(Qt::ISODate),
                        deal->seller,
                        deal->buyer,
                        deal->resource,

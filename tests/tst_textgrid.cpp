@@ -4,6 +4,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "core/Error.h"
 #include "core/Exchange.h"
 #include "ui/TextGrid.h"
 #include "ui/Unit1.h"
@@ -13,8 +14,10 @@
 #include "ui/Unit9.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QToolTip>
 #include <functional>
 #include <memory>
@@ -130,6 +133,7 @@ private slots:
     void everyChangeOfAGridIsAnnounced_data();
     void everyChangeOfAGridIsAnnounced();
     void windowsAnnounceWhatTheyChange();
+    void aGridOfManyRowsMakesOnlyTheCellsItShows();
     void windowGrids_data();
     void cutOffTextShowsInFullAsItsTooltip_data() { windowGrids_data(); }
     void cutOffTextShowsInFullAsItsTooltip();
@@ -263,6 +267,57 @@ void TextGridTest::windowsAnnounceWhatTheyChange()
     missed = check("summary tables");
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
     QCOMPARE(program.errors.messages, QStringList());
+}
+
+// A grid whose data cells come from a source: its rows are announced as they come and go, the titles
+// stay the grid's own, and painting a grid of a hundred thousand rows makes the texts of the rows on
+// screen only.
+void TextGridTest::aGridOfManyRowsMakesOnlyTheCellsItShows()
+{
+    constexpr int Columns = 3;
+    QString round = QStringLiteral("a");
+    int made = 0;
+    TextGrid grid(Columns, 1);
+    grid.setTitles(texts(Columns, QStringLiteral("t")));
+    grid.setCellSource([&](int col, int row) {
+        ++made;
+        return QStringLiteral("%1%2:%3").arg(round).arg(row).arg(col);
+    });
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(grid.model(), &QAbstractItemModel::rowsRemoved);
+
+    grid.setRowCount(21);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 0);
+    QCOMPARE(inserted[0][2].toInt(), 19);
+    QCOMPARE(gridRow(&grid, 0), texts(Columns, QStringLiteral("t")));
+    QCOMPARE(gridRow(&grid, 20), (QStringList{"a20:0", "a20:1", "a20:2"}));
+    QVERIFY_THROWS_EXCEPTION(Error, grid.setCell(0, 3, QStringLiteral("x")));
+
+    // Another game: the rows go and the new ones come.
+    round = QStringLiteral("b");
+    grid.setRowCount(1);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed[0][2].toInt(), 19);
+    QCOMPARE(grid.rowCount(), 1);
+    grid.setRowCount(100001);
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(grid.cell(2, 6), QStringLiteral("b6:2"));
+
+    grid.resize(400, grid.heightForRows(10));
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const int shown = grid.viewport()->height() / grid.verticalHeader()->defaultSectionSize() + 1;
+    for (const bool bottom : {false, true}) {
+        if (bottom)
+            grid.scrollToBottom();
+        made = 0;
+        grid.viewport()->repaint();
+        QVERIFY2(made > 0 && made <= 2 * Columns * shown, qPrintable(QString::number(made)));
+    }
+    QCOMPARE(grid.model()->data(grid.indexAt(QPoint(1, grid.viewport()->height() - 2))).toString(),
+             QStringLiteral("b100000:0"));
 }
 
 void TextGridTest::windowGrids_data()

@@ -62,7 +62,7 @@ QString moveText(const PublicResource& r)
 QString dealText(const Deal& d)
 {
     return QStringLiteral("%1  %2 → %3: %4, %5 за %6")
-        .arg(d.when.time().toString(QStringLiteral("HH:mm")), d.seller, d.buyer, d.resource, intToText(d.quantity),
+        .arg(d.time.toString(QStringLiteral("HH:mm")), d.seller, d.buyer, d.resource, intToText(d.quantity),
              floatToText(d.price));
 }
 
@@ -169,12 +169,11 @@ void TProjectorBoard::follow()
 {
     // The console's one store of events is shared: the board keeps how far it has taken from it.
     JournalFollower& journal = consoleJournal();
-    if (journal.refresh().reset || m_taken > journal.events().size()) {
+    journal.refresh();
+    if (m_taken.rebuilt(journal))
         m_tracker.reset();
-        m_taken = 0;
-    }
-    m_tracker.take(journal.events(), m_taken);
-    m_taken = journal.events().size();
+    m_tracker.take(journal.events(), m_taken.next(journal));
+    m_taken.takeAll(journal);
 
     bool pricesKnown = true;
     bool quotasKnown = true;

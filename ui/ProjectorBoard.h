@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/JournalFollower.h"
 #include "core/PublicBoard.h"
 #include "ui/Forms.h"
 
@@ -61,7 +62,7 @@ private:
     void scrollTicker();
 
     PublicBoardTracker m_tracker;
-    std::size_t m_taken = 0;           // the events of the console's journal taken so far
+    JournalPosition m_taken;           // the events of the console's journal taken so far
     std::unique_ptr<Exchange> m_files; // the prices and quotas as last read from their files
     PublicBoardSnapshot m_shown;
     QByteArray m_shownJson; // what is on show, to tell a change from a repeat

@@ -37,8 +37,8 @@ QString count(std::int64_t value)
 
 QString dealTimeText(const Deal& deal, const QDate& firstDay)
 {
-    const QTime time = deal.when.time();
-    const QDate day = deal.when.date();
+    const QTime time = deal.time;
+    const QDate day = deal.date;
     const bool dated = day.isValid() && firstDay.isValid() && day != firstDay;
     QString text(dated ? 14 : 8, u':');
     QChar* out = text.data();
@@ -55,10 +55,33 @@ QString dealTimeText(const Deal& deal, const QDate& firstDay)
     return text;
 }
 
+QString dealCell(const Deal& deal, int column, const QDate& firstDay)
+{
+    switch (column) {
+    case 0:
+        return dealTimeText(deal, firstDay);
+    case 1:
+        return deal.seller;
+    case 2:
+        return deal.buyer;
+    case 3:
+        return deal.resource;
+    case 4:
+        return QString::number(deal.quantity);
+    case 5:
+        return floatToText(deal.price);
+    default:
+        return {};
+    }
+}
+
 QStringList dealCells(const Deal& deal, const QDate& firstDay)
 {
-    return {dealTimeText(deal, firstDay), deal.seller, deal.buyer, deal.resource, QString::number(deal.quantity),
-            floatToText(deal.price)};
+    QStringList cells;
+    cells.reserve(DealColumns);
+    for (int column = 0; column < DealColumns; ++column)
+        cells << dealCell(deal, column, firstDay);
+    return cells;
 }
 
 QStringList stateTotalsTitles()
@@ -290,7 +313,7 @@ void paintReport(QPainter& painter, QPagedPaintDevice& device, const GameReport&
     out.heading(QStringLiteral("Сделки"));
     rows.clear();
     rows.reserve(summary.deals().size());
-    const QDate firstDay = summary.deals().empty() ? QDate() : summary.deals().front().when.date();
+    const QDate firstDay = summary.deals().empty() ? QDate() : summary.deals().front().date;
     for (const Deal& deal : summary.deals())
         rows.push_back(dealCells(deal, firstDay));
     out.table({QStringLiteral("Время"), QStringLiteral("Гос-во продавец"), QStringLiteral("Гос-во покупатель"),

@@ -12,6 +12,9 @@ namespace birzha {
 
 // The texts of the summary, shared by its window and its report.
 QString dealTimeText(const Deal& deal, const QDate& firstDay); // a deal of a later day shows its date too
+// A deal's row: Время, Гос-во продавец, Гос-во покупатель, Тип ресурса, Кол-во, Цена.
+constexpr int DealColumns = 6;
+QString dealCell(const Deal& deal, int column, const QDate& firstDay);
 QStringList dealCells(const Deal& deal, const QDate& firstDay);
 QStringList stateTotalsTitles();
 QStringList stateTotalsCells(const StateTotals& totals);

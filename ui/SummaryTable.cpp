@@ -19,16 +19,7 @@ namespace birzha {
 
 namespace {
 
-constexpr int Columns = 6;
 constexpr int VisibleRows = 12;
-
-// Whether two events are the same line of the journal, as far as telling a journal read again from
-// its start goes.
-bool sameEvent(const JournalEvent& a, const JournalEvent& b)
-{
-    return a.date == b.date && a.time == b.time && a.kind == b.kind && a.number == b.number && a.state == b.state &&
-           a.price == b.price;
-}
 
 TextGrid* totalsGrid(QWidget* parent, const char* name, const QStringList& titles, std::initializer_list<int> widths,
                      std::initializer_list<int> numeric)
@@ -54,8 +45,14 @@ void fillGrid(TextGrid* grid, const std::vector<QStringList>& rows)
 SummaryTableForm::SummaryTableForm(const QString& name, const QString& caption, Frame frame) : TForm(caption)
 {
     setObjectName(name); // before the buttons: their Alt-letters are looked up by window
-    StringGrid1 = new TextGrid(Columns, 1, this);
+    StringGrid1 = new TextGrid(DealColumns, 1, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    // A long game has a hundred thousand deals: a row's texts are made only when it is painted.
+    StringGrid1->setCellSource([this](int col, int row) {
+        const std::vector<Deal>& deals = m_summary.deals();
+        const auto d = static_cast<std::size_t>(row - 1);
+        return d < deals.size() ? dealCell(deals[d], col, deals.front().date) : QString();
+    });
     StringGrid1->setColWidths({70, 150, 150, 190, 65, 80});
     StringGrid1->setNumericColumns({4, 5});
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
@@ -127,29 +124,22 @@ void SummaryTableForm::FormActivate()
 // that was replaced or cut short is taken again from its start.
 void SummaryTableForm::takeNewEvents()
 {
-    // The shared journal may have been read again from its start (another folder, a replaced file) by
-    // another window's refresh, which this refresh does not report: the last event taken tells.
+    // Another window's refresh of the shared journal may be the one that read it again from its start:
+    // the journal's generation tells, not this refresh's own report.
     JournalFollower& journal = consoleJournal();
-    const JournalFollower::Update update = journal.refresh();
-    const std::vector<JournalEvent>& events = journal.events();
-    if (update.reset || events.size() < m_taken || (m_taken > 0 && !sameEvent(events[m_taken - 1], m_lastTaken))) {
+    journal.refresh();
+    const bool rebuilt = m_taken.rebuilt(journal);
+    if (rebuilt)
         m_summary.clear();
-        m_taken = 0;
-    }
-    const std::size_t shown = m_summary.deals().size();
-    for (; m_taken < events.size(); ++m_taken)
-        m_summary.add(events[m_taken]);
-    if (m_taken > 0)
-        m_lastTaken = events[m_taken - 1];
+    const std::vector<JournalEvent>& events = journal.events();
+    for (std::size_t i = m_taken.next(journal); i < events.size(); ++i)
+        m_summary.add(events[i]);
+    m_taken.takeAll(journal);
 
-    const std::vector<Deal>& deals = m_summary.deals();
-    const TextGrid::Batch batch(StringGrid1);
-    StringGrid1->setRowCount(int(deals.size()) + 1);
-    if (deals.empty())
-        return;
-    const QDate firstDay = deals.front().when.date();
-    for (std::size_t d = shown; d < deals.size(); ++d)
-        StringGrid1->setRow(int(d) + 1, dealCells(deals[d], firstDay));
+    // The rows shown before stay as they are unless the game was taken again from its start.
+    if (rebuilt)
+        StringGrid1->setRowCount(1);
+    StringGrid1->setRowCount(int(m_summary.deals().size()) + 1);
 }
 
 void SummaryTableForm::showTotals()

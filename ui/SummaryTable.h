@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GameSummary.h"
+#include "core/JournalFollower.h"
 #include "ui/Forms.h"
 #include "ui/TextGrid.h"
 
@@ -49,8 +50,7 @@ private:
     void showTotals();
 
     GameSummary m_summary;
-    std::size_t m_taken = 0;  // events of the journal taken into the summary
-    JournalEvent m_lastTaken; // the last of them
+    JournalPosition m_taken; // the events of the console's journal taken into the summary
 };
 
 } // namespace birzha

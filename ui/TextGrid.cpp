@@ -42,6 +42,8 @@ QVariant TextGridModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(alignment(index.column()));
     if (role != Qt::DisplayRole)
         return {};
+    if (m_source)
+        return m_source(index.column(), index.row() + 1);
     return m_texts[(index.row() + 1) * m_columns + index.column()];
 }
 
@@ -77,12 +79,25 @@ QString& TextGridModel::slot(int col, int row)
 {
     if (col < 0 || col >= m_columns || row < 0 || row >= m_rows)
         throw Error(QStringLiteral("Ячейка (%1, %2) вне таблицы").arg(col).arg(row));
+    if (row >= storedRows())
+        throw Error(QStringLiteral("Ячейка (%1, %2) не хранится: её текст даёт таблица-источник").arg(col).arg(row));
     return m_texts[row * m_columns + col];
 }
 
-const QString& TextGridModel::cell(int col, int row) const
+QString TextGridModel::cell(int col, int row) const
 {
+    if (m_source && row > 0 && row < m_rows && col >= 0 && col < m_columns)
+        return m_source(col, row);
     return const_cast<TextGridModel*>(this)->slot(col, row);
+}
+
+void TextGridModel::setCellSource(CellSource source)
+{
+    beginResetModel();
+    m_source = std::move(source);
+    m_texts.resize(qsizetype(m_columns) * storedRows());
+    m_dirtyFirst = m_dirtyLast = -1;
+    endResetModel();
 }
 
 void TextGridModel::setCell(int col, int row, const QString& text)
@@ -116,12 +131,12 @@ void TextGridModel::setRowCount(int rows)
     if (rows > m_rows) {
         beginInsertRows({}, m_rows - 1, rows - 2);
         m_rows = rows;
-        m_texts.resize(qsizetype(m_columns) * rows);
+        m_texts.resize(qsizetype(m_columns) * storedRows());
         endInsertRows();
     } else if (rows < m_rows) {
         beginRemoveRows({}, rows - 1, m_rows - 2);
         m_rows = rows;
-        m_texts.resize(qsizetype(m_columns) * rows);
+        m_texts.resize(qsizetype(m_columns) * storedRows());
         endRemoveRows();
         m_dirtyLast = std::min(m_dirtyLast, m_rows - 1);
         if (m_dirtyLast < m_dirtyFirst)

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
+#include <functional>
 #include <initializer_list>
 
 class QHelpEvent;
@@ -34,7 +35,11 @@ private:
 bool isCutOff(const QTableView* view, const QModelIndex& index);
 bool showCutOffText(const QTableView* view, const QHelpEvent* help);
 
-// Texts of a grid: the title row (row 0) and the data rows (1..rows-1), stored flat.
+// Makes the text of a data cell (column, row from 1) when it is read.
+using CellSource = std::function<QString(int col, int row)>;
+
+// Texts of a grid: the title row (row 0) and the data rows (1..rows-1), stored flat; or, with a cell
+// source, only the titles, the data rows' texts made as they are read (painted, measured, looked up).
 class TextGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -46,9 +51,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    const QString& cell(int col, int row) const;
+    QString cell(int col, int row) const;
     // A cell that already holds the text is left alone: refilling a grid with what it shows changes nothing.
+    // With a cell source, only the titles are set.
     void setCell(int col, int row, const QString& text);
+    // From now on the data rows' texts come from the source; the rows stored so far are dropped.
+    void setCellSource(CellSource source);
     // Empties the data rows from the given one down; only rows that had text are reported changed.
     void clearRowsFrom(int row);
     void clearData() { clearRowsFrom(1); }
@@ -66,10 +74,12 @@ public:
 private:
     QString& slot(int col, int row);
     void changed(int firstRow, int lastRow);
+    int storedRows() const { return m_source ? 1 : m_rows; }
 
     int m_columns;
     int m_rows;
-    QVector<QString> m_texts;
+    QVector<QString> m_texts; // the stored rows: the titles' row, then the data rows unless a source makes them
+    CellSource m_source;
     int m_batchDepth = 0;
     int m_dirtyFirst = -1;
     int m_dirtyLast = -1;
@@ -89,8 +99,12 @@ public:
 
     int colCount() const { return m_model->columnCount(); }
     int rowCount() const { return m_model->rowCount() + 1; }
-    const QString& cell(int col, int row) const { return m_model->cell(col, row); }
+    QString cell(int col, int row) const { return m_model->cell(col, row); }
     void setCell(int col, int row, const QString& text) { m_model->setCell(col, row, text); }
+    // A grid of many rows makes its data cells' texts only as they are read (in practice, the rows
+    // painted): source(col, row) for row 1..rowCount()-1, whose number setRowCount gives. Its titles
+    // are set as in any grid; setCell, setRow and clearData no longer reach the data rows.
+    void setCellSource(CellSource source) { m_model->setCellSource(std::move(source)); }
     void setTitles(const QStringList& titles);
     void setRow(int row, const QStringList& texts);
     // Empties every data row; the title row stays.
