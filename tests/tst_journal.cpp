@@ -30,6 +30,7 @@
 #include <QToolTip>
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -183,14 +184,14 @@ void JournalTest::sessionShowsUpInTheWindowAndChart()
     QVERIFY(waitForActiveWindow(Form4));
     pick(Form4, "ComboBox1", 0);
     pick(Form4, "ComboBox2", 8);
-    type(Form4, "Edit5", "50");
-    type(Form4, "Edit1", "5");
+    type(Form4, "Edit5", u"50"_s);
+    type(Form4, "Edit1", u"5"_s);
     click(Form4, "Button3");
     click(Form4, "Button1");
     QVERIFY(waitForActiveWindow(Form1));
     click(Form1, "Button6");
     QVERIFY(waitForActiveWindow(Form13));
-    type(Form13, "Edit1", "1");
+    type(Form13, "Edit1", u"1"_s);
     click(Form13, "Button1");
     pick(Form13, "ComboBox1", 1);
     click(Form13, "BitBtn1");
@@ -209,8 +210,8 @@ void JournalTest::sessionShowsUpInTheWindowAndChart()
     QVERIFY(program.errors.messages.isEmpty());
 
     TJournalForm* form = openJournalWindow();
-    QCOMPARE(shownKinds(form), (QStringList{"Цена изменена", "Заказ завершен", "Заказ забронирован", "Заявка принята",
-                                            "Заявка выставлена"}));
+    QCOMPARE(shownKinds(form), (QStringList{u"Цена изменена"_s, u"Заказ завершен"_s, u"Заказ забронирован"_s,
+                                            u"Заявка принята"_s, u"Заявка выставлена"_s}));
     const QAbstractItemModel* model = form->EventTable->model();
     auto cell = [model](int row, JournalColumn column) { return model->index(row, int(column)).data().toString(); };
     QCOMPARE(cell(3, JournalColumn::State), QStringLiteral("Альбия"));
@@ -255,23 +256,23 @@ void JournalTest::filters_data()
 
     const QString all;
     QTest::newRow("everything") << 0 << all << all
-                                << QStringList{"Завершение",     "Государство добавлено", "Квота изменена",
-                                               "Цена изменена",  "Заказ завершен",        "Заказ забронирован",
-                                               "Заявка принята", "Заявка выставлена",     "Заявка выставлена",
-                                               "Запуск"};
+                                << QStringList{u"Завершение"_s,     u"Государство добавлено"_s, u"Квота изменена"_s,
+                                               u"Цена изменена"_s,  u"Заказ завершен"_s,        u"Заказ забронирован"_s,
+                                               u"Заявка принята"_s, u"Заявка выставлена"_s,     u"Заявка выставлена"_s,
+                                               u"Запуск"_s};
     QTest::newRow("kind") << 1 + int(EventKind::BidPosted) << all << all
-                          << QStringList{"Заявка выставлена", "Заявка выставлена"};
+                          << QStringList{u"Заявка выставлена"_s, u"Заявка выставлена"_s};
     // A state is found as either party; a name with a separator is one name.
     QTest::newRow("state as either party")
-        << 0 << QStringLiteral("Альбия, Север") << all << QStringList{"Заявка принята", "Заявка выставлена"};
+        << 0 << QStringLiteral("Альбия, Север") << all << QStringList{u"Заявка принята"_s, u"Заявка выставлена"_s};
     QTest::newRow("counterparty") << 0 << QStringLiteral("Борея") << all
-                                  << QStringList{"Заказ завершен", "Заказ забронирован", "Заявка принята",
-                                                 "Заявка выставлена"};
+                                  << QStringList{u"Заказ завершен"_s, u"Заказ забронирован"_s, u"Заявка принята"_s,
+                                                 u"Заявка выставлена"_s};
     QTest::newRow("resource") << 0 << all << resourceName(2)
-                              << QStringList{"Квота изменена", "Цена изменена", "Заказ завершен", "Заказ забронирован",
-                                             "Заявка выставлена"};
+                              << QStringList{u"Квота изменена"_s, u"Цена изменена"_s, u"Заказ завершен"_s,
+                                             u"Заказ забронирован"_s, u"Заявка выставлена"_s};
     QTest::newRow("all three") << 1 + int(EventKind::BidPosted) << QStringLiteral("Борея") << resourceName(2)
-                               << QStringList{"Заявка выставлена"};
+                               << QStringList{u"Заявка выставлена"_s};
     QTest::newRow("nothing matches") << 1 + int(EventKind::OrderDeleted) << all << all << QStringList{};
 }
 
@@ -449,15 +450,15 @@ void JournalTest::boardsOfferedBackAfterCrash()
     for (const JournalEvent& e : readJournal().events)
         if (e.kind == EventKind::BoardsDeclined)
             declined << QStringLiteral("%1 %2 %3").arg(e.cell(JournalColumn::Board)).arg(e.number).arg(e.quantity);
-    QCOMPARE(declined, asked && !restored ? (QStringList{"Продажа 5 3", "Покупка 3 1"}) : QStringList());
+    QCOMPARE(declined, asked && !restored ? (QStringList{u"Продажа 5 3"_s, u"Покупка 3 1"_s}) : QStringList());
 
     const QStringList sale = boardLines(Form1->StringGrid1);
     const QStringList purchase = boardLines(Form1->StringGrid2);
     if (restored) {
-        QCOMPARE(sale, (QStringList{"1|10:01:00|Альбия, \"Север\"|Трудовые ресурсы|1|1,1",
-                                    "3|10:03:00|Альбия, \"Север\"|Здания и оборудование|3|3,1",
-                                    "4|10:04:00|Альбия, \"Север\"|Сырье и энергия|4|4,1"}));
-        QCOMPARE(purchase, QStringList{"1|10:01:00|Борея||7|1E-7"});
+        QCOMPARE(sale, (QStringList{u"1|10:01:00|Альбия, \"Север\"|Трудовые ресурсы|1|1,1"_s,
+                                    u"3|10:03:00|Альбия, \"Север\"|Здания и оборудование|3|3,1"_s,
+                                    u"4|10:04:00|Альбия, \"Север\"|Сырье и энергия|4|4,1"_s}));
+        QCOMPARE(purchase, QStringList{u"1|10:01:00|Борея||7|1E-7"_s});
         QCOMPARE(exchange.buyBids[1].price, 1e-7);
         QCOMPARE(exchange.nextSellBid, 5);
         QCOMPARE(exchange.nextBuyBid, 3);
@@ -476,7 +477,7 @@ void JournalTest::boardsOfferedBackAfterCrash()
     QVERIFY(program.errors.messages.isEmpty());
 }
 
-// "Выход" and the close box end the run normally: the next start asks nothing.
+// u"Выход"_s and the close box end the run normally: the next start asks nothing.
 void JournalTest::exitEndsTheRun()
 {
     for (const bool closeBox : {false, true}) {
@@ -514,8 +515,8 @@ void JournalTest::failedJournalSaidOnce()
         QVERIFY(waitForActiveWindow(Form4));
         pick(Form4, "ComboBox1", i);
         pick(Form4, "ComboBox2", 0);
-        type(Form4, "Edit5", "10");
-        type(Form4, "Edit1", "1");
+        type(Form4, "Edit5", u"10"_s);
+        type(Form4, "Edit1", u"1"_s);
         click(Form4, "Button3");
         click(Form4, "Button1");
         QVERIFY(waitForActiveWindow(Form1));
@@ -536,7 +537,7 @@ void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
     writeJournal(program.dir,
                  {at(consoleEvent(EventKind::Started), 0),
                   at(bidEvent(EventKind::BidPosted, Board::Sell, bid(1, longName, resourceName(9), 5, 50)), 1),
-                  at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, "Борея", resourceName(2), 3, 60)), 2)});
+                  at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, u"Борея"_s, resourceName(2), 3, 60)), 2)});
     QVERIFY(activate(Form1));
     TJournalForm* form = openJournalWindow();
     QTableView* table = form->EventTable;
@@ -557,7 +558,7 @@ void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
         else
             QCOMPARE(alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     }
-    QCOMPARE(right, QStringList({"Номер", "Кол-во", "Цена", "Было", "Стало"}));
+    QCOMPARE(right, QStringList({u"Номер"_s, u"Кол-во"_s, u"Цена"_s, u"Было"_s, u"Стало"_s}));
     QCOMPARE(program.errors.messages, QStringList());
 }
 
@@ -568,7 +569,7 @@ void JournalTest::windowLeavesTheMainButtonsReachable()
     program.dir.writeSampleFiles();
     writeJournal(program.dir,
                  {at(stateEvent(EventKind::StateAdded, QStringLiteral("Вельтания")), 0),
-                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(12345, "Борея", {}, 123456, 0.125)), 1)});
+                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(12345, u"Борея"_s, {}, 123456, 0.125)), 1)});
     QVERIFY(activate(Form1));
     TJournalForm* form = openJournalWindow();
     const QFontMetrics metrics = form->EventTable->fontMetrics();
@@ -622,7 +623,7 @@ void JournalTest::modelFollowsTheJournal()
     auto posted = [](int number, const QString& state) {
         return bidEvent(EventKind::BidPosted, Board::Sell, bid(number, state, resourceName(1), 1, 1));
     };
-    dir.write(JournalFile, journalHeader() + journalLines({posted(1, "Альбия"), posted(2, "Борея")}));
+    dir.write(JournalFile, journalHeader() + journalLines({posted(1, u"Альбия"_s), posted(2, u"Борея"_s)}));
     JournalFollower follower;
     JournalModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -640,7 +641,7 @@ void JournalTest::modelFollowsTheJournal()
 
     follower.refresh();
     model.take(follower);
-    QCOMPARE(shown(), (QStringList{"Борея", "Альбия"}));
+    QCOMPARE(shown(), (QStringList{u"Борея"_s, u"Альбия"_s}));
 
     auto append = [&](const std::vector<JournalEvent>& events) {
         QFile file(JournalFile);
@@ -648,10 +649,10 @@ void JournalTest::modelFollowsTheJournal()
         file.write(journalLines(events));
     };
     resets = 0;
-    append({posted(3, "Вельтания"), posted(4, "Альбия")});
+    append({posted(3, u"Вельтания"_s), posted(4, u"Альбия"_s)});
     follower.refresh();
     model.take(follower);
-    QCOMPARE(shown(), (QStringList{"Альбия", "Вельтания", "Борея", "Альбия"}));
+    QCOMPARE(shown(), (QStringList{u"Альбия"_s, u"Вельтания"_s, u"Борея"_s, u"Альбия"_s}));
     QCOMPARE(inserted, 2);
     QCOMPARE(resets, 0);
     model.take(follower); // nothing new: nothing changes
@@ -661,26 +662,26 @@ void JournalTest::modelFollowsTheJournal()
     JournalFilter onlyAlbia;
     onlyAlbia.state = QStringLiteral("Альбия");
     model.setFilter(onlyAlbia);
-    QCOMPARE(shown(), (QStringList{"Альбия", "Альбия"}));
+    QCOMPARE(shown(), (QStringList{u"Альбия"_s, u"Альбия"_s}));
     model.setFilter(onlyAlbia);
     QCOMPARE(resets, 1);
-    append({posted(5, "Борея"), posted(6, "Альбия")});
+    append({posted(5, u"Борея"_s), posted(6, u"Альбия"_s)});
     follower.refresh();
     model.take(follower);
-    QCOMPARE(shown(), (QStringList{"Альбия", "Альбия", "Альбия"}));
+    QCOMPARE(shown(), (QStringList{u"Альбия"_s, u"Альбия"_s, u"Альбия"_s}));
     QCOMPARE(inserted, 3);
 
     // Rewritten shorter: everything is taken again.
-    dir.write(JournalFile, journalHeader() + journalLines({posted(1, "Альбия")}));
+    dir.write(JournalFile, journalHeader() + journalLines({posted(1, u"Альбия"_s)}));
     QVERIFY(follower.refresh().reset);
     model.take(follower);
-    QCOMPARE(shown(), QStringList{"Альбия"});
+    QCOMPARE(shown(), QStringList{u"Альбия"_s});
     QCOMPARE(resets, 2);
     model.setFilter({});
     QCOMPARE(model.shownEvents().size(), std::size_t(1));
 }
 
-// Enter at the restore question puts the boards back; any other question keeps "Нет" as its default.
+// Enter at the restore question puts the boards back; any other question keeps u"Нет"_s as its default.
 void JournalTest::restoreQuestionDefaultsToYes()
 {
     Program program;

@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <csignal>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -121,7 +122,7 @@ private slots:
         };
         QVERIFY(operatorKeepsFocus());
         QCOMPARE(FormBoard->pageRows(Board::Sell), QStringList());
-        QCOMPARE(FormBoard->resourceCells(3), (QStringList{resourceName(3), "30", "=", "300"}));
+        QCOMPARE(FormBoard->resourceCells(3), (QStringList{resourceName(3), u"30"_s, u"="_s, u"300"_s}));
 
         // Posted on both boards.
         const QString albia = QStringLiteral("Альбия");
@@ -364,14 +365,15 @@ private slots:
             file.write(content);
         }
         const BoardSettings s = loadBoardSettings();
-        QCOMPARE(QStringList({s.screen, s.network ? "on" : "off", s.address, QString::number(s.port)}).join(u'|'),
+        QCOMPARE(QStringList({s.screen, s.network ? u"on"_s : u"off"_s, s.address, QString::number(s.port)}).join(u'|'),
                  expected);
         // What is saved reads back the same.
         saveBoardSettings(s);
         const BoardSettings again = loadBoardSettings();
-        QCOMPARE(QStringList({again.screen, again.network ? "on" : "off", again.address, QString::number(again.port)})
-                     .join(u'|'),
-                 expected);
+        QCOMPARE(
+            QStringList({again.screen, again.network ? u"on"_s : u"off"_s, again.address, QString::number(again.port)})
+                .join(u'|'),
+            expected);
         QFile::remove(boardSettingsFile());
     }
 };

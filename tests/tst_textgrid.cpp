@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -270,8 +271,8 @@ void TextGridTest::windowGrids_data()
     QTest::addColumn<int>("grid");
     QTest::addColumn<int>("stateColumn");
     QTest::addColumn<QStringList>("numeric"); // the titles of the columns of numbers
-    const QStringList bidNumbers{"№", "Кол-во", "Цена"};
-    const QStringList orderNumbers{"№ зак", "Кол-во", "Цена"};
+    const QStringList bidNumbers{u"№"_s, u"Кол-во"_s, u"Цена"_s};
+    const QStringList orderNumbers{u"№ зак"_s, u"Кол-во"_s, u"Цена"_s};
     QTest::newRow("sale board") << 0 << 2 << bidNumbers;
     QTest::newRow("purchase board") << 1 << 2 << bidNumbers;
     QTest::newRow("booked orders") << 2 << 2 << orderNumbers;
@@ -293,8 +294,8 @@ void TextGridTest::cutOffTextShowsInFullAsItsTooltip()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
 
-    const QString longName = QString("Соединённые Провинции Верхней и Нижней Альбии").repeated(2).left(80);
-    QStringList row(g->colCount(), QString("7"));
+    const QString longName = u"Соединённые Провинции Верхней и Нижней Альбии"_s.repeated(2).left(80);
+    QStringList row(g->colCount(), u"7"_s);
     row[stateColumn] = longName;
     g->setRow(1, row);
     const auto tooltipAt = [&](int col, const QString& text) {
@@ -302,8 +303,8 @@ void TextGridTest::cutOffTextShowsInFullAsItsTooltip()
         return tooltipOver(g, g->model()->index(0, col));
     };
     QCOMPARE(tooltipAt(stateColumn, longName), longName);
-    QCOMPARE(tooltipAt(stateColumn, "Альбия"), QString());
-    QCOMPARE(tooltipAt(0, "7"), QString());
+    QCOMPARE(tooltipAt(stateColumn, u"Альбия"_s), QString());
+    QCOMPARE(tooltipAt(0, u"7"_s), QString());
     QCOMPARE(tooltipAt(stateColumn, longName), longName);
     QToolTip::hideText();
 }
