@@ -1,3 +1,4 @@
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/NumberText.h"
@@ -554,20 +555,12 @@ void BidEntryTest::showsThePickedResourcesPriceAndBestBids()
     QFETCH(int, form);
     Program program;
     program.dir.writeSampleFiles();
-    const auto bid = [](const char* state, int resource, int quantity, double price) {
-        zayavka b;
-        b.state = QString::fromUtf8(state);
-        b.resource = resourceName(resource);
-        b.quantity = quantity;
-        b.price = price;
-        return b;
-    };
-    exchange.appendBid(Board::Sell, bid("Альбия", 3, 10, 50));  // 5 a unit
-    exchange.appendBid(Board::Sell, bid("Борея", 3, 4, 16));    // 4 a unit: the best offer
-    exchange.appendBid(Board::Sell, bid("Борея", 3, 1, 1));     // 1 a unit, withdrawn below
-    exchange.appendBid(Board::Sell, bid("Альбия", 5, 1, 0.5));  // another resource
-    exchange.appendBid(Board::Buy, bid("Вельтания", 3, 2, 12)); // 6 a unit: the best ask
-    exchange.appendBid(Board::Buy, bid("Альбия", 3, 5, 25));    // 5 a unit
+    exchange.appendBid(Board::Sell, bid(u"Альбия"_s, resourceName(3), 10, 50));  // 5 a unit
+    exchange.appendBid(Board::Sell, bid(u"Борея"_s, resourceName(3), 4, 16));    // 4 a unit: the best offer
+    exchange.appendBid(Board::Sell, bid(u"Борея"_s, resourceName(3), 1, 1));     // 1 a unit, withdrawn below
+    exchange.appendBid(Board::Sell, bid(u"Альбия"_s, resourceName(5), 1, 0.5));  // another resource
+    exchange.appendBid(Board::Buy, bid(u"Вельтания"_s, resourceName(3), 2, 12)); // 6 a unit: the best ask
+    exchange.appendBid(Board::Buy, bid(u"Альбия"_s, resourceName(3), 5, 25));    // 5 a unit
     exchange.clearBid(Board::Sell, 3);
     BidEntryForm* w = entryForm(form);
     QVERIFY(openFromMainWindow(w));

@@ -1,6 +1,7 @@
 // The questions asked before what cannot be undone: completing or deleting an order, withdrawing a bid,
 // removing a state, and leaving the program while bids are on the boards. "Нет" leaves everything as it
 // was, the files byte for byte; "Да" goes ahead; where there is nothing to lose nothing is asked.
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Bids.h"
@@ -44,17 +45,6 @@ QStringList exchangeState()
     lines << u"next %1 %2 %3"_s.arg(exchange.nextSellBid).arg(exchange.nextBuyBid).arg(exchange.nextOrder);
     exchange.forEachOpenOrder([&](const zak& order) { lines << u"order %1"_s.arg(order.number); });
     return lines;
-}
-
-zayavka bid(const QString& state)
-{
-    zayavka b;
-    b.time = u"10:00:00"_s;
-    b.state = state;
-    b.resource = resourceName(2);
-    b.quantity = 4;
-    b.price = 80;
-    return b;
 }
 
 // Brings the console to the point where one press does the action, and returns the window of that press.
@@ -162,8 +152,8 @@ void ConfirmationsTest::askedBeforeWhatCannotBeUndone()
                            {u"1"_s, u"09:00:00"_s, u"Альбия"_s, purchaseOperation(2), u"5"_s, u"100"_s, u"77"_s});
     program.dir.writeLines(u"koef"_s, {u"0,1"_s});
     if (bids) {
-        postBid(exchange, Board::Sell, bid(u"Альбия"_s));
-        postBid(exchange, Board::Buy, bid(u"Борея"_s));
+        postBid(exchange, Board::Sell, bid(u"Альбия"_s, resourceName(2), 4, 80));
+        postBid(exchange, Board::Buy, bid(u"Борея"_s, resourceName(2), 4, 80));
     }
     TForm* form = prepare(Action(action));
     QVERIFY(form);

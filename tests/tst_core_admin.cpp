@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "core/ResourceTables.h"
 #include "core/StateList.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>
@@ -14,14 +15,6 @@ using namespace birzha;
 using namespace testsupport;
 
 namespace {
-
-QStringList numbered(const QString& prefix, int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << prefix + QString::number(i);
-    return names;
-}
 
 ResourceTable tableOf(double first, double step)
 {

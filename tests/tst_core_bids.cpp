@@ -1,26 +1,17 @@
 #include "core/Bids.h"
 #include "core/Error.h"
 #include "core/NumberText.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace birzha;
+using testsupport::bid;
 using testsupport::messageOf;
 
 namespace {
-
-zayavka postedBid(const QString& state)
-{
-    zayavka bid;
-    bid.time = QStringLiteral("10:00:00");
-    bid.state = state;
-    bid.resource = resourceName(1);
-    bid.quantity = 5;
-    bid.price = 50;
-    return bid;
-}
 
 } // namespace
 
@@ -171,8 +162,8 @@ void TestBids::takingOffActsOnTheLookedUpSlotOnly()
     Exchange exchange;
     exchange.nextBuyBid = exchange.nextSellBid = 1;
     for (const QString& state : {u"Альбия"_s, u"Борея"_s, u"Вельтания"_s}) {
-        exchange.appendBid(Board::Buy, postedBid(state));
-        exchange.appendBid(Board::Sell, postedBid(state));
+        exchange.appendBid(Board::Buy, bid(state, resourceName(1), 5, 50));
+        exchange.appendBid(Board::Sell, bid(state, resourceName(1), 5, 50));
     }
 
     QCOMPARE(messageOf([&] { takeBidOff(exchange, Board::Buy, 0); }),
@@ -189,7 +180,7 @@ void TestBids::takingOffActsOnTheLookedUpSlotOnly()
     QCOMPARE(exchange.buyBids[3].number, 3);
     QCOMPARE(exchange.sellBids[2].state, u"Борея"_s); // the other board is untouched
     QCOMPARE(exchange.nextBuyBid, 4);                 // a number taken off is never given out again
-    QCOMPARE(exchange.appendBid(Board::Buy, postedBid(u"Альбия"_s)), 4);
+    QCOMPARE(exchange.appendBid(Board::Buy, bid(u"Альбия"_s, resourceName(1), 5, 50)), 4);
 }
 
 QTEST_APPLESS_MAIN(TestBids)

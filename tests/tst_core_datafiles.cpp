@@ -1,6 +1,7 @@
 #include "core/DataFiles.h"
 #include "core/Encoding.h"
 #include "core/NumberText.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>
@@ -18,27 +19,17 @@ using testsupport::DataDir;
 using testsupport::fileLines;
 using testsupport::folderEntries;
 using testsupport::messageOf;
+using testsupport::orderLines;
+using testsupport::startedExchange;
 
 namespace {
 
-std::unique_ptr<Exchange> startedExchange()
+// One order as the file holds it, its time and payment order telling its number: no field can pass
+// for another order's.
+QStringList numberedOrder(int number, const QString& state, int resource, int quantity, const QString& price)
 {
-    auto exchange = std::make_unique<Exchange>();
-    exchange->nextBuyBid = exchange->nextSellBid = exchange->nextOrder = 1;
-    return exchange;
-}
-
-// The seven lines of one order as the file holds them.
-QStringList orderLines(int number, const QString& state, int resource, int quantity, const QString& price)
-{
-    const QString operation = quantity < 0 ? saleOperation(resource) : purchaseOperation(resource);
-    return {QString::number(number),
-            QStringLiteral("10:%1:00").arg(number, 2, 10, QLatin1Char('0')),
-            state,
-            operation,
-            QString::number(quantity),
-            price,
-            QStringLiteral("п/п %1").arg(number)};
+    return orderLines(number, quantity < 0 ? saleOperation(resource) : purchaseOperation(resource), quantity, price,
+                      state, u"п/п %1"_s.arg(number), u"10:%1:00"_s.arg(number, 2, 10, QChar(u'0')));
 }
 
 // The fields of an order slot as texts, in file order, for compact comparison.
@@ -203,9 +194,9 @@ private slots:
 
         // Slot 3 holds this before each case, and the counter 77, to show what the reading replaced.
         const QStringList before{u"99"_s, u"old"_s, u"old"_s, u"old"_s, u"99"_s, u"99,5"_s, u"old"_s};
-        const QStringList first = orderLines(1, QStringLiteral("Альбия"), 1, 5, u"250"_s);
-        const QStringList second = orderLines(0, QStringLiteral("Борея"), 11, -3, u"37,5"_s);
-        const QStringList third = orderLines(3, QStringLiteral("Вельтания"), 4, 12, u"1,25E-5"_s);
+        const QStringList first = numberedOrder(1, QStringLiteral("Альбия"), 1, 5, u"250"_s);
+        const QStringList second = numberedOrder(0, QStringLiteral("Борея"), 11, -3, u"37,5"_s);
+        const QStringList third = numberedOrder(3, QStringLiteral("Вельтания"), 4, 12, u"1,25E-5"_s);
         const QStringList two = first + second;
 
         QTest::newRow("empty file") << QStringList{} << QString() << 1 << before;
@@ -251,7 +242,7 @@ private slots:
         DataDir dir;
         QStringList lines;
         for (int n = 1; n <= OrderSlots; ++n)
-            lines += orderLines(n, QStringLiteral("Альбия"), 1 + n % 11, n, QString::number(n * 10));
+            lines += numberedOrder(n, QStringLiteral("Альбия"), 1 + n % 11, n, QString::number(n * 10));
         dir.writeLines(u"zakaz"_s, lines);
         auto exchange = startedExchange();
         birzha::loadOrders(*exchange);
@@ -259,7 +250,7 @@ private slots:
         QCOMPARE(slotFields(exchange->orders[OrderSlots]), lines.mid(7 * (OrderSlots - 1)));
 
         // One order more is refused; the counter and everything outside the book stay as they were.
-        dir.writeLines(u"zakaz"_s, lines + orderLines(1001, QStringLiteral("Борея"), 2, 1, u"1"_s));
+        dir.writeLines(u"zakaz"_s, lines + numberedOrder(1001, QStringLiteral("Борея"), 2, 1, u"1"_s));
         exchange->nextOrder = 12;
         exchange->worldPrices[1] = 42;
         QCOMPARE(messageOf([&] { birzha::loadOrders(*exchange); }),
@@ -275,7 +266,7 @@ private slots:
         DataDir dir;
         QStringList lines;
         for (int n = 1; n <= OrderSlots; ++n)
-            lines += orderLines(n, QStringLiteral("Государство номер %1").arg(n), 1 + n % 11, n, u"12345,678"_s);
+            lines += numberedOrder(n, QStringLiteral("Государство номер %1").arg(n), 1 + n % 11, n, u"12345,678"_s);
         dir.writeLines(u"zakaz"_s, lines);
         auto exchange = startedExchange();
         qint64 reading = std::numeric_limits<qint64>::max();
@@ -397,9 +388,9 @@ private slots:
         QCOMPARE(dir.read(u"spisok"_s), spisok);
 
         // An order file in the form the writer gives reads and writes back unchanged.
-        QStringList lines = orderLines(1, QString::fromLatin1(everyByte.mid(32, 40)), 3, 7, u"1234,5"_s) +
-                            orderLines(0, QStringLiteral("Вельтания"), 9, -2, u"1,5E20"_s) +
-                            orderLines(3, QStringLiteral("Альбия «Ю»"), 5, 1, u"0,0001"_s);
+        QStringList lines = numberedOrder(1, QString::fromLatin1(everyByte.mid(32, 40)), 3, 7, u"1234,5"_s) +
+                            numberedOrder(0, QStringLiteral("Вельтания"), 9, -2, u"1,5E20"_s) +
+                            numberedOrder(3, QStringLiteral("Альбия «Ю»"), 5, 1, u"0,0001"_s);
         dir.writeLines(u"zakaz"_s, lines);
         const QByteArray zakaz = dir.read(u"zakaz"_s);
         auto exchange = startedExchange();

@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/TimeText.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QCryptographicHash>
@@ -29,22 +30,12 @@ using namespace testsupport;
 
 namespace {
 
-QStringList orderLines(int number, int quantity = 2)
-{
-    return {QString::number(number),
-            QStringLiteral("10:00:%1").arg(number % 60, 2, 10, QLatin1Char('0')),
-            QStringLiteral("Борея"),
-            purchaseOperation(5),
-            QString::number(quantity),
-            QString::number(10 * number),
-            QStringLiteral("п/п %1").arg(number)};
-}
-
 QStringList orders(int count)
 {
     QStringList lines;
     for (int n = 1; n <= count; ++n)
-        lines += orderLines(n);
+        lines += orderLines(n, purchaseOperation(5), 2, QString::number(10 * n), u"Борея"_s, u"п/п %1"_s.arg(n),
+                            u"10:00:%1"_s.arg(n % 60, 2, 10, QChar(u'0')));
     return lines;
 }
 
@@ -324,9 +315,8 @@ private slots:
 
         // A missing file: the first booking creates it; there is nothing to complete or delete.
         QTest::newRow("missing, book") << five << QByteArray("missing") << "book" << QString()
-                                       << fileLines(orderLines(1).mid(0, 0) +
-                                                    QStringList{u"1"_s, u"11:00:00"_s, u"Альбия"_s,
-                                                                purchaseOperation(3), u"4"_s, u"40"_s, u"9"_s});
+                                       << fileLines({u"1"_s, u"11:00:00"_s, u"Альбия"_s, purchaseOperation(3), u"4"_s,
+                                                     u"40"_s, u"9"_s});
         QTest::newRow("missing, complete")
             << five << QByteArray("missing") << "complete"
             << "Файл «zakaz» не прочитан, заказ не завершен: File not found" << QByteArray();

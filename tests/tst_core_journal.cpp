@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/ResourceTables.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>
@@ -22,18 +23,6 @@ using namespace testsupport;
 namespace {
 
 const QByteArray Header = journalHeader();
-
-zayavka bid(const QString& state, const QString& resource, int quantity, double price,
-            const QString& time = QStringLiteral("10:00:00"))
-{
-    zayavka b;
-    b.time = time;
-    b.state = state;
-    b.resource = resource;
-    b.quantity = quantity;
-    b.price = price;
-    return b;
-}
 
 // Every field of an event in one text, numbers exactly.
 QString describe(const JournalEvent& e)
@@ -159,7 +148,7 @@ private slots:
         events.push_back(bidEvent(
             EventKind::BidTaken, Board::Buy,
             [] {
-                zayavka z = bid(QStringLiteral("Союз \"Север, Юг\""), QStringLiteral("Жилье"), -3, 0.1 + 0.2,
+                zayavka z = bid(QStringLiteral("Союз \"Север, Юг\""), QStringLiteral("Жилье"), -3, 0.1 + 0.2, 0,
                                 QStringLiteral("9:05:01"));
                 z.number = 17;
                 return z;
@@ -517,7 +506,8 @@ private slots:
     void lastRunBoards()
     {
         auto posted = [](Board board, int number, const QString& state) {
-            zayavka z = bid(state, QStringLiteral("Жилье"), number, number * 1.5, QStringLiteral("10:0%1").arg(number));
+            zayavka z =
+                bid(state, QStringLiteral("Жилье"), number, number * 1.5, 0, QStringLiteral("10:0%1").arg(number));
             z.number = number;
             return bidEvent(EventKind::BidPosted, board, z);
         };

@@ -2,6 +2,7 @@
 #include "core/Error.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>
@@ -48,12 +49,6 @@ zak order(int resource, bool sale, int quantity, double price, const QString& pa
     return o;
 }
 
-QStringList orderLines(const zak& o, int number)
-{
-    return {QString::number(number), o.time,        o.state, o.operation, QString::number(o.quantity),
-            floatToText(o.price),    o.paymentOrder};
-}
-
 // Prices as an operator might have typed them into the file: valid, but not in number text, so a
 // rewrite shows in every line.
 QStringList looseCena()
@@ -92,7 +87,8 @@ struct Desk
         const QList<zak> booked{order(5, false, 5, 100), order(5, true, -5, 100), order(9, false, 3, 270)};
         QStringList lines;
         for (int i = 0; i < booked.size(); ++i)
-            lines << orderLines(booked[i], i == 1 ? 0 : i + 1);
+            lines << orderLines(i == 1 ? 0 : i + 1, booked[i].operation, booked[i].quantity,
+                                floatToText(booked[i].price), booked[i].state, booked[i].paymentOrder, booked[i].time);
         dir.writeLines(u"zakaz"_s, lines);
         zakaz = dir.read(u"zakaz"_s);
         ex.nextOrder = 1;
@@ -223,7 +219,7 @@ void TestOrderDesk::theThousandthOrderIsTheLast()
     ex.nextOrder = 1;
     QStringList lines;
     for (int n = 1; n < OrderSlots; ++n)
-        lines << orderLines(order(1, false, 1, 10), n);
+        lines << orderLines(n, purchaseOperation(1), 1, u"10"_s);
     dir.writeLines(u"zakaz"_s, lines);
     QCOMPARE(bookOrder(ex, order(1, false, 1, 10)), 1000);
     const QByteArray full = dir.read(u"zakaz"_s);

@@ -6,10 +6,11 @@
 #include "core/Journal.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "tests/support/Console.h"
 #include "tests/support/DataDir.h"
+#include "tests/support/Wait.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -79,82 +80,6 @@ Outcome look(const DataDir& dir)
 QStringList hiddenFiles(const DataDir& dir)
 {
     return QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
-QProcessEnvironment programEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
-// A console started on the folder.
-class Console
-{
-public:
-    enum Disk { Room, Full };
-    // On a Full disk the console can write no byte to any file (a file size limit of 0, which binds
-    // root too, with the signal it raises ignored so that the write just fails).
-    explicit Console(const QString& folder, Disk disk = Room)
-    {
-        if (disk == Full) {
-            m_process.setProgram(QStringLiteral("bash"));
-            m_process.setArguments({QStringLiteral("-c"), QStringLiteral("ulimit -f 0 && trap '' XFSZ && exec \"$0\""),
-                                    QStringLiteral(BIRZHA_PROGRAM)});
-        } else {
-            m_process.setProgram(QStringLiteral(BIRZHA_PROGRAM));
-        }
-        m_process.setWorkingDirectory(folder);
-        m_process.setProcessEnvironment(programEnvironment());
-        m_process.start();
-        m_process.waitForStarted();
-    }
-    ~Console() { kill(); }
-    qint64 pid() const { return m_process.processId(); }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool finishes(int ms) { return m_process.waitForFinished(ms); }
-    int exitCode() const { return m_process.exitCode(); }
-    // Everything the console has written to its error output so far.
-    QString errorOutput()
-    {
-        m_errors += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_errors);
-    }
-    // Waits until the error output holds the text.
-    bool says(const QString& text, int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!errorOutput().contains(text)) {
-            if (timer.elapsed() > ms)
-                return false;
-            m_process.waitForReadyRead(50);
-        }
-        return true;
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-
-private:
-    QProcess m_process;
-    QByteArray m_errors;
-};
-
-template <class Condition> bool waitFor(Condition&& condition, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 // The worker: a console's completions without windows, run as a child process so that it can be

@@ -1,3 +1,4 @@
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/DataFiles.h"
@@ -29,12 +30,6 @@ namespace {
 ExchangeDealForm* dealForm(int n)
 {
     return n == 5 ? static_cast<ExchangeDealForm*>(Form5) : static_cast<ExchangeDealForm*>(Form6);
-}
-
-QStringList orderLines(int number, const QString& operation, int quantity, const QString& price,
-                       const QString& state = QStringLiteral("Борея"), const QString& payment = QStringLiteral("77"))
-{
-    return {QString::number(number), u"09:00:00"_s, state, operation, QString::number(quantity), price, payment};
 }
 
 // Leaves for the main window and comes back, so that the window's activation runs again.

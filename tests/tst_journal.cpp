@@ -1,5 +1,6 @@
 // The operations journal as the operator meets it: the journal window with its filters, export and
 // price chart, the boards offered back after a crash, and the end of a run.
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Bids.h"
@@ -44,18 +45,6 @@ QStringList shownKinds(TJournalForm* form)
     return kinds;
 }
 
-zayavka bid(int number, const QString& state, const QString& resource, int quantity, double price)
-{
-    zayavka z;
-    z.number = number;
-    z.time = QStringLiteral("10:%1:00").arg(number, 2, 10, QLatin1Char('0'));
-    z.state = state;
-    z.resource = resource;
-    z.quantity = quantity;
-    z.price = price;
-    return z;
-}
-
 JournalEvent at(JournalEvent event, int minute)
 {
     event.date = QDate(2026, 12, 17);
@@ -82,9 +71,9 @@ std::vector<JournalEvent> smallGame()
     completed.newValue = 22;
     return {
         at(consoleEvent(EventKind::Started), 0),
-        at(bidEvent(EventKind::BidPosted, Board::Sell, bid(1, albia, resourceName(9), 5, 50)), 1),
-        at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, boreya, resourceName(2), 3, 60)), 2),
-        at(bidEvent(EventKind::BidTaken, Board::Sell, bid(1, albia, resourceName(9), 5, 50), boreya), 3),
+        at(bidEvent(EventKind::BidPosted, Board::Sell, bid(albia, resourceName(9), 5, 50, 1)), 1),
+        at(bidEvent(EventKind::BidPosted, Board::Buy, bid(boreya, resourceName(2), 3, 60, 1)), 2),
+        at(bidEvent(EventKind::BidTaken, Board::Sell, bid(albia, resourceName(9), 5, 50, 1), boreya), 3),
         at(orderEvent(EventKind::OrderBooked,
                       [&] {
                           zak o;
@@ -360,7 +349,7 @@ void JournalTest::largeJournalStaysInstant()
             price += 0.5;
         } else
             e = bidEvent(EventKind::BidPosted, i % 2 ? Board::Sell : Board::Buy,
-                         bid(i % 200 + 1, states[i % 3], resourceName(resource), i % 50, i * 1.25));
+                         bid(states[i % 3], resourceName(resource), i % 50, i * 1.25, i % 200 + 1));
         events.push_back(at(e, i % 60));
     }
     writeJournal(program.dir, events);
@@ -424,13 +413,13 @@ void JournalTest::boardsOfferedBackAfterCrash()
     if (withBids) {
         for (int n = 1; n <= 4; ++n)
             events.push_back(at(bidEvent(EventKind::BidPosted, Board::Sell,
-                                         bid(n, QStringLiteral("Альбия, \"Север\""), resourceName(n), n, n + 0.1)),
+                                         bid(QStringLiteral("Альбия, \"Север\""), resourceName(n), n, n + 0.1, n)),
                                 n));
-        events.push_back(at(bidEvent(EventKind::BidWithdrawn, Board::Sell, bid(2, {}, {}, 0, 0)), 5));
+        events.push_back(at(bidEvent(EventKind::BidWithdrawn, Board::Sell, bid({}, {}, 0, 0, 2)), 5));
         events.push_back(
-            at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, QStringLiteral("Борея"), {}, 7, 1e-7)), 6));
-        events.push_back(at(bidEvent(EventKind::BidPosted, Board::Buy, bid(2, QStringLiteral("Борея"), {}, 8, 2)), 7));
-        events.push_back(at(bidEvent(EventKind::BidTaken, Board::Buy, bid(2, {}, {}, 0, 0)), 8));
+            at(bidEvent(EventKind::BidPosted, Board::Buy, bid(QStringLiteral("Борея"), {}, 7, 1e-7, 1)), 6));
+        events.push_back(at(bidEvent(EventKind::BidPosted, Board::Buy, bid(QStringLiteral("Борея"), {}, 8, 2, 2)), 7));
+        events.push_back(at(bidEvent(EventKind::BidTaken, Board::Buy, bid({}, {}, 0, 0, 2)), 8));
     }
     if (ended)
         events.push_back(at(consoleEvent(EventKind::Ended), 9));
@@ -484,7 +473,7 @@ void JournalTest::exitEndsTheRun()
         Program program;
         program.dir.writeSampleFiles();
         offerBoardsBack();
-        postBid(exchange, Board::Sell, bid(0, QStringLiteral("Альбия"), resourceName(1), 1, 1));
+        postBid(exchange, Board::Sell, bid(QStringLiteral("Альбия"), resourceName(1), 1, 1));
         QVERIFY(activate(Form1));
         if (closeBox)
             Form1->close();
@@ -536,8 +525,8 @@ void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
     const QString longName = QStringLiteral("Великое Герцогство Заозёрное и Приморское ").repeated(2).left(80);
     writeJournal(program.dir,
                  {at(consoleEvent(EventKind::Started), 0),
-                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(1, longName, resourceName(9), 5, 50)), 1),
-                  at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, u"Борея"_s, resourceName(2), 3, 60)), 2)});
+                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(longName, resourceName(9), 5, 50, 1)), 1),
+                  at(bidEvent(EventKind::BidPosted, Board::Buy, bid(u"Борея"_s, resourceName(2), 3, 60, 1)), 2)});
     QVERIFY(activate(Form1));
     TJournalForm* form = openJournalWindow();
     QTableView* table = form->EventTable;
@@ -569,7 +558,7 @@ void JournalTest::windowLeavesTheMainButtonsReachable()
     program.dir.writeSampleFiles();
     writeJournal(program.dir,
                  {at(stateEvent(EventKind::StateAdded, QStringLiteral("Вельтания")), 0),
-                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(12345, u"Борея"_s, {}, 123456, 0.125)), 1)});
+                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(u"Борея"_s, {}, 123456, 0.125, 12345)), 1)});
     QVERIFY(activate(Form1));
     TJournalForm* form = openJournalWindow();
     const QFontMetrics metrics = form->EventTable->fontMetrics();
@@ -621,7 +610,7 @@ void JournalTest::modelFollowsTheJournal()
 {
     DataDir dir;
     auto posted = [](int number, const QString& state) {
-        return bidEvent(EventKind::BidPosted, Board::Sell, bid(number, state, resourceName(1), 1, 1));
+        return bidEvent(EventKind::BidPosted, Board::Sell, bid(state, resourceName(1), 1, 1, number));
     };
     dir.write(JournalFile, journalHeader() + journalLines({posted(1, u"Альбия"_s), posted(2, u"Борея"_s)}));
     JournalFollower follower;

@@ -1,3 +1,4 @@
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/DataFiles.h"
@@ -36,28 +37,6 @@ using namespace birzha;
 using namespace testsupport;
 
 namespace {
-
-zayavka bid(const QString& state, const QString& resource, int quantity, double price)
-{
-    zayavka b;
-    b.time = QStringLiteral("10:00:00");
-    b.state = state;
-    b.resource = resource;
-    b.quantity = quantity;
-    b.price = price;
-    return b;
-}
-
-QStringList orderLines(int number, const QString& operation, int quantity, const QString& price)
-{
-    return {QString::number(number),
-            u"09:00:00"_s,
-            QStringLiteral("Борея"),
-            operation,
-            QString::number(quantity),
-            price,
-            u"77"_s};
-}
 
 } // namespace
 

@@ -59,15 +59,6 @@ void typeAll(TForm* form, const QStringList& texts)
         type(form, editName(i).constData(), texts[i - 1]);
 }
 
-// The next control that Tab reaches.
-QWidget* nextTabStop(QWidget* widget)
-{
-    QWidget* next = widget->nextInFocusChain();
-    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
-        next = next->nextInFocusChain();
-    return next;
-}
-
 QStringList numbers(int first, int step, int count = ResourceCount)
 {
     QStringList texts;

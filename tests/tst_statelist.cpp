@@ -1,3 +1,4 @@
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "ui/Mnemonics.h"
@@ -42,22 +43,6 @@ QStringList heldNames()
     for (int i = 0; i < Form17->stateCount; ++i)
         names << Form17->stateNames[static_cast<std::size_t>(i)];
     return names;
-}
-
-QStringList numbered(const QString& prefix, int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << prefix + QString::number(i);
-    return names;
-}
-
-QWidget* nextTabStop(QWidget* widget)
-{
-    QWidget* next = widget->nextInFocusChain();
-    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
-        next = next->nextInFocusChain();
-    return next;
 }
 
 // Opens the state list from the main window, as the operator does.

@@ -2,6 +2,7 @@
 // a view redraws only the cells a change announces, so a change announced too narrowly leaves stale
 // text on screen.
 
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Exchange.h"
@@ -103,23 +104,6 @@ QStringList texts(int columns, const QString& prefix)
     for (int col = 0; col < columns; ++col)
         result << QStringLiteral("%1%2").arg(prefix).arg(col);
     return result;
-}
-
-zayavka bid(const QString& state, int quantity)
-{
-    zayavka b;
-    b.time = QStringLiteral("10:00:00");
-    b.state = state;
-    b.resource = resourceName(1);
-    b.quantity = quantity;
-    b.price = 5;
-    return b;
-}
-
-QStringList orderLines(int number, const QString& state)
-{
-    return {QString::number(number), QStringLiteral("09:00:00"), state, purchaseOperation(2), QStringLiteral("3"),
-            QStringLiteral("30"),    QStringLiteral("77")};
 }
 
 } // namespace
@@ -224,8 +208,8 @@ void TextGridTest::windowsAnnounceWhatTheyChange()
     };
 
     for (int i = 1; i <= 5; ++i) {
-        exchange.appendBid(Board::Sell, bid(QStringLiteral("Альбия"), i));
-        exchange.appendBid(Board::Buy, bid(QStringLiteral("Борея"), 10 * i));
+        exchange.appendBid(Board::Sell, bid(QStringLiteral("Альбия"), resourceName(1), i, 5));
+        exchange.appendBid(Board::Buy, bid(QStringLiteral("Борея"), resourceName(1), 10 * i, 5));
     }
     Form1->FormActivate();
     QCOMPARE(Form1->StringGrid1->cell(4, 5), QStringLiteral("5"));
@@ -241,7 +225,7 @@ void TextGridTest::windowsAnnounceWhatTheyChange()
 
     QStringList orders;
     for (int n = 1; n <= 4; ++n)
-        orders << orderLines(n == 2 ? 0 : n, QStringLiteral("Вельтания"));
+        orders << orderLines(n == 2 ? 0 : n, purchaseOperation(2), 3, u"30"_s, QStringLiteral("Вельтания"));
     program.dir.writeLines(QStringLiteral("zakaz"), orders);
     Form15->FormActivate();
     QCOMPARE(Form15->StringGrid1->cell(0, 3), QStringLiteral("4"));
