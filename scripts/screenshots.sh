@@ -64,40 +64,25 @@ PY
 # Waits until the active window has the title given.
 wait_for_active() {
     for _ in $(seq 100); do
-        [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ] && return 0
+        [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ] && { sleep 0.5; return 0; }
         sleep 0.1
     done
     echo "screenshots: the window «$1» did not become active" >&2
     return 1
 }
 
-# Takes the active window's picture once it is drawn to the end: two looks in a row the same.
-shoot() {
-    local id previous= current
-    id=$(xdotool getactivewindow)
-    for _ in $(seq 50); do
-        current=$(import -window "$id" rgba:- | md5sum)
-        [ "$current" = "$previous" ] && break
-        previous=$current
-        sleep 0.1
-    done
-    import -window "$id" "$1"
-}
-
 cd "$folder"
 XDG_CONFIG_HOME=$config "$BIRZHA_SHOTS_PROGRAM" >/dev/null 2>&1 &
 pid=$!
-# The question over the main window, holding the keyboard.
 for _ in $(seq 100); do
-    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ] &&
-        [ "$(xdotool getactivewindow getwindowpid 2>/dev/null)" = "$pid" ] &&
-        [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != "БИРЖА" ] && break
+    [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -ge 2 ] && break
     sleep 0.1
 done
+sleep 0.5
 xdotool key Tab Return # "Да": the question's default answer is "Нет"
 wait_for_active "БИРЖА"
-shoot "$root/docs/main-window.png"
+import -window "$(xdotool getactivewindow)" "$root/docs/main-window.png"
 xdotool key shift+Tab space # from the sale board back to "Журнал операций"
 wait_for_active "Журнал операций"
-shoot "$root/docs/journal-window.png"
+import -window "$(xdotool getactivewindow)" "$root/docs/journal-window.png"
 echo "docs/main-window.png and docs/journal-window.png written"
