@@ -7,6 +7,7 @@
 //
 //   bench_board [--updates N] [--clients 1,100,500]
 #include "core/Journal.h"
+#include "tests/support/BoardClient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebSocket>
 #include <algorithm>
 #include <array>
@@ -29,23 +29,13 @@
 
 using namespace birzha;
 using namespace Qt::StringLiterals;
+using testsupport::appendJournal;
+using testsupport::waitFor;
 
 namespace {
 
-template <class F> bool waitFor(F&& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        // Sleeps in the event loop, so that the server has the machine while the viewers wait.
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+// The waits below sleep 2 ms at a time in the event loop, so that the server has the machine while
+// the viewers wait.
 
 // The user-space instructions a process retires (-1 when the machine offers no counter).
 class InstructionCounter
@@ -103,16 +93,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-void appendJournal(const QString& path, const std::vector<JournalEvent>& events)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::Append))
-        qFatal("cannot append to %s", qPrintable(path));
-    if (file.size() == 0)
-        file.write(journalHeader());
-    file.write(journalLines(events));
 }
 
 double percentile(std::vector<double> values, double p)
@@ -194,12 +174,11 @@ int main(int argc, char* argv[])
 
     QProcess board;
     board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    board.start(QStringLiteral(BIRZHA_BOARD),
-                {dir.path(), u"--listen"_s, u"127.0.0.1:0"_s, u"--parent-pipe"_s, u"--max-clients"_s, u"2000"_s});
-    if (!board.waitForStarted(5000) || !board.waitForReadyRead(5000))
+    const QUrl page =
+        testsupport::startBoard(board, QStringLiteral(BIRZHA_BOARD), dir.path(), {u"--max-clients"_s, u"2000"_s});
+    if (page.isEmpty())
         qFatal("birzha-board did not start");
-    const QUrl page(QString::fromUtf8(board.readLine().trimmed()));
-    const QUrl live(u"ws://127.0.0.1:%1/live"_s.arg(page.port()));
+    const QUrl live = testsupport::liveAddress(page.port());
     const auto pid = static_cast<pid_t>(board.processId());
     InstructionCounter counter(pid);
     const long long rssAlone = residentKiB(pid);
@@ -221,9 +200,9 @@ int main(int argc, char* argv[])
                 [&] {
                     return std::all_of(viewers.begin(), viewers.end(), [](const Viewer& v) { return v.messages >= 1; });
                 },
-                30000))
+                30000, 2))
             qFatal("not every viewer connected");
-        waitFor([] { return false; }, 500);
+        waitFor([] { return false; }, 500, 2);
         Result result;
         result.clients = count;
         result.rssKiB = static_cast<double>(residentKiB(pid));
@@ -232,7 +211,7 @@ int main(int argc, char* argv[])
         const long long idleStart = counter.read();
         const long long idleCpuStart = cpuNs(pid);
         const qint64 idleFrom = clock.nsecsElapsed();
-        waitFor([] { return false; }, 1000);
+        waitFor([] { return false; }, 1000, 2);
         const double idleSpan = double(clock.nsecsElapsed() - idleFrom);
         const double idlePerNs = idleStart < 0 ? 0 : double(counter.read() - idleStart) / idleSpan;
         const double idleCpuPerNs = double(cpuNs(pid) - idleCpuStart) / idleSpan;
@@ -250,13 +229,13 @@ int main(int argc, char* argv[])
                         return std::all_of(viewers.begin(), viewers.end(),
                                            [&](const Viewer& v) { return v.messages >= expected; });
                     },
-                    5000))
+                    5000, 2))
                 ++result.missed;
             for (const Viewer& v : viewers)
                 if (v.messages >= expected)
                     latencies.push_back(double(v.lastAt - appended) / 1e6);
             // Spread the appends over the poll's phases.
-            waitFor([] { return false; }, 37 + (u * 53) % 150);
+            waitFor([] { return false; }, 37 + (u * 53) % 150, 2);
         }
         const long long after = counter.read();
         const double spanNs = double(clock.nsecsElapsed() - from);
@@ -271,7 +250,7 @@ int main(int argc, char* argv[])
         for (Viewer& v : viewers)
             v.socket->abort();
         viewers.clear();
-        waitFor([] { return false; }, 500);
+        waitFor([] { return false; }, 500, 2);
     }
 
     std::printf("birzha-board on loopback, %d updates per row, snapshot of 200 bids\n", updates);

@@ -2,7 +2,9 @@
 # Runs a command on a real desktop of its own: a fresh Xvfb server on a free display with the openbox
 # window manager on it. Waits until the window manager has taken the screen, runs the command with
 # DISPLAY set and QT_QPA_PLATFORM=xcb, then ends the window manager and the server, whatever way the
-# command ends, and exits with the command's exit code.
+# command ends, and exits with the command's exit code. When a tool it needs is missing (Xvfb, openbox,
+# xprop, and xdotool, which drives the desktop tests and the screenshots) it says which and exits with
+# 77, the skip code the x11 tests give ctest (SKIP_RETURN_CODE).
 #   scripts/xsession.sh CMD [ARG...]
 # Environment: BIRZHA_XSESSION_SCREEN (default 1280x1024x24), BIRZHA_XSESSION_TIMEOUT (seconds to wait
 # for the server and the window manager, default 30).
@@ -12,10 +14,10 @@ if [ $# -eq 0 ]; then
     echo "usage: $0 CMD [ARG...]" >&2
     exit 2
 fi
-for tool in Xvfb openbox xprop; do
+for tool in Xvfb openbox xprop xdotool; do
     if ! command -v "$tool" >/dev/null; then
-        echo "xsession: $tool is missing (packages xvfb, openbox, x11-utils)" >&2
-        exit 2
+        echo "SKIP: xsession: $tool is missing (packages xvfb, openbox, x11-utils, xdotool; scripts/deps.sh)" >&2
+        exit 77
     fi
 done
 

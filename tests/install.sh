@@ -4,11 +4,19 @@
 # staged program that answers --version and --help, refuses a wrong folder, and seeds a fresh
 # per-user data folder from the installed sample data.
 #   bash tests/install.sh BUILD_DIR VERSION APP_ID
+# Exits 77 (skipped) when a tool the checks need is missing.
 set -euo pipefail
 build=$1 version=$2 id=$3
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Without a tool the checks need (scripts/deps.sh installs them) the test is skipped, not failed.
+for tool in cmake zcat desktop-file-validate appstreamcli man; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is missing (packages cmake, gzip, desktop-file-utils, appstream, man-db)"
+        exit 77
+    fi
+done
 
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 program="$stage/usr/bin/birzha"

@@ -1,3 +1,4 @@
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/NumberText.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -51,14 +53,14 @@ QStringList texts(std::initializer_list<const QLineEdit*> edits)
 template <class F> void forBoth(const char* name, F&& rest)
 {
     for (int form : {3, 4})
-        rest(QTest::newRow(qPrintable(QString("Form%1: %2").arg(form).arg(QString::fromUtf8(name)))) << form);
+        rest(QTest::newRow(qPrintable(u"Form%1: %2"_s.arg(form).arg(QString::fromUtf8(name)))) << form);
 }
 
 QStringList names(int count)
 {
     QStringList list;
     for (int i = 1; i <= count; ++i)
-        list << QString("State%1").arg(i);
+        list << u"State%1"_s.arg(i);
     return list;
 }
 
@@ -116,19 +118,19 @@ void BidEntryTest::windowHasItsControls()
     program.dir.writeSampleFiles();
     BidEntryForm* w = entryForm(form);
     QCOMPARE(w->windowTitle(), caption);
-    QCOMPARE(QString(w->metaObject()->className()), QString("TForm%1").arg(form));
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), u"TForm%1"_s.arg(form));
     QCOMPARE(int(w->board()), board);
 
-    const QList<QPair<const char*, QString>> labels{{"Label4", "Государство"}, {"Label3", "Тип ресурса"},
-                                                    {"Label2", "Количество"},  {"Label5", "Тип ресурса"},
-                                                    {"Label6", "Количество"},  {"Label7", "Цена"}};
+    const QList<QPair<const char*, QString>> labels{{"Label4", u"Государство"_s}, {"Label3", u"Тип ресурса"_s},
+                                                    {"Label2", u"Количество"_s},  {"Label5", u"Тип ресурса"_s},
+                                                    {"Label6", u"Количество"_s},  {"Label7", u"Цена"_s}};
     for (const auto& [name, text] : labels)
         QCOMPARE(control<QLabel>(w, name)->text(), text);
-    const QList<QPair<const char*, QString>> buttons{{"RadioButton1", "Цена за все"},
-                                                     {"RadioButton2", "Цена за ед."},
-                                                     {"Button3", "Принять количество и цену"},
-                                                     {"Button1", "Принять"},
-                                                     {"Button2", "Отменить"}};
+    const QList<QPair<const char*, QString>> buttons{{"RadioButton1", u"Цена за все"_s},
+                                                     {"RadioButton2", u"Цена за ед."_s},
+                                                     {"Button3", u"Принять количество и цену"_s},
+                                                     {"Button1", u"Принять"_s},
+                                                     {"Button2", u"Отменить"_s}};
     for (const auto& [name, text] : buttons)
         QCOMPARE(plainCaption(control<QAbstractButton>(w, name)), text);
     for (const char* edit : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"})
@@ -140,7 +142,7 @@ void BidEntryTest::windowHasItsControls()
 
     QVERIFY(openFromMainWindow(w));
     QVERIFY(program.errors.messages.isEmpty());
-    QCOMPARE(comboItems(w->ComboBox1), QStringList({"Альбия", "Борея", "Вельтания"}));
+    QCOMPARE(comboItems(w->ComboBox1), QStringList({u"Альбия"_s, u"Борея"_s, u"Вельтания"_s}));
     QCOMPARE(w->ComboBox1->currentIndex(), -1);
     QCOMPARE(w->ComboBox2->currentIndex(), -1);
     QVERIFY(w->RadioButton1->isChecked());
@@ -155,17 +157,17 @@ void BidEntryTest::priceModeEnablesItsField()
     program.dir.writeSampleFiles();
     BidEntryForm* w = entryForm(form);
     QVERIFY(openFromMainWindow(w));
-    type(w, "Edit5", "100");
+    type(w, "Edit5", u"100"_s);
     click(w, "RadioButton2");
     QVERIFY(w->RadioButton2->isChecked() && !w->RadioButton1->isChecked());
     QVERIFY(w->Edit6->isEnabled());
     QVERIFY(!w->Edit5->isEnabled());
-    QCOMPARE(w->Edit5->text(), QString("100")); // a disabled field keeps its text
-    type(w, "Edit6", "2");
+    QCOMPARE(w->Edit5->text(), u"100"_s); // a disabled field keeps its text
+    type(w, "Edit6", u"2"_s);
     click(w, "RadioButton1");
     QVERIFY(w->Edit5->isEnabled());
     QVERIFY(!w->Edit6->isEnabled());
-    QCOMPARE(w->Edit6->text(), QString("2"));
+    QCOMPARE(w->Edit6->text(), u"2"_s);
 }
 
 void BidEntryTest::computesTheOtherPriceFillsThePreviewAndPosts_data()
@@ -183,32 +185,32 @@ void BidEntryTest::computesTheOtherPriceFillsThePreviewAndPosts_data()
 
     const QString housing = resourceName(9);
     forBoth("total 1000 over 4", [&](QTestData& row) {
-        row << QChar(u',') << true << "1000"
-            << "4" << 8 << "250" << QStringList{housing, "4", "1000"} << 4 << 1000.0;
+        row << QChar(u',') << true << u"1000"_s << u"4"_s << 8 << u"250"_s << QStringList{housing, u"4"_s, u"1000"_s}
+            << 4 << 1000.0;
     });
     forBoth("total 1000 over 3", [&](QTestData& row) {
-        row << QChar(u',') << true << "1000"
-            << "3" << 8 << "333,333333333333" << QStringList{housing, "3", "1000"} << 3 << 1000.0;
+        row << QChar(u',') << true << u"1000"_s << u"3"_s << 8 << u"333,333333333333"_s
+            << QStringList{housing, u"3"_s, u"1000"_s} << 3 << 1000.0;
     });
     forBoth("total 1000 over 3 under '.'", [&](QTestData& row) {
-        row << QChar(u'.') << true << "1000"
-            << "3" << 8 << "333.333333333333" << QStringList{housing, "3", "1000"} << 3 << 1000.0;
+        row << QChar(u'.') << true << u"1000"_s << u"3"_s << 8 << u"333.333333333333"_s
+            << QStringList{housing, u"3"_s, u"1000"_s} << 3 << 1000.0;
     });
     forBoth("total as typed, no resource", [&](QTestData& row) {
-        row << QChar(u',') << true << "1E3"
-            << "2,50" << -1 << "400" << QStringList{"", "2,50", "1E3"} << 2 << 1000.0;
+        row << QChar(u',') << true << u"1E3"_s << u"2,50"_s << -1 << u"400"_s << QStringList{u""_s, u"2,50"_s, u"1E3"_s}
+            << 2 << 1000.0;
     });
     forBoth("unit 2,5 times 3", [&](QTestData& row) {
-        row << QChar(u',') << false << "2,5"
-            << "3" << 0 << "7,5" << QStringList{resourceName(1), "3", "7,5"} << 3 << 7.5;
+        row << QChar(u',') << false << u"2,5"_s << u"3"_s << 0 << u"7,5"_s
+            << QStringList{resourceName(1), u"3"_s, u"7,5"_s} << 3 << 7.5;
     });
     forBoth("unit 10 times 3,6", [&](QTestData& row) {
-        row << QChar(u',') << false << "10"
-            << "3,6" << 10 << "36" << QStringList{resourceName(11), "3,6", "36"} << 3 << 36.0;
+        row << QChar(u',') << false << u"10"_s << u"3,6"_s << 10 << u"36"_s
+            << QStringList{resourceName(11), u"3,6"_s, u"36"_s} << 3 << 36.0;
     });
     forBoth("negative quantity rounds down", [&](QTestData& row) {
-        row << QChar(u',') << false << "2"
-            << "-2,5" << 3 << "-5" << QStringList{resourceName(4), "-2,5", "-5"} << -3 << -5.0;
+        row << QChar(u',') << false << u"2"_s << u"-2,5"_s << 3 << u"-5"_s
+            << QStringList{resourceName(4), u"-2,5"_s, u"-5"_s} << -3 << -5.0;
     });
 }
 
@@ -246,7 +248,7 @@ void BidEntryTest::computesTheOtherPriceFillsThePreviewAndPosts()
     QVERIFY(program.errors.messages.isEmpty());
     const zayavka& bid = exchange.bids(w->board())[1];
     QCOMPARE(bid.number, 1);
-    QCOMPARE(bid.state, QString("Борея"));
+    QCOMPARE(bid.state, u"Борея"_s);
     QCOMPARE(bid.resource, preview[0]);
     QCOMPARE(bid.quantity, postedQuantity);
     QCOMPARE(bid.price, postedPrice);
@@ -259,30 +261,17 @@ void BidEntryTest::failedComputationChangesNoField_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("message");
-    forBoth("total over 0", [](QTestData& row) {
-        row << true << "5"
-            << "0"
-            << "Floating point division by zero";
-    });
-    forBoth("0 over 0", [](QTestData& row) {
-        row << true << "0"
-            << "0"
-            << "Invalid floating point operation";
-    });
+    forBoth("total over 0",
+            [](QTestData& row) { row << true << u"5"_s << u"0"_s << u"Floating point division by zero"_s; });
+    forBoth("0 over 0",
+            [](QTestData& row) { row << true << u"0"_s << u"0"_s << u"Invalid floating point operation"_s; });
     forBoth("total not a number", [](QTestData& row) {
-        row << true << "12a"
-            << "x"
-            << "'12a' is not a valid floating point value";
+        row << true << u"12a"_s << u"x"_s << u"'12a' is not a valid floating point value"_s;
     });
-    forBoth("quantity empty", [](QTestData& row) {
-        row << false << "3"
-            << ""
-            << "'' is not a valid floating point value";
-    });
+    forBoth("quantity empty",
+            [](QTestData& row) { row << false << u"3"_s << u""_s << u"'' is not a valid floating point value"_s; });
     forBoth("total too large", [](QTestData& row) {
-        row << false << "1E300"
-            << "1E10"
-            << "Цена за все: значение вне допустимого диапазона";
+        row << false << u"1E300"_s << u"1E10"_s << u"Цена за все: значение вне допустимого диапазона"_s;
     });
 }
 
@@ -298,11 +287,11 @@ void BidEntryTest::failedComputationChangesNoField()
     BidEntryForm* w = entryForm(form);
     QVERIFY(openFromMainWindow(w));
     pick(w, "ComboBox2", 2);
-    type(w, "Edit5", "8");
-    type(w, "Edit1", "2");
+    type(w, "Edit5", u"8"_s);
+    type(w, "Edit1", u"2"_s);
     click(w, "Button3");
     const QStringList before = texts({w->Edit5, w->Edit6, w->Edit1, w->Edit2, w->Edit3, w->Edit4});
-    QCOMPARE(before, QStringList({"8", "4", "2", resourceName(3), "2", "8"}));
+    QCOMPARE(before, QStringList({u"8"_s, u"4"_s, u"2"_s, resourceName(3), u"2"_s, u"8"_s}));
 
     if (!wholeLot)
         click(w, "RadioButton2");
@@ -339,14 +328,14 @@ void BidEntryTest::postsTheNextNumberOfItsOwnBoard()
     };
 
     const QString before = timeTextNow();
-    QVERIFY(post(2, 6, "7", "70"));
+    QVERIFY(post(2, 6, u"7"_s, u"70"_s));
     const QString after = timeTextNow();
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!w->isVisible());
     const zayavka& first = exchange.bids(board)[1];
     QCOMPARE(first.number, 1);
     QVERIFY2(first.time == before || first.time == after, qPrintable(first.time));
-    QCOMPARE(first.state, QString("Вельтания"));
+    QCOMPARE(first.state, u"Вельтания"_s);
     QCOMPARE(first.resource, resourceName(7));
     QCOMPARE(first.quantity, 7);
     QCOMPARE(first.price, 70.0);
@@ -354,30 +343,30 @@ void BidEntryTest::postsTheNextNumberOfItsOwnBoard()
     QCOMPARE(exchange.nextBid(otherBoard(board)), 1);
     QCOMPARE(exchange.bids(otherBoard(board))[1].number, 0);
     // The main window shows it on its own board on its return.
-    QCOMPARE(boardGrid(board)->cell(0, 1), QString("1"));
-    QCOMPARE(boardGrid(board)->cell(2, 1), QString("Вельтания"));
-    QCOMPARE(boardGrid(board)->cell(5, 1), QString("70"));
+    QCOMPARE(boardGrid(board)->cell(0, 1), u"1"_s);
+    QCOMPARE(boardGrid(board)->cell(2, 1), u"Вельтания"_s);
+    QCOMPARE(boardGrid(board)->cell(5, 1), u"70"_s);
     QCOMPARE(boardGrid(otherBoard(board))->cell(0, 1), QString());
 
     // No state and no resource picked: posted empty, as they stand.
-    QVERIFY(post(-1, -1, "1", "2"));
+    QVERIFY(post(-1, -1, u"1"_s, u"2"_s));
     QCOMPARE(exchange.bids(board)[2].number, 2);
     QCOMPARE(exchange.bids(board)[2].state, QString());
     QCOMPARE(exchange.bids(board)[2].resource, QString());
 
     // A number taken off the board is never given out again.
     exchange.clearBid(board, 2);
-    QVERIFY(post(0, 0, "3", "4"));
+    QVERIFY(post(0, 0, u"3"_s, u"4"_s));
     QCOMPARE(exchange.bids(board)[3].number, 3);
     QCOMPARE(exchange.bids(board)[2].number, 0);
     QCOMPARE(exchange.nextBid(board), 4);
-    QCOMPARE(boardGrid(board)->cell(0, 2), QString("3"));
+    QCOMPARE(boardGrid(board)->cell(0, 2), u"3"_s);
     QCOMPARE(boardGrid(board)->cell(0, 3), QString());
 
     // Cancelling posts nothing.
     QVERIFY(openFromMainWindow(w));
-    type(w, "Edit1", "1");
-    type(w, "Edit5", "1");
+    type(w, "Edit1", u"1"_s);
+    type(w, "Edit5", u"1"_s);
     click(w, "Button3");
     click(w, "Button2");
     QVERIFY(!w->isVisible());
@@ -394,23 +383,23 @@ void BidEntryTest::postsThePreviewAsItStands()
     QVERIFY(openFromMainWindow(w));
     pick(w, "ComboBox1", 0);
     pick(w, "ComboBox2", 0);
-    type(w, "Edit1", "5");
-    type(w, "Edit5", "50");
+    type(w, "Edit1", u"5"_s);
+    type(w, "Edit5", u"50"_s);
     click(w, "Button3");
     // Edited by hand after the computation: the edits win.
-    type(w, "Edit2", "Gold");
-    type(w, "Edit3", "12,9");
-    type(w, "Edit4", "99,5");
+    type(w, "Edit2", u"Gold"_s);
+    type(w, "Edit3", u"12,9"_s);
+    type(w, "Edit4", u"99,5"_s);
     // A name typed over the picked one is no selection.
     QLineEdit* box = w->ComboBox1->lineEdit();
     box->selectAll();
-    QTest::keyClicks(box, "Xanadu");
+    QTest::keyClicks(box, u"Xanadu"_s);
     QCOMPARE(w->ComboBox1->currentIndex(), -1);
     click(w, "Button1");
     QVERIFY(program.errors.messages.isEmpty());
     const zayavka& bid = exchange.bids(w->board())[1];
     QCOMPARE(bid.state, QString());
-    QCOMPARE(bid.resource, QString("Gold"));
+    QCOMPARE(bid.resource, u"Gold"_s);
     QCOMPARE(bid.quantity, 12);
     QCOMPARE(bid.price, 99.5);
 }
@@ -422,21 +411,15 @@ void BidEntryTest::failedPostingLeavesNoTrace_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<int>("earlierBids");
     QTest::addColumn<QString>("message");
-    forBoth("no preview", [](QTestData& row) {
-        row << ""
-            << "" << 0 << "'' is not a valid floating point value";
-    });
-    forBoth("price not a number", [](QTestData& row) {
-        row << "4"
-            << "1O0" << 2 << "'1O0' is not a valid floating point value";
-    });
+    forBoth("no preview",
+            [](QTestData& row) { row << u""_s << u""_s << 0 << u"'' is not a valid floating point value"_s; });
+    forBoth("price not a number",
+            [](QTestData& row) { row << u"4"_s << u"1O0"_s << 2 << u"'1O0' is not a valid floating point value"_s; });
     forBoth("quantity beyond 32 bits", [](QTestData& row) {
-        row << "2147483648"
-            << "5" << 1 << "Число '2147483648' вне допустимого диапазона";
+        row << u"2147483648"_s << u"5"_s << 1 << u"Число '2147483648' вне допустимого диапазона"_s;
     });
     forBoth("201st bid", [](QTestData& row) {
-        row << "4"
-            << "5" << 200 << "На доске «%1» нет свободного места: не более 200 заявок за сеанс";
+        row << u"4"_s << u"5"_s << 200 << u"На доске «%1» нет свободного места: не более 200 заявок за сеанс"_s;
     });
 }
 
@@ -453,7 +436,7 @@ void BidEntryTest::failedPostingLeavesNoTrace()
     const Board board = w->board();
     for (int i = 1; i <= earlierBids; ++i) {
         zayavka earlier;
-        earlier.state = "Earlier";
+        earlier.state = u"Earlier"_s;
         exchange.appendBid(board, earlier);
     }
     if (earlierBids > 1)
@@ -463,19 +446,19 @@ void BidEntryTest::failedPostingLeavesNoTrace()
     QVERIFY(openFromMainWindow(w));
     pick(w, "ComboBox1", 0);
     pick(w, "ComboBox2", 0);
-    type(w, "Edit1", "4");
-    type(w, "Edit5", "5");
+    type(w, "Edit1", u"4"_s);
+    type(w, "Edit5", u"5"_s);
     if (!quantity.isEmpty() || !price.isEmpty())
         click(w, "Button3");
     type(w, "Edit3", quantity);
     type(w, "Edit4", price);
     click(w, "Button1");
 
-    if (message.contains("%1"))
-        message = message.arg(board == Board::Buy ? "Покупка" : "Продажа");
+    if (message.contains(u"%1"_s))
+        message = message.arg(board == Board::Buy ? u"Покупка"_s : u"Продажа"_s);
     QCOMPARE(program.errors.take(), QStringList{message});
     QVERIFY(w->isVisible());
-    QCOMPARE(texts({w->Edit1, w->Edit5, w->Edit3, w->Edit4}), QStringList({"4", "5", quantity, price}));
+    QCOMPARE(texts({w->Edit1, w->Edit5, w->Edit3, w->Edit4}), QStringList({u"4"_s, u"5"_s, quantity, price}));
     QCOMPARE(w->ComboBox1->currentIndex(), 0);
     QCOMPARE(exchange.nextBid(board), earlierBids + 1);
     const zayavka& slot = exchange.bids(board)[std::min(earlierBids + 1, BidSlots)];
@@ -494,8 +477,8 @@ void BidEntryTest::failedPostingLeavesNoTrace()
     if (earlierBids < BidSlots) {
         QVERIFY(activate(w));
         pick(w, "ComboBox1", 0);
-        type(w, "Edit1", "4");
-        type(w, "Edit5", "5");
+        type(w, "Edit1", u"4"_s);
+        type(w, "Edit5", u"5"_s);
         click(w, "Button3");
         click(w, "Button1");
         QVERIFY(program.errors.messages.isEmpty());
@@ -515,11 +498,11 @@ void BidEntryTest::activationResetsTheFieldsAndRefillsThePicker()
     auto fillEverything = [&] {
         pick(w, "ComboBox1", 1);
         pick(w, "ComboBox2", 4);
-        type(w, "Edit1", "3");
-        type(w, "Edit5", "30");
+        type(w, "Edit1", u"3"_s);
+        type(w, "Edit5", u"30"_s);
         click(w, "Button3");
         click(w, "RadioButton2");
-        type(w, "Edit6", "11");
+        type(w, "Edit6", u"11"_s);
     };
     auto expectReset = [&] {
         QVERIFY(w->RadioButton1->isChecked());
@@ -532,32 +515,32 @@ void BidEntryTest::activationResetsTheFieldsAndRefillsThePicker()
 
     // Another window of the program in between: input is dropped and the picker follows "spisok".
     fillEverything();
-    program.dir.writeLines("spisok", {"Delta", "Epsilon", "", "Zeta"});
+    program.dir.writeLines(u"spisok"_s, {u"Delta"_s, u"Epsilon"_s, u""_s, u"Zeta"_s});
     QVERIFY(activate(Form1));
     QVERIFY(activate(w));
     QVERIFY(program.errors.messages.isEmpty());
     expectReset();
-    QCOMPARE(comboItems(w->ComboBox1), QStringList({"Delta", "Epsilon", "", "Zeta"}));
+    QCOMPARE(comboItems(w->ComboBox1), QStringList({u"Delta"_s, u"Epsilon"_s, u""_s, u"Zeta"_s}));
     QCOMPARE(w->ComboBox1->currentIndex(), -1);
     QCOMPARE(w->ComboBox1->currentText(), QString());
 
     // A state list that cannot be read: the fields are reset all the same; the picker is left as it
     // was, names and pick.
     fillEverything();
-    program.dir.remove("spisok");
+    program.dir.remove(u"spisok"_s);
     QVERIFY(activate(Form1));
     QVERIFY(activate(w));
-    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    QCOMPARE(program.errors.take(), QStringList{u"File not found"_s});
     expectReset();
-    QCOMPARE(comboItems(w->ComboBox1), QStringList({"Delta", "Epsilon", "", "Zeta"}));
+    QCOMPARE(comboItems(w->ComboBox1), QStringList({u"Delta"_s, u"Epsilon"_s, u""_s, u"Zeta"_s}));
     QCOMPARE(w->ComboBox1->currentIndex(), 1);
 
     // The picker holds the first 101 names; an empty list leaves it empty.
-    program.dir.writeLines("spisok", names(105));
+    program.dir.writeLines(u"spisok"_s, names(105));
     QVERIFY(activate(Form1));
     QVERIFY(activate(w));
     QCOMPARE(comboItems(w->ComboBox1), names(101));
-    program.dir.write("spisok", {});
+    program.dir.write(u"spisok"_s, {});
     QVERIFY(activate(Form1));
     QVERIFY(activate(w));
     QCOMPARE(w->ComboBox1->count(), 0);
@@ -572,33 +555,24 @@ void BidEntryTest::showsThePickedResourcesPriceAndBestBids()
     QFETCH(int, form);
     Program program;
     program.dir.writeSampleFiles();
-    const auto bid = [](const char* state, int resource, int quantity, double price) {
-        zayavka b;
-        b.state = QString::fromUtf8(state);
-        b.resource = resourceName(resource);
-        b.quantity = quantity;
-        b.price = price;
-        return b;
-    };
-    exchange.appendBid(Board::Sell, bid("Альбия", 3, 10, 50));  // 5 a unit
-    exchange.appendBid(Board::Sell, bid("Борея", 3, 4, 16));    // 4 a unit: the best offer
-    exchange.appendBid(Board::Sell, bid("Борея", 3, 1, 1));     // 1 a unit, withdrawn below
-    exchange.appendBid(Board::Sell, bid("Альбия", 5, 1, 0.5));  // another resource
-    exchange.appendBid(Board::Buy, bid("Вельтания", 3, 2, 12)); // 6 a unit: the best ask
-    exchange.appendBid(Board::Buy, bid("Альбия", 3, 5, 25));    // 5 a unit
+    exchange.appendBid(Board::Sell, bid(u"Альбия"_s, resourceName(3), 10, 50));  // 5 a unit
+    exchange.appendBid(Board::Sell, bid(u"Борея"_s, resourceName(3), 4, 16));    // 4 a unit: the best offer
+    exchange.appendBid(Board::Sell, bid(u"Борея"_s, resourceName(3), 1, 1));     // 1 a unit, withdrawn below
+    exchange.appendBid(Board::Sell, bid(u"Альбия"_s, resourceName(5), 1, 0.5));  // another resource
+    exchange.appendBid(Board::Buy, bid(u"Вельтания"_s, resourceName(3), 2, 12)); // 6 a unit: the best ask
+    exchange.appendBid(Board::Buy, bid(u"Альбия"_s, resourceName(3), 5, 25));    // 5 a unit
     exchange.clearBid(Board::Sell, 3);
     BidEntryForm* w = entryForm(form);
     QVERIFY(openFromMainWindow(w));
     QCOMPARE(w->resourceInfo()->text(), QString());
     pick(w, "ComboBox2", 2);
     QCOMPARE(w->resourceInfo()->text(),
-             QString("Мир.цена %1; лучшая продажа: 4 за ед. (заявка 2); лучшая покупка: 6 за ед. (заявка 1)")
-                 .arg(floatToText(exchange.worldPrices[3])));
+             u"Мир.цена %1; лучшая продажа: 4 за ед. (заявка 2); лучшая покупка: 6 за ед. (заявка 1)"_s.arg(
+                 floatToText(exchange.worldPrices[3])));
     pick(w, "ComboBox2", 7);
-    QCOMPARE(
-        w->resourceInfo()->text(),
-        QString("Мир.цена %1; лучшая продажа: нет; лучшая покупка: нет").arg(floatToText(exchange.worldPrices[8])));
-    w->ComboBox2->setEditText("Жил"); // a name being typed is no resource
+    QCOMPARE(w->resourceInfo()->text(),
+             u"Мир.цена %1; лучшая продажа: нет; лучшая покупка: нет"_s.arg(floatToText(exchange.worldPrices[8])));
+    w->ComboBox2->setEditText(u"Жил"_s); // a name being typed is no resource
     QCOMPARE(w->resourceInfo()->text(), QString());
 }
 
@@ -615,16 +589,16 @@ void BidEntryTest::enterComputesAndCtrlEnterPosts()
     pick(w, "ComboBox2", 0);
     QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier); // nothing computed yet
     QVERIFY(w->actionNote()->isVisibleTo(w));
-    QCOMPARE(w->actionNote()->text(), QString("Заявка не рассчитана: нажмите Enter в поле «Количество»"));
+    QCOMPARE(w->actionNote()->text(), u"Заявка не рассчитана: нажмите Enter в поле «Количество»"_s);
     QCOMPARE(exchange.nextBid(w->board()), 1);
 
     w->Edit5->setFocus();
-    type(w, "Edit5", "30");
+    type(w, "Edit5", u"30"_s);
     QTest::keyClick(w->Edit5, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), w->Edit1); // the next field
-    type(w, "Edit1", "3");
+    type(w, "Edit1", u"3"_s);
     QTest::keyClick(w->Edit1, Qt::Key_Return);
-    QCOMPARE(texts({w->Edit2, w->Edit3, w->Edit4}), QStringList({resourceName(1), "3", "30"}));
+    QCOMPARE(texts({w->Edit2, w->Edit3, w->Edit4}), QStringList({resourceName(1), u"3"_s, u"30"_s}));
     QCOMPARE(exchange.nextBid(w->board()), 1);
     QVERIFY(w->isVisible());
 
@@ -632,8 +606,8 @@ void BidEntryTest::enterComputesAndCtrlEnterPosts()
     QVERIFY(program.errors.messages.isEmpty());
     QCOMPARE(exchange.nextBid(w->board()), 2);
     QVERIFY(!w->isVisible());
-    QCOMPARE(Form1->StatusLine->text(), QString("Заявка 1 выставлена %1: Борея, %2, 3 шт., цена 30")
-                                            .arg(form == 3 ? "на покупку" : "на продажу", resourceName(1)));
+    QCOMPARE(Form1->StatusLine->text(), u"Заявка 1 выставлена %1: Борея, %2, 3 шт., цена 30"_s.arg(
+                                            form == 3 ? u"на покупку"_s : u"на продажу"_s, resourceName(1)));
 }
 
 QTEST_MAIN(BidEntryTest)

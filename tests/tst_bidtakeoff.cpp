@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -70,7 +71,7 @@ TextGrid* boardGrid(Board board)
 
 QString prefix(Board board)
 {
-    return board == Board::Sell ? "S" : "B";
+    return board == Board::Sell ? u"S"_s : u"B"_s;
 }
 
 // Five bids on each board: state S1..S5 on the sale board and B1..B5 on the purchase board,
@@ -80,7 +81,7 @@ void postFiveOnEachBoard()
     for (Board board : {Board::Sell, Board::Buy})
         for (int k = 1; k <= 5; ++k) {
             zayavka bid;
-            bid.time = "10:00:00";
+            bid.time = u"10:00:00"_s;
             bid.state = prefix(board) + QString::number(k);
             bid.resource = resourceName(k);
             bid.quantity = 10 * k;
@@ -125,7 +126,7 @@ void confirm(const Window& w)
     click(w.form, w.confirm);
 }
 
-const QString NoLookup = "Номер заявки не принят: введите его и нажмите «Принять номер заявки»";
+const QString NoLookup = u"Номер заявки не принят: введите его и нажмите «Принять номер заявки»"_s;
 
 } // namespace
 
@@ -164,13 +165,13 @@ void BidTakeOffTest::looksUpTheBidOfItsBoard()
     QVERIFY(openFromMainWindow(w));
     QCOMPARE(lookedUpBid(w), 0);
 
-    lookUp(w, "3,9"); // rounded down
+    lookUp(w, u"3,9"_s); // rounded down
     QVERIFY(program.errors.messages.isEmpty());
     QCOMPARE(lookedUpBid(w), 3);
-    QCOMPARE(display(w), QStringList({"3", prefix(w.board) + "3", resourceName(3), "30", "4,5"}));
-    lookUp(w, "200,5");
+    QCOMPARE(display(w), QStringList({u"3"_s, prefix(w.board) + u"3"_s, resourceName(3), u"30"_s, u"4,5"_s}));
+    lookUp(w, u"200,5"_s);
     QCOMPARE(lookedUpBid(w), 200);
-    QCOMPARE(display(w), QStringList({"0", "", "", "0", "0"}));
+    QCOMPARE(display(w), QStringList({u"0"_s, u""_s, u""_s, u"0"_s, u"0"_s}));
 }
 
 void BidTakeOffTest::takesOffTheBidLookedUpNotTheNumberTyped()
@@ -182,10 +183,10 @@ void BidTakeOffTest::takesOffTheBidLookedUpNotTheNumberTyped()
     const Window w = windowOf(window);
     const Board other = w.board == Board::Sell ? Board::Buy : Board::Sell;
     QVERIFY(openFromMainWindow(w));
-    QCOMPARE(boardGrid(w.board)->cell(0, 5), QString("5"));
+    QCOMPARE(boardGrid(w.board)->cell(0, 5), u"5"_s);
 
-    lookUp(w, "2");
-    type(w.form, "Edit1", "4");
+    lookUp(w, u"2"_s);
+    type(w.form, "Edit1", u"4"_s);
     confirm(w);
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!w.form->isVisible());
@@ -196,18 +197,18 @@ void BidTakeOffTest::takesOffTheBidLookedUpNotTheNumberTyped()
     QCOMPARE(exchange.nextBid(other), 6);
     // The main window says what was done.
     QCOMPARE(Form1->StatusLine->text(), w.form == Form2
-                                            ? QString("Заявка 2 снята с торгов")
-                                            : QString("Заявка 2 принята: %1 — Альбия").arg(prefix(w.board) + "2"));
+                                            ? u"Заявка 2 снята с торгов"_s
+                                            : u"Заявка 2 принята: %1 — Альбия"_s.arg(prefix(w.board) + u"2"_s));
 
     // Back on the main window the rows below move up one.
     QVERIFY(waitForActiveWindow(Form1));
     TextGrid* grid = boardGrid(w.board);
-    QCOMPARE(grid->cell(0, 1), QString("1"));
-    QCOMPARE(grid->cell(0, 2), QString("3"));
-    QCOMPARE(grid->cell(2, 2), prefix(w.board) + "3");
-    QCOMPARE(grid->cell(0, 4), QString("5"));
+    QCOMPARE(grid->cell(0, 1), u"1"_s);
+    QCOMPARE(grid->cell(0, 2), u"3"_s);
+    QCOMPARE(grid->cell(2, 2), prefix(w.board) + u"3"_s);
+    QCOMPARE(grid->cell(0, 4), u"5"_s);
     QCOMPARE(grid->cell(0, 5), QString());
-    QCOMPARE(boardGrid(other)->cell(0, 5), QString("5"));
+    QCOMPARE(boardGrid(other)->cell(0, 5), u"5"_s);
 }
 
 void BidTakeOffTest::refusesANumberOutsideTheBoard_data()
@@ -216,15 +217,18 @@ void BidTakeOffTest::refusesANumberOutsideTheBoard_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("message");
     const QList<QPair<QString, QString>> cases{
-        {"0", "Номер заявки 0 вне диапазона 1–200"},        {"0,5", "Номер заявки 0 вне диапазона 1–200"},
-        {"-0,5", "Номер заявки -1 вне диапазона 1–200"},    {"201", "Номер заявки 201 вне диапазона 1–200"},
-        {"3E10", "Число '3E10' вне допустимого диапазона"}, {"abc", "'abc' is not a valid floating point value"},
-        {"", "'' is not a valid floating point value"},
+        {u"0"_s, u"Номер заявки 0 вне диапазона 1–200"_s},
+        {u"0,5"_s, u"Номер заявки 0 вне диапазона 1–200"_s},
+        {u"-0,5"_s, u"Номер заявки -1 вне диапазона 1–200"_s},
+        {u"201"_s, u"Номер заявки 201 вне диапазона 1–200"_s},
+        {u"3E10"_s, u"Число '3E10' вне допустимого диапазона"_s},
+        {u"abc"_s, u"'abc' is not a valid floating point value"_s},
+        {u""_s, u"'' is not a valid floating point value"_s},
     };
-    const QStringList windows{"withdraw sale", "withdraw purchase", "Купить", "Продать"};
+    const QStringList windows{u"withdraw sale"_s, u"withdraw purchase"_s, u"Купить"_s, u"Продать"_s};
     for (int window = 0; window < windows.size(); ++window)
         for (const auto& [number, message] : cases)
-            QTest::newRow(qPrintable(windows[window] + ": '" + number + "'")) << window << number << message;
+            QTest::newRow(qPrintable(windows[window] + u": '"_s + number + u"'"_s)) << window << number << message;
 }
 
 // A refused lookup keeps the bid looked up before, in lookedUpBid and on display.
@@ -238,7 +242,7 @@ void BidTakeOffTest::refusesANumberOutsideTheBoard()
     postFiveOnEachBoard();
     const Window w = windowOf(window);
     QVERIFY(openFromMainWindow(w));
-    lookUp(w, "2");
+    lookUp(w, u"2"_s);
     const QStringList shown = display(w);
 
     lookUp(w, number);
@@ -258,14 +262,14 @@ void BidTakeOffTest::refusesToActBeforeALookup()
     postFiveOnEachBoard();
     const Window w = windowOf(window);
     QVERIFY(openFromMainWindow(w));
-    type(w.form, "Edit1", "1"); // typed, not looked up
+    type(w.form, "Edit1", u"1"_s); // typed, not looked up
     confirm(w);
     QCOMPARE(program.errors.take(), QStringList{NoLookup});
     QVERIFY(w.form->isVisible());
     QCOMPARE(inUse(w.board), QList<int>({1, 2, 3, 4, 5}));
 
     // A lookup does not survive a visit to another window: coming back resets the window.
-    lookUp(w, "1");
+    lookUp(w, u"1"_s);
     QCOMPARE(lookedUpBid(w), 1);
     QVERIFY(activate(Form1));
     QVERIFY(activate(w.form));
@@ -287,15 +291,15 @@ void BidTakeOffTest::emptySlotShowsZerosAndCancelChangesNothing()
     exchange.clearBid(w.board, 3);
 
     QVERIFY(openFromMainWindow(w));
-    lookUp(w, "1");
+    lookUp(w, u"1"_s);
     click(w.form, w.cancel);
     QVERIFY(!w.form->isVisible());
     QCOMPARE(inUse(w.board), QList<int>({1, 2, 4, 5}));
 
     // A slot already taken off shows zeros; confirming it closes the window and changes nothing.
     QVERIFY(openFromMainWindow(w));
-    lookUp(w, "3");
-    QCOMPARE(display(w), QStringList({"0", "", "", "0", "0"}));
+    lookUp(w, u"3"_s);
+    QCOMPARE(display(w), QStringList({u"0"_s, u""_s, u""_s, u"0"_s, u"0"_s}));
     confirm(w);
     QVERIFY(program.errors.messages.isEmpty());
     QVERIFY(!w.form->isVisible());
@@ -314,13 +318,13 @@ void BidTakeOffTest::enterLooksUpAndCtrlEnterActs()
     postFiveOnEachBoard();
     const Window w = windowOf(window);
     QVERIFY(openFromMainWindow(w));
-    type(w.form, "Edit1", "3");
+    type(w.form, "Edit1", u"3"_s);
     QTest::keyClick(control<QLineEdit>(w.form, "Edit1"), Qt::Key_Return);
     QCOMPARE(lookedUpBid(w), 3);
-    QCOMPARE(display(w).first(), QString("3"));
+    QCOMPARE(display(w).first(), u"3"_s);
     QCOMPARE(inUse(w.board), QList<int>({1, 2, 3, 4, 5}));
     QWidget* focus = QApplication::focusWidget();
-    QVERIFY(focus && focus->objectName() != "Edit1" && focus->objectName() != "Button1");
+    QVERIFY(focus && focus->objectName() != u"Edit1"_s && focus->objectName() != u"Button1"_s);
     if (w.form != Form2)
         pick(w.form, "ComboBox1", 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
@@ -333,19 +337,19 @@ void BidTakeOffTest::withdrawalWindowNamesItsBoard()
 {
     Program program;
     program.dir.writeSampleFiles();
-    QCOMPARE(Form2->windowTitle(), QString("Снять с торгов"));
+    QCOMPARE(Form2->windowTitle(), u"Снять с торгов"_s);
     const QList<QPair<const char*, QString>> captions{
-        {"Label1", "Номер заявки "}, {"Label8", "на продажу"},
-        {"Label7", "на покупку"},    {"Label6", "Заявка для снятия с торгов"},
-        {"Label2", "Номер"},         {"Label9", "Государство"},
-        {"Label3", "Тип ресурса"},   {"Label4", "Кол-во"},
-        {"Label5", "Цена"}};
+        {"Label1", u"Номер заявки "_s}, {"Label8", u"на продажу"_s},
+        {"Label7", u"на покупку"_s},    {"Label6", u"Заявка для снятия с торгов"_s},
+        {"Label2", u"Номер"_s},         {"Label9", u"Государство"_s},
+        {"Label3", u"Тип ресурса"_s},   {"Label4", u"Кол-во"_s},
+        {"Label5", u"Цена"_s}};
     for (const auto& [name, text] : captions)
         QCOMPARE(control<QLabel>(Form2, name)->text(), text);
-    QCOMPARE(plainCaption(Form2->Button1), QString("Принять номер заявки"));
-    QCOMPARE(plainCaption(Form2->Button2), QString("C") + QString("нять заявку")); // a Latin C, as it always was
+    QCOMPARE(plainCaption(Form2->Button1), u"Принять номер заявки"_s);
+    QCOMPARE(plainCaption(Form2->Button2), u"C"_s + u"нять заявку"_s); // a Latin C, as it always was
     QCOMPARE(plainCaption(Form2->Button2).at(0), QChar(0x43));
-    QCOMPARE(plainCaption(Form2->Button3), QString("Отменить"));
+    QCOMPARE(plainCaption(Form2->Button3), u"Отменить"_s);
     QCOMPARE(textColour(Form2->Label6), Navy);
     QVERIFY(Form2->Label6->font().pointSize() > Form2->Label2->font().pointSize());
     QCOMPARE(Form2->layout()->sizeConstraint(), QLayout::SetFixedSize);
@@ -370,32 +374,32 @@ void BidTakeOffTest::acceptanceWindowsKeepTheirOwnNames_data()
     // Label order: title, number heading, counterparty heading, display heading, the six column headings
     // (number, the bid's state, counterparty, resource, quantity, price), "Внимание: ", the note.
     QTest::newRow("Купить") << int(Buy) << "Купить"
-                            << Captions{{"Label1", "Купить ресурс у заявителя продажи"},
-                                        {"Label2", "Номер заявки на продажу"},
-                                        {"Label12", "Государство-покупатель"},
-                                        {"Label3", "Покупаем ресурс:"},
-                                        {"Label4", "№"},
-                                        {"Label5", "Гос-во-продавец"},
-                                        {"Label11", "Гос-во покупатель"},
-                                        {"Label6", "Тип ресурса"},
-                                        {"Label8", "Кол-во"},
-                                        {"Label7", "Цена"},
-                                        {"Label9", "Внимание: "},
-                                        {"Label10", "Не забудьте провести покупку через МКЦ и БАНК. "}}
+                            << Captions{{u"Label1"_s, u"Купить ресурс у заявителя продажи"_s},
+                                        {u"Label2"_s, u"Номер заявки на продажу"_s},
+                                        {u"Label12"_s, u"Государство-покупатель"_s},
+                                        {u"Label3"_s, u"Покупаем ресурс:"_s},
+                                        {u"Label4"_s, u"№"_s},
+                                        {u"Label5"_s, u"Гос-во-продавец"_s},
+                                        {u"Label11"_s, u"Гос-во покупатель"_s},
+                                        {u"Label6"_s, u"Тип ресурса"_s},
+                                        {u"Label8"_s, u"Кол-во"_s},
+                                        {u"Label7"_s, u"Цена"_s},
+                                        {u"Label9"_s, u"Внимание: "_s},
+                                        {u"Label10"_s, u"Не забудьте провести покупку через МКЦ и БАНК. "_s}}
                             << "Купить ресурс";
     QTest::newRow("Продать") << int(Sell) << "Продать"
-                             << Captions{{"Label1", "Продать ресурс заявителю покупки"},
-                                         {"Label3", "Номер заявки на покупку"},
-                                         {"Label12", "Государство-продавец"},
-                                         {"Label4", "Продаем ресурс:"},
-                                         {"Label5", "№"},
-                                         {"Label6", "Гос-во-покупатель"},
-                                         {"Label2", "Гос-во продавец"},
-                                         {"Label7", "Тип ресурса"},
-                                         {"Label9", "Кол-во"},
-                                         {"Label8", "Цена"},
-                                         {"Label11", "Внимание: "},
-                                         {"Label10", "Не забудьте провести продажу через МКЦ и БАНК. "}}
+                             << Captions{{u"Label1"_s, u"Продать ресурс заявителю покупки"_s},
+                                         {u"Label3"_s, u"Номер заявки на покупку"_s},
+                                         {u"Label12"_s, u"Государство-продавец"_s},
+                                         {u"Label4"_s, u"Продаем ресурс:"_s},
+                                         {u"Label5"_s, u"№"_s},
+                                         {u"Label6"_s, u"Гос-во-покупатель"_s},
+                                         {u"Label2"_s, u"Гос-во продавец"_s},
+                                         {u"Label7"_s, u"Тип ресурса"_s},
+                                         {u"Label9"_s, u"Кол-во"_s},
+                                         {u"Label8"_s, u"Цена"_s},
+                                         {u"Label11"_s, u"Внимание: "_s},
+                                         {u"Label10"_s, u"Не забудьте провести продажу через МКЦ и БАНК. "_s}}
                              << "Продать ресурс";
 }
 
@@ -411,7 +415,7 @@ void BidTakeOffTest::acceptanceWindowsKeepTheirOwnNames()
     QCOMPARE(form->windowTitle(), caption);
     // Its own labels, and the line where Ctrl+Enter says why it cannot act.
     QCOMPARE(form->findChildren<QLabel*>().size(), labels.size() + 1);
-    QVERIFY(form->findChild<QLabel*>("ActionNote"));
+    QVERIFY(form->findChild<QLabel*>(u"ActionNote"_s));
     QList<QLabel*> found;
     for (const auto& [name, text] : labels) {
         auto* label = control<QLabel>(form, qPrintable(name));
@@ -438,9 +442,9 @@ void BidTakeOffTest::acceptanceWindowsKeepTheirOwnNames()
             QVERIFY(edit.left() > control<QLineEdit>(form, row[col - 1])->geometry().left());
     }
 
-    QCOMPARE(plainCaption(form->Button1), QString("Принять номер заявки"));
+    QCOMPARE(plainCaption(form->Button1), u"Принять номер заявки"_s);
     QCOMPARE(plainCaption(form->BitBtn1), confirm);
-    QCOMPARE(plainCaption(form->BitBtn2), QString("Отменить"));
+    QCOMPARE(plainCaption(form->BitBtn2), u"Отменить"_s);
     QCOMPARE(textColour(form->BitBtn1), Green);
     QCOMPARE(textColour(form->BitBtn2), Red);
     QCOMPARE(form->layout()->sizeConstraint(), QLayout::SetFixedSize);
@@ -462,40 +466,40 @@ void BidTakeOffTest::counterpartyPickerFollowsTheStateList()
     auto* form = static_cast<BidAcceptanceForm*>(w.form);
     QVERIFY(openFromMainWindow(w));
     QVERIFY(program.errors.messages.isEmpty());
-    QCOMPARE(comboItems(form->ComboBox1), QStringList({"Альбия", "Борея", "Вельтания"}));
+    QCOMPARE(comboItems(form->ComboBox1), QStringList({u"Альбия"_s, u"Борея"_s, u"Вельтания"_s}));
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
 
     pick(form, "ComboBox1", 1);
-    QCOMPARE(form->Edit7->text(), QString("Борея"));
+    QCOMPARE(form->Edit7->text(), u"Борея"_s);
     // Typed into the picker's box: no state is picked, so the counterparty field empties.
     QLineEdit* box = form->ComboBox1->lineEdit();
     box->selectAll();
-    QTest::keyClicks(box, "Gamma");
+    QTest::keyClicks(box, u"Gamma"_s);
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
-    QCOMPARE(form->ComboBox1->currentText(), QString("Gamma"));
+    QCOMPARE(form->ComboBox1->currentText(), u"Gamma"_s);
     QCOMPARE(form->Edit7->text(), QString());
     // The counterparty field itself takes what is typed.
-    type(form, "Edit7", "Omega");
-    QCOMPARE(form->Edit7->text(), QString("Omega"));
+    type(form, "Edit7", u"Omega"_s);
+    QCOMPARE(form->Edit7->text(), u"Omega"_s);
 
     // Coming back: every field empty, nothing picked, the names as "spisok" has them now.
-    program.dir.writeLines("spisok", {"Delta", "Epsilon"});
+    program.dir.writeLines(u"spisok"_s, {u"Delta"_s, u"Epsilon"_s});
     QVERIFY(activate(Form1));
     QVERIFY(activate(form));
     QVERIFY(program.errors.messages.isEmpty());
-    QCOMPARE(comboItems(form->ComboBox1), QStringList({"Delta", "Epsilon"}));
+    QCOMPARE(comboItems(form->ComboBox1), QStringList({u"Delta"_s, u"Epsilon"_s}));
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
     QCOMPARE(form->ComboBox1->currentText(), QString());
     QCOMPARE(form->Edit7->text(), QString());
 
     // A list that cannot be read: the picker keeps its names, the rest is reset.
     pick(form, "ComboBox1", 0);
-    type(form, "Edit1", "7");
-    program.dir.remove("spisok");
+    type(form, "Edit1", u"7"_s);
+    program.dir.remove(u"spisok"_s);
     QVERIFY(activate(Form1));
     QVERIFY(activate(form));
-    QCOMPARE(program.errors.take(), QStringList{"File not found"});
-    QCOMPARE(comboItems(form->ComboBox1), QStringList({"Delta", "Epsilon"}));
+    QCOMPARE(program.errors.take(), QStringList{u"File not found"_s});
+    QCOMPARE(comboItems(form->ComboBox1), QStringList({u"Delta"_s, u"Epsilon"_s}));
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
     QCOMPARE(form->Edit1->text(), QString());
     QCOMPARE(form->Edit7->text(), QString());
@@ -506,16 +510,14 @@ void BidTakeOffTest::takingUpNeedsACounterparty_data()
     QTest::addColumn<int>("window");
     QTest::addColumn<QString>("how");     // how the counterparty is given
     QTest::addColumn<QString>("message"); // empty: the bid is taken up
-    const QString buyer = "Государство-покупатель не выбрано: выберите его из списка";
-    const QString seller = "Государство-продавец не выбрано: выберите его из списка";
-    QTest::newRow("Купить, none") << int(Buy) << "none" << buyer;
-    QTest::newRow("Продать, none") << int(Sell) << "none" << seller;
-    QTest::newRow("Купить, typed into the picker's box") << int(Buy) << "box" << buyer;
-    QTest::newRow("Продать, blanks in the counterparty field") << int(Sell) << "blanks" << seller;
-    QTest::newRow("Купить, picked") << int(Buy) << "picked"
-                                    << "";
-    QTest::newRow("Продать, typed into the counterparty field") << int(Sell) << "field"
-                                                                << "";
+    const QString buyer = u"Государство-покупатель не выбрано: выберите его из списка"_s;
+    const QString seller = u"Государство-продавец не выбрано: выберите его из списка"_s;
+    QTest::newRow("Купить, none") << int(Buy) << u"none"_s << buyer;
+    QTest::newRow("Продать, none") << int(Sell) << u"none"_s << seller;
+    QTest::newRow("Купить, typed into the picker's box") << int(Buy) << u"box"_s << buyer;
+    QTest::newRow("Продать, blanks in the counterparty field") << int(Sell) << u"blanks"_s << seller;
+    QTest::newRow("Купить, picked") << int(Buy) << u"picked"_s << u""_s;
+    QTest::newRow("Продать, typed into the counterparty field") << int(Sell) << u"field"_s << u""_s;
 }
 
 // A bid is taken up by a state: with none given the bid stays on its board and the window open.
@@ -530,16 +532,16 @@ void BidTakeOffTest::takingUpNeedsACounterparty()
     const Window w = windowOf(window);
     auto* form = static_cast<BidAcceptanceForm*>(w.form);
     QVERIFY(openFromMainWindow(w));
-    lookUp(w, "2");
-    if (how == "box") {
-        QTest::keyClicks(form->ComboBox1->lineEdit(), "Gamma");
-        QCOMPARE(form->ComboBox1->currentText(), QString("Gamma"));
-    } else if (how == "blanks") {
-        type(form, "Edit7", "   ");
-    } else if (how == "picked") {
+    lookUp(w, u"2"_s);
+    if (how == u"box"_s) {
+        QTest::keyClicks(form->ComboBox1->lineEdit(), u"Gamma"_s);
+        QCOMPARE(form->ComboBox1->currentText(), u"Gamma"_s);
+    } else if (how == u"blanks"_s) {
+        type(form, "Edit7", u"   "_s);
+    } else if (how == u"picked"_s) {
         pick(form, "ComboBox1", 1);
-    } else if (how == "field") {
-        type(form, "Edit7", "Omega");
+    } else if (how == u"field"_s) {
+        type(form, "Edit7", u"Omega"_s);
     }
     click(form, w.confirm);
     QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});

@@ -2,6 +2,7 @@
 // never writes to the folder or finishes a pending change of several files, and ends with the
 // program that started it, even one killed by SIGKILL.
 #include "core/Journal.h"
+#include "tests/support/BoardClient.h"
 #include "tests/support/DataDir.h"
 
 #include <QCoreApplication>
@@ -21,20 +22,9 @@
 using namespace birzha;
 using namespace Qt::StringLiterals;
 using testsupport::DataDir;
+using testsupport::waitFor;
 
 namespace {
-
-template <class F> bool waitFor(F&& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // Every entry of the folder with its size, times and inode: what any write would change.
 QStringList folderState(const QString& path)
@@ -60,25 +50,6 @@ QStringList folderState(const QString& path)
     return entries;
 }
 
-void append(const QString& path, const std::vector<JournalEvent>& events)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::Append))
-        qFatal("cannot append to %s", qPrintable(path));
-    if (file.size() == 0)
-        file.write(journalHeader());
-    file.write(journalLines(events));
-}
-
-// Starts the program on the folder; its first line on standard output is the page's address.
-QUrl startBoard(QProcess& process, const QString& folder)
-{
-    process.start(QStringLiteral(BIRZHA_BOARD), {folder, u"--listen"_s, u"127.0.0.1:0"_s, u"--parent-pipe"_s});
-    if (!process.waitForStarted(5000) || !waitFor([&] { return process.canReadLine(); }, 5000))
-        return {};
-    return QUrl(QString::fromUtf8(process.readLine().trimmed()));
-}
-
 bool alive(qint64 pid)
 {
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
@@ -96,20 +67,20 @@ private slots:
         DataDir dir;
         dir.writeSampleFiles();
         const QString journal = dir.path() + u"/jurnal.csv"_s;
-        append(journal, {consoleEvent(EventKind::Started)});
+        testsupport::appendJournal(journal, {consoleEvent(EventKind::Started)});
         // A change of several files that a crash interrupted: the console finishes it, never the board.
         dir.write(u".birzha-intent"_s, "cena\n.cena.1-0000abcd.tmp\n");
         dir.write(u".cena.1-0000abcd.tmp"_s, testsupport::fileLines(testsupport::resourceLines(7)));
 
         QProcess board;
-        const QUrl page = startBoard(board, dir.path());
+        const QUrl page = testsupport::startBoard(board, QStringLiteral(BIRZHA_BOARD), dir.path());
         QVERIFY2(page.isValid() && page.port() > 0, board.readAllStandardError().constData());
 
         QList<QJsonObject> updates;
         QWebSocket live;
         connect(&live, &QWebSocket::binaryMessageReceived,
                 [&](const QByteArray& message) { updates.append(QJsonDocument::fromJson(message).object()); });
-        live.open(QUrl(u"ws://127.0.0.1:%1/live"_s.arg(page.port())));
+        live.open(testsupport::liveAddress(page.port()));
         QVERIFY(waitFor([&] { return updates.size() == 1; }, 3000));
         QCOMPARE(updates.last()[u"resources"_s].toArray()[0].toObject()[u"price"_s].toDouble(), 10.0);
         QVERIFY(updates.last()[u"sale"_s].toArray().isEmpty());
@@ -122,7 +93,7 @@ private slots:
         bid.resource = resourceName(3);
         bid.quantity = 5;
         bid.price = 250;
-        append(journal, {bidEvent(EventKind::BidPosted, Board::Sell, bid)});
+        testsupport::appendJournal(journal, {bidEvent(EventKind::BidPosted, Board::Sell, bid)});
         QElapsedTimer clock;
         clock.start();
         QVERIFY(waitFor([&] { return !updates.last()[u"sale"_s].toArray().isEmpty(); }, 1000));
@@ -147,7 +118,7 @@ private slots:
         QCOMPARE(::rename(QFile::encodeName(dir.path() + u"/cena.new"_s).constData(),
                           QFile::encodeName(dir.path() + u"/cena"_s).constData()),
                  0);
-        append(journal, {completed});
+        testsupport::appendJournal(journal, {completed});
         clock.restart();
         QVERIFY(waitFor(
             [&] {
@@ -223,7 +194,7 @@ int writeAsConsole(char* argv[])
         bid.quantity = text(7).toInt();
         bid.price = text(8).toDouble();
         const Board board = qstrcmp(argv[3], "purchase") == 0 ? Board::Buy : Board::Sell;
-        append(journal, {bidEvent(EventKind::BidPosted, board, bid)});
+        testsupport::appendJournal(journal, {bidEvent(EventKind::BidPosted, board, bid)});
         return 0;
     }
     zak order;
@@ -251,7 +222,7 @@ int writeAsConsole(char* argv[])
     JournalEvent completed = orderEvent(EventKind::OrderCompleted, order);
     completed.oldValue = old;
     completed.newValue = text(8).toDouble();
-    append(journal, {completed});
+    testsupport::appendJournal(journal, {completed});
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // request gets, the live stream, and the limits that keep hostile or slow clients from costing the
 // other viewers more than their share.
 #include "board/BoardServer.h"
+#include "tests/support/Wait.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -11,21 +12,9 @@
 #include <sys/resource.h>
 
 using namespace birzha::board;
+using testsupport::waitFor;
 
 namespace {
-
-// Waits, serving the event loop, until the condition holds or the time is up.
-template <class F> bool waitFor(F&& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 struct Reply
 {

@@ -1,6 +1,7 @@
 // The questions asked before what cannot be undone: completing or deleting an order, withdrawing a bid,
 // removing a state, and leaving the program while bids are on the boards. "Нет" leaves everything as it
 // was, the files byte for byte; "Да" goes ahead; where there is nothing to lose nothing is asked.
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Bids.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -38,23 +40,11 @@ QStringList exchangeState()
 {
     QStringList lines;
     for (Board board : {Board::Sell, Board::Buy})
-        exchange.forEachBid(board, [&](const zayavka& bid) {
-            lines << QString("%1 %2 %3").arg(int(board)).arg(bid.number).arg(bid.state);
-        });
-    lines << QString("next %1 %2 %3").arg(exchange.nextSellBid).arg(exchange.nextBuyBid).arg(exchange.nextOrder);
-    exchange.forEachOpenOrder([&](const zak& order) { lines << QString("order %1").arg(order.number); });
+        exchange.forEachBid(
+            board, [&](const zayavka& bid) { lines << u"%1 %2 %3"_s.arg(int(board)).arg(bid.number).arg(bid.state); });
+    lines << u"next %1 %2 %3"_s.arg(exchange.nextSellBid).arg(exchange.nextBuyBid).arg(exchange.nextOrder);
+    exchange.forEachOpenOrder([&](const zak& order) { lines << u"order %1"_s.arg(order.number); });
     return lines;
-}
-
-zayavka bid(const QString& state)
-{
-    zayavka b;
-    b.time = "10:00:00";
-    b.state = state;
-    b.resource = resourceName(2);
-    b.quantity = 4;
-    b.price = 80;
-    return b;
 }
 
 // Brings the console to the point where one press does the action, and returns the window of that press.
@@ -68,14 +58,14 @@ TForm* prepare(Action action)
         click(Form15, action == Complete ? "BitBtn1" : "BitBtn2");
         if (!waitForActiveWindow(Form16))
             return nullptr;
-        type(Form16, "Edit1", "1");
+        type(Form16, "Edit1", u"1"_s);
         click(Form16, "Button1");
         return Form16;
     case Withdraw:
     case WithdrawEmptySlot:
         if (!openFromMainWindow("Button7", Form2))
             return nullptr;
-        type(Form2, "Edit1", action == Withdraw ? "1" : "7");
+        type(Form2, "Edit1", action == Withdraw ? u"1"_s : u"7"_s);
         click(Form2, "Button1");
         return Form2;
     case RemoveState:
@@ -135,15 +125,15 @@ void ConfirmationsTest::askedBeforeWhatCannotBeUndone_data()
     QTest::addColumn<QString>("asked"); // a part of the question; empty: nothing is asked
     QTest::addColumn<bool>("yes");
     const QList<std::tuple<const char*, Action, bool, QString>> actions{
-        {"complete an order", Complete, true, "Завершить заказ № 1?"},
-        {"delete an order", Delete, true, "Удалить заказ № 1?"},
-        {"withdraw a bid", Withdraw, true, "Снять заявку № 1 с торгов?"},
-        {"remove a state", RemoveState, true, "Удалить государство «Борея» из списка?"},
-        {"Выход with bids", ExitButton, true, "Выйти из программы?"},
-        {"close box with bids", CloseBox, true, "Выйти из программы?"},
-        {"withdraw an empty slot", WithdrawEmptySlot, true, ""},
-        {"Выход with empty boards", ExitButton, false, ""},
-        {"close box with empty boards", CloseBox, false, ""},
+        {"complete an order", Complete, true, u"Завершить заказ № 1?"_s},
+        {"delete an order", Delete, true, u"Удалить заказ № 1?"_s},
+        {"withdraw a bid", Withdraw, true, u"Снять заявку № 1 с торгов?"_s},
+        {"remove a state", RemoveState, true, u"Удалить государство «Борея» из списка?"_s},
+        {"Выход with bids", ExitButton, true, u"Выйти из программы?"_s},
+        {"close box with bids", CloseBox, true, u"Выйти из программы?"_s},
+        {"withdraw an empty slot", WithdrawEmptySlot, true, u""_s},
+        {"Выход with empty boards", ExitButton, false, u""_s},
+        {"close box with empty boards", CloseBox, false, u""_s},
     };
     for (const auto& [name, action, bids, asked] : actions)
         for (const bool yes : {false, true})
@@ -158,11 +148,12 @@ void ConfirmationsTest::askedBeforeWhatCannotBeUndone()
     QFETCH(bool, yes);
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.writeLines("zakaz", {"1", "09:00:00", "Альбия", purchaseOperation(2), "5", "100", "77"});
-    program.dir.writeLines("koef", {"0,1"});
+    program.dir.writeLines(u"zakaz"_s,
+                           {u"1"_s, u"09:00:00"_s, u"Альбия"_s, purchaseOperation(2), u"5"_s, u"100"_s, u"77"_s});
+    program.dir.writeLines(u"koef"_s, {u"0,1"_s});
     if (bids) {
-        postBid(exchange, Board::Sell, bid("Альбия"));
-        postBid(exchange, Board::Buy, bid("Борея"));
+        postBid(exchange, Board::Sell, bid(u"Альбия"_s, resourceName(2), 4, 80));
+        postBid(exchange, Board::Buy, bid(u"Борея"_s, resourceName(2), 4, 80));
     }
     TForm* form = prepare(Action(action));
     QVERIFY(form);
@@ -195,8 +186,8 @@ void ConfirmationsTest::askedBeforeWhatCannotBeUndone()
     case Complete:
     case Delete:
         QCOMPARE(exchange.orders[1].number, 0);
-        QVERIFY(program.dir.read("zakaz") != files["zakaz"]);
-        QCOMPARE(program.dir.read("cena") != files["cena"], action == Complete); // the world price moved
+        QVERIFY(program.dir.read(u"zakaz"_s) != files[u"zakaz"_s]);
+        QCOMPARE(program.dir.read(u"cena"_s) != files[u"cena"_s], action == Complete); // the world price moved
         break;
     case Withdraw:
         QCOMPARE(exchange.bids(Board::Sell)[1].number, 0);
@@ -207,7 +198,7 @@ void ConfirmationsTest::askedBeforeWhatCannotBeUndone()
         QCOMPARE(folder(program.dir), files);
         break;
     case RemoveState:
-        QCOMPARE(program.dir.read("spisok"), fileLines({"Альбия", "Вельтания"}));
+        QCOMPARE(program.dir.read(u"spisok"_s), fileLines({u"Альбия"_s, u"Вельтания"_s}));
         break;
     case ExitButton:
     case CloseBox:
@@ -246,7 +237,7 @@ void ConfirmationsTest::theQuestionBoxHasLettersAndSaysNoByDefault()
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QMessageBox* box = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "ConfirmBox" && w->isVisible())
+            if (w->objectName() == u"ConfirmBox"_s && w->isVisible())
                 box = qobject_cast<QMessageBox*>(w);
         if (!box || pressed)
             return;
@@ -258,11 +249,11 @@ void ConfirmationsTest::theQuestionBoxHasLettersAndSaysNoByDefault()
         QTimer::singleShot(3000, box, [box] { box->done(-1); }); // a key that did nothing fails, not hangs
     });
     poll.start();
-    const bool answer = confirm("Удалить?");
+    const bool answer = confirm(u"Удалить?"_s);
     setConfirmSink(recorder);
     captions.sort();
-    QCOMPARE(captions, QStringList({"&Да", "&Нет"}));
-    QCOMPARE(defaultCaption, QString("&Нет"));
+    QCOMPARE(captions, QStringList({u"&Да"_s, u"&Нет"_s}));
+    QCOMPARE(defaultCaption, u"&Нет"_s);
     QCOMPARE(answer, yes);
 }
 

@@ -4,23 +4,17 @@
 #include "core/NumberText.h"
 #include "core/ResourceTables.h"
 #include "core/StateList.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
 namespace {
-
-QStringList numbered(const QString& prefix, int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << prefix + QString::number(i);
-    return names;
-}
 
 ResourceTable tableOf(double first, double step)
 {
@@ -68,11 +62,12 @@ void CoreAdminTest::replacingATableWritesTheFileThenTheMemory()
     QFETCH(TableKind, kind);
     QFETCH(QString, file);
     DataDir dir;
-    dir.writeLines(file, numbered("", 12)); // an extra 12th line goes with the rewrite
+    dir.writeLines(file, numbered(u""_s, 12)); // an extra 12th line goes with the rewrite
     Exchange exchange;
     replaceResourceTable(exchange, kind, tableOf(-1.5, 0.5));
 
-    QCOMPARE(dir.read(file), fileLines({"-1,5", "-1", "-0,5", "0", "0,5", "1", "1,5", "2", "2,5", "3", "3,5"}));
+    QCOMPARE(dir.read(file), fileLines({u"-1,5"_s, u"-1"_s, u"-0,5"_s, u"0"_s, u"0,5"_s, u"1"_s, u"1,5"_s, u"2"_s,
+                                        u"2,5"_s, u"3"_s, u"3,5"_s}));
     // "Kvota" is the same file; the change is in the operations journal beside it.
     QStringList expected{file, JournalFile};
     expected.sort();
@@ -101,7 +96,7 @@ void CoreAdminTest::aFailedTableWriteChangesNothing()
     Exchange exchange;
     resourceTable(exchange, kind) = tableOf(7, 1);
 
-    QCOMPARE(messageOf([&] { replaceResourceTable(exchange, kind, tableOf(100, 1)); }), QString("I/O error 21"));
+    QCOMPARE(messageOf([&] { replaceResourceTable(exchange, kind, tableOf(100, 1)); }), u"I/O error 21"_s);
     QCOMPARE(resourceTable(exchange, kind)[1], 7.0);
     QCOMPARE(resourceTable(exchange, kind)[11], 17.0);
     QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{file});
@@ -130,11 +125,11 @@ void CoreAdminTest::stateListKeepsTheFirst101Names()
     QFETCH(int, lines);
     QFETCH(bool, overlong);
     DataDir dir;
-    dir.writeLines("spisok", numbered("Государство ", lines));
+    dir.writeLines(u"spisok"_s, numbered(u"Государство "_s, lines));
     const StateListHead list = readStateListHead();
     QCOMPARE(list.lines, lines);
     QCOMPARE(list.overlong(), overlong);
-    QCOMPARE(list.names, numbered("Государство ", std::min(lines, MaxStates)));
+    QCOMPARE(list.names, numbered(u"Государство "_s, std::min(lines, MaxStates)));
     if (overlong)
         QVERIFY(overlongStateListMessage(list.lines).contains(QString::number(lines)));
 }
@@ -143,11 +138,11 @@ void CoreAdminTest::addingAppendsTheNameAsTyped_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("name");
-    QTest::newRow("to three") << QStringList{"А", "Б", "В"} << "Г";
-    QTest::newRow("blanks kept") << QStringList{"А"} << "  Новая земля ";
-    QTest::newRow("duplicate") << QStringList{"А", "Б"} << "А";
+    QTest::newRow("to three") << QStringList{u"А"_s, u"Б"_s, u"В"_s} << "Г";
+    QTest::newRow("blanks kept") << QStringList{u"А"_s} << "  Новая земля ";
+    QTest::newRow("duplicate") << QStringList{u"А"_s, u"Б"_s} << "А";
     QTest::newRow("to an empty list") << QStringList{} << "А";
-    QTest::newRow("the 101st") << numbered("Г", 100) << "Последнее";
+    QTest::newRow("the 101st") << numbered(u"Г"_s, 100) << "Последнее";
 }
 
 void CoreAdminTest::addingAppendsTheNameAsTyped()
@@ -164,17 +159,17 @@ void CoreAdminTest::addingRefuses_data()
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    const QString field = "Поле «Название государства»";
-    QTest::newRow("line break") << QStringList{"А"} << 1 << "Новая\nземля" << field;
-    QTest::newRow("character 26") << QStringList{"А"} << 1 << QString("Н") + QChar(26) << field;
-    QTest::newRow("outside Windows-1251") << QStringList{"А"} << 1 << "Ελλάδα" << field;
-    QTest::newRow("empty name") << QStringList{"А"} << 1 << ""
+    const QString field = u"Поле «Название государства»"_s;
+    QTest::newRow("line break") << QStringList{u"А"_s} << 1 << "Новая\nземля" << field;
+    QTest::newRow("character 26") << QStringList{u"А"_s} << 1 << u"Н"_s + QChar(26) << field;
+    QTest::newRow("outside Windows-1251") << QStringList{u"А"_s} << 1 << "Ελλάδα" << field;
+    QTest::newRow("empty name") << QStringList{u"А"_s} << 1 << ""
                                 << "Название государства не введено";
-    QTest::newRow("blank name") << QStringList{"А"} << 1 << " \t "
+    QTest::newRow("blank name") << QStringList{u"А"_s} << 1 << " \t "
                                 << "Название государства не введено";
-    QTest::newRow("full list") << numbered("Г", 101) << 101 << "Ещё одно"
+    QTest::newRow("full list") << numbered(u"Г"_s, 101) << 101 << "Ещё одно"
                                << "В списке уже 101 государство";
-    QTest::newRow("overlong file") << numbered("Г", 101) << 140 << "Ещё одно"
+    QTest::newRow("overlong file") << numbered(u"Г"_s, 101) << 140 << "Ещё одно"
                                    << "больше 101 названия";
 }
 
@@ -193,13 +188,14 @@ void CoreAdminTest::removalDropsThePickedAndEveryEmptyEntry_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("k");
     QTest::addColumn<QStringList>("kept");
-    QTest::newRow("middle") << QStringList{"А", "Б", "В"} << 1 << QStringList{"А", "В"};
-    QTest::newRow("the only name") << QStringList{"А"} << 0 << QStringList{};
-    QTest::newRow("second of two alike") << QStringList{"А", "Б", "А", "В"} << 2 << QStringList{"А", "Б", "В"};
-    QTest::newRow("blank lines go too") << QStringList{"", "А", "", "Б", ""} << 1 << QStringList{"Б"};
-    QTest::newRow("a blank entry picked") << QStringList{"А", "", "Б"} << 1 << QStringList{"А", "Б"};
-    QTest::newRow("blanks kept inside names") << QStringList{" А ", "Б"} << 1 << QStringList{" А "};
-    QTest::newRow("the 101st") << numbered("Г", 101) << 100 << numbered("Г", 100);
+    QTest::newRow("middle") << QStringList{u"А"_s, u"Б"_s, u"В"_s} << 1 << QStringList{u"А"_s, u"В"_s};
+    QTest::newRow("the only name") << QStringList{u"А"_s} << 0 << QStringList{};
+    QTest::newRow("second of two alike") << QStringList{u"А"_s, u"Б"_s, u"А"_s, u"В"_s} << 2
+                                         << QStringList{u"А"_s, u"Б"_s, u"В"_s};
+    QTest::newRow("blank lines go too") << QStringList{u""_s, u"А"_s, u""_s, u"Б"_s, u""_s} << 1 << QStringList{u"Б"_s};
+    QTest::newRow("a blank entry picked") << QStringList{u"А"_s, u""_s, u"Б"_s} << 1 << QStringList{u"А"_s, u"Б"_s};
+    QTest::newRow("blanks kept inside names") << QStringList{u" А "_s, u"Б"_s} << 1 << QStringList{u" А "_s};
+    QTest::newRow("the 101st") << numbered(u"Г"_s, 101) << 100 << numbered(u"Г"_s, 100);
 }
 
 void CoreAdminTest::removalDropsThePickedAndEveryEmptyEntry()
@@ -225,7 +221,7 @@ void CoreAdminTest::removalRefuses()
     QFETCH(int, lines);
     QFETCH(int, k);
     QFETCH(QString, message);
-    const QString got = messageOf([&] { statesKept({numbered("Г", std::min(lines, MaxStates)), lines}, k); });
+    const QString got = messageOf([&] { statesKept({numbered(u"Г"_s, std::min(lines, MaxStates)), lines}, k); });
     QVERIFY2(got.contains(message), qPrintable(got));
 }
 
@@ -236,15 +232,15 @@ void CoreAdminTest::removalTrustsTheListOnShow_data()
     QTest::addColumn<int>("k");
     QTest::addColumn<QStringList>("names"); // the list the removal works on
     QTest::addColumn<QString>("message");
-    const QStringList shown{"А", "Б", "В"};
-    QTest::newRow("last reading stands, file changed since") << true << QStringList{"Х"} << 1 << shown << "";
-    QTest::newRow("last reading stands, file gone") << true << QStringList{"-"} << 1 << shown << "";
+    const QStringList shown{u"А"_s, u"Б"_s, u"В"_s};
+    QTest::newRow("last reading stands, file changed since") << true << QStringList{u"Х"_s} << 1 << shown << "";
+    QTest::newRow("last reading stands, file gone") << true << QStringList{u"-"_s} << 1 << shown << "";
     QTest::newRow("failed reading, file as shown") << false << shown << 1 << shown << "";
     QTest::newRow("failed reading, file changed")
-        << false << QStringList{"А", "Б"} << 1 << QStringList{} << "Файл «spisok» изменился после показа списка";
+        << false << QStringList{u"А"_s, u"Б"_s} << 1 << QStringList{} << "Файл «spisok» изменился после показа списка";
     QTest::newRow("failed reading, file still missing")
-        << false << QStringList{"-"} << 0 << QStringList{} << "File not found";
-    QTest::newRow("failed reading, nothing picked") << false << QStringList{"-"} << -1 << QStringList{} << "";
+        << false << QStringList{u"-"_s} << 0 << QStringList{} << "File not found";
+    QTest::newRow("failed reading, nothing picked") << false << QStringList{u"-"_s} << -1 << QStringList{} << "";
 }
 
 // After a good reading a removal works on the names on show; after a failed one only a fresh reading
@@ -257,9 +253,9 @@ void CoreAdminTest::removalTrustsTheListOnShow()
     QFETCH(QStringList, names);
     QFETCH(QString, message);
     DataDir dir;
-    if (file != QStringList{"-"})
-        dir.writeLines("spisok", file);
-    const QStringList shown{"А", "Б", "В"};
+    if (file != QStringList{u"-"_s})
+        dir.writeLines(u"spisok"_s, file);
+    const QStringList shown{u"А"_s, u"Б"_s, u"В"_s};
     const StateListHead lastRead{shown, shown.size()};
     StateListHead list;
     const QString got = messageOf([&] { list = listForRemoval(lastReadOk ? &lastRead : nullptr, shown, k); });

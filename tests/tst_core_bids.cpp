@@ -1,25 +1,17 @@
 #include "core/Bids.h"
 #include "core/Error.h"
 #include "core/NumberText.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
+using testsupport::bid;
 using testsupport::messageOf;
 
 namespace {
-
-zayavka postedBid(const QString& state)
-{
-    zayavka bid;
-    bid.time = QStringLiteral("10:00:00");
-    bid.state = state;
-    bid.resource = resourceName(1);
-    bid.quantity = 5;
-    bid.price = 50;
-    return bid;
-}
 
 } // namespace
 
@@ -89,8 +81,8 @@ void TestBids::pricing()
     QFETCH(QString, result);
     QString text;
     const QString message = messageOf([&] {
-        text = wholeLot ? unitPriceText({price, "Цена за все"}, {quantity, "Количество"})
-                        : totalPriceText({price, "Цена за ед."}, {quantity, "Количество"});
+        text = wholeLot ? unitPriceText({price, u"Цена за все"_s}, {quantity, u"Количество"_s})
+                        : totalPriceText({price, u"Цена за ед."_s}, {quantity, u"Количество"_s});
     });
     QCOMPARE(message.isEmpty() ? text : message, result);
 }
@@ -124,15 +116,16 @@ void TestBids::bidFromPreviewTexts()
     QFETCH(double, expectedPrice);
     QFETCH(QString, message);
     zayavka bid;
-    QCOMPARE(messageOf([&] {
-                 bid = bidFromTexts("12:00:00", "Борея", "Жилье", {quantity, "Количество"}, {price, "Цена"});
-             }),
-             message);
+    QCOMPARE(
+        messageOf([&] {
+            bid = bidFromTexts(u"12:00:00"_s, u"Борея"_s, u"Жилье"_s, {quantity, u"Количество"_s}, {price, u"Цена"_s});
+        }),
+        message);
     if (message.isEmpty()) {
         QCOMPARE(bid.number, 0); // the board gives the number when the bid is posted
-        QCOMPARE(bid.time, QString("12:00:00"));
-        QCOMPARE(bid.state, QString("Борея"));
-        QCOMPARE(bid.resource, QString("Жилье"));
+        QCOMPARE(bid.time, u"12:00:00"_s);
+        QCOMPARE(bid.state, u"Борея"_s);
+        QCOMPARE(bid.resource, u"Жилье"_s);
         QCOMPARE(bid.quantity, expectedQuantity);
         QCOMPARE(bid.price, expectedPrice);
     }
@@ -160,7 +153,7 @@ void TestBids::bidNumber()
     QFETCH(int, number);
     QFETCH(QString, message);
     std::int32_t got = 0;
-    QCOMPARE(messageOf([&] { got = bidNumberFromText({text, "Номер заявки"}); }), message);
+    QCOMPARE(messageOf([&] { got = bidNumberFromText({text, u"Номер заявки"_s}); }), message);
     QCOMPARE(got, number);
 }
 
@@ -168,26 +161,26 @@ void TestBids::takingOffActsOnTheLookedUpSlotOnly()
 {
     Exchange exchange;
     exchange.nextBuyBid = exchange.nextSellBid = 1;
-    for (const char* state : {"Альбия", "Борея", "Вельтания"}) {
-        exchange.appendBid(Board::Buy, postedBid(state));
-        exchange.appendBid(Board::Sell, postedBid(state));
+    for (const QString& state : {u"Альбия"_s, u"Борея"_s, u"Вельтания"_s}) {
+        exchange.appendBid(Board::Buy, bid(state, resourceName(1), 5, 50));
+        exchange.appendBid(Board::Sell, bid(state, resourceName(1), 5, 50));
     }
 
     QCOMPARE(messageOf([&] { takeBidOff(exchange, Board::Buy, 0); }),
-             QString("Номер заявки не принят: введите его и нажмите «Принять номер заявки»"));
+             u"Номер заявки не принят: введите его и нажмите «Принять номер заявки»"_s);
     takeBidOff(exchange, Board::Buy, 2);
     takeBidOff(exchange, Board::Buy, 2); // an empty slot stays empty
     takeBidOff(exchange, Board::Buy, 150);
 
-    QCOMPARE(exchange.buyBids[1].state, QString("Альбия"));
+    QCOMPARE(exchange.buyBids[1].state, u"Альбия"_s);
     QCOMPARE(exchange.buyBids[2].number, 0);
     QCOMPARE(exchange.buyBids[2].state, QString());
     QCOMPARE(exchange.buyBids[2].quantity, 0);
     QCOMPARE(exchange.buyBids[2].price, 0.0);
     QCOMPARE(exchange.buyBids[3].number, 3);
-    QCOMPARE(exchange.sellBids[2].state, QString("Борея")); // the other board is untouched
-    QCOMPARE(exchange.nextBuyBid, 4);                       // a number taken off is never given out again
-    QCOMPARE(exchange.appendBid(Board::Buy, postedBid("Альбия")), 4);
+    QCOMPARE(exchange.sellBids[2].state, u"Борея"_s); // the other board is untouched
+    QCOMPARE(exchange.nextBuyBid, 4);                 // a number taken off is never given out again
+    QCOMPARE(exchange.appendBid(Board::Buy, bid(u"Альбия"_s, resourceName(1), 5, 50)), 4);
 }
 
 QTEST_APPLESS_MAIN(TestBids)

@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/TimeText.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QCryptographicHash>
@@ -23,27 +24,18 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
 namespace {
 
-QStringList orderLines(int number, int quantity = 2)
-{
-    return {QString::number(number),
-            QStringLiteral("10:00:%1").arg(number % 60, 2, 10, QLatin1Char('0')),
-            QStringLiteral("Борея"),
-            purchaseOperation(5),
-            QString::number(quantity),
-            QString::number(10 * number),
-            QStringLiteral("п/п %1").arg(number)};
-}
-
 QStringList orders(int count)
 {
     QStringList lines;
     for (int n = 1; n <= count; ++n)
-        lines += orderLines(n);
+        lines += orderLines(n, purchaseOperation(5), 2, QString::number(10 * n), u"Борея"_s, u"п/п %1"_s.arg(n),
+                            u"10:00:%1"_s.arg(n % 60, 2, 10, QChar(u'0')));
     return lines;
 }
 
@@ -60,8 +52,8 @@ void cenaBecomesAFolder(ReplaceStep step, int index)
 {
     if (step != ReplaceStep::Renamed || index != 0)
         return;
-    QFile::remove("cena");
-    QDir().mkdir("cena");
+    QFile::remove(u"cena"_s);
+    QDir().mkdir(u"cena"_s);
     if (s_breakRestore) {
         // No file can grow now, not even root's: putting back the old "zakaz" fails.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -132,16 +124,17 @@ private slots:
         const QByteArray v2 = "birzha-intent 2\n";
         const QByteArray end = "end\n";
         const QStringList none;
-        QTest::newRow("whole record") << "" << v2 + zakaz + cena + end << QStringList{"zakaz", "cena"} << QString();
+        QTest::newRow("whole record") << "" << v2 + zakaz + cena + end << QStringList{u"zakaz"_s, u"cena"_s}
+                                      << QString();
         QTest::newRow("earlier version, digests")
             << ""
             << "birzha-intent 1\n" + QCryptographicHash::hash("new zakaz\r\n", QCryptographicHash::Sha256).toHex() +
                    " %DIR/zakaz %DIR/.zakaz.4242-0badf00d.tmp\n" + end
-            << QStringList{"zakaz"} << QString();
+            << QStringList{u"zakaz"_s} << QString();
         QTest::newRow("through a link, prepared beside its target")
             << "zakaz is a link"
             << v2 + "{id:%OUT/.zakaz.4242-0badf00d.tmp} %OUT/zakaz %OUT/.zakaz.4242-0badf00d.tmp\n" + end
-            << QStringList{"%OUT/zakaz"} << QString();
+            << QStringList{u"%OUT/zakaz"_s} << QString();
 
         QTest::newRow("outside, absolute")
             << "" << v2 + "{id:%OUT/.victim.1-00000000.tmp} %OUT/victim %OUT/.victim.1-00000000.tmp\n" + end << none
@@ -213,18 +206,18 @@ private slots:
         for (const char* name : {"zakaz", "cena", "spisok"})
             dir.write(QStringLiteral(".%1.4242-0badf00d.tmp").arg(QLatin1String(name)),
                       "new " + QByteArray(name) + "\r\n");
-        QVERIFY(QFile::link(out.path() + "/victim", dir.path() + "/.zakaz.1-11111111.tmp"));
+        QVERIFY(QFile::link(out.path() + u"/victim"_s, dir.path() + u"/.zakaz.1-11111111.tmp"_s));
         auto put = [&](const QString& name, const QByteArray& bytes) {
             QFile file(out.path() + u'/' + name);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         };
-        put("victim", "victim\r\n");
-        put(".victim.1-00000000.tmp", "evil\r\n");
-        if (setup == "zakaz is a link") {
-            put("zakaz", "outside zakaz\r\n");
-            put(".zakaz.4242-0badf00d.tmp", "new zakaz\r\n");
-            dir.remove("zakaz");
-            QVERIFY(QFile::link(out.path() + "/zakaz", dir.path() + "/zakaz"));
+        put(u"victim"_s, "victim\r\n");
+        put(u".victim.1-00000000.tmp"_s, "evil\r\n");
+        if (setup == u"zakaz is a link"_s) {
+            put(u"zakaz"_s, "outside zakaz\r\n");
+            put(u".zakaz.4242-0badf00d.tmp"_s, "new zakaz\r\n");
+            dir.remove(u"zakaz"_s);
+            QVERIFY(QFile::link(out.path() + u"/zakaz"_s, dir.path() + u"/zakaz"_s));
         }
 
         record.replace("%DIR", QFile::encodeName(dir.path()));
@@ -234,23 +227,23 @@ private slots:
             const qsizetype close = record.indexOf('}', at);
             record.replace(at, close + 1 - at, identity(QFile::decodeName(record.mid(at + 4, close - at - 4))));
         }
-        dir.write(".birzha-intent", record);
+        dir.write(u".birzha-intent"_s, record);
         const auto inside = snapshot(dir.path());
         const auto outside = snapshot(out.path());
 
         const Recovery recovery = finishInterruptedReplacement();
         QVERIFY(recovery.found);
-        QVERIFY(!dir.exists(".birzha-intent"));
+        QVERIFY(!dir.exists(u".birzha-intent"_s));
         auto after = snapshot(dir.path());
         auto afterOut = snapshot(out.path());
         if (replaced.isEmpty()) {
-            QVERIFY2(recovery.problem.contains("не выполнена (") && recovery.problem.contains(reason) &&
-                         recovery.problem.contains("Файлы данных не изменены"),
+            QVERIFY2(recovery.problem.contains(u"не выполнена ("_s) && recovery.problem.contains(reason) &&
+                         recovery.problem.contains(u"Файлы данных не изменены"_s),
                      qPrintable(recovery.problem));
-            QCOMPARE(dir.read(".birzha-intent.rejected"), record);
-            after.remove(".birzha-intent.rejected");
+            QCOMPARE(dir.read(u".birzha-intent.rejected"_s), record);
+            after.remove(u".birzha-intent.rejected"_s);
             auto expected = inside;
-            expected.remove(".birzha-intent");
+            expected.remove(u".birzha-intent"_s);
             QCOMPARE(after, expected);
             QCOMPARE(afterOut, outside);
             // Said once: the record set aside is not met again.
@@ -258,22 +251,22 @@ private slots:
             return;
         }
         QVERIFY2(recovery.problem.isEmpty(), qPrintable(recovery.problem));
-        QVERIFY(!dir.exists(".birzha-intent.rejected"));
+        QVERIFY(!dir.exists(u".birzha-intent.rejected"_s));
         for (const QString& name : replaced) {
-            const bool far = name.startsWith("%OUT/");
+            const bool far = name.startsWith(u"%OUT/"_s);
             const QString file = far ? name.mid(5) : name;
             const QByteArray now = far ? afterOut.value(file) : after.value(file);
             QCOMPARE(now, "new " + QFile::encodeName(file) + "\r\n");
             (far ? afterOut : after).remove(file);
-            (far ? afterOut : after).remove(u'.' + file + ".4242-0badf00d.tmp");
+            (far ? afterOut : after).remove(u'.' + file + u".4242-0badf00d.tmp"_s);
         }
         QMap<QString, QByteArray> before = inside, beforeOut = outside;
-        before.remove(".birzha-intent");
+        before.remove(u".birzha-intent"_s);
         for (const QString& name : replaced) {
-            const bool far = name.startsWith("%OUT/");
+            const bool far = name.startsWith(u"%OUT/"_s);
             const QString file = far ? name.mid(5) : name;
             (far ? beforeOut : before).remove(file);
-            (far ? beforeOut : before).remove(u'.' + file + ".4242-0badf00d.tmp");
+            (far ? beforeOut : before).remove(u'.' + file + u".4242-0badf00d.tmp"_s);
         }
         QCOMPARE(after, before);
         QCOMPARE(afterOut, beforeOut);
@@ -311,9 +304,9 @@ private slots:
             {"grown behind, then malformed", orders(2), fileLines(grownBroken),
              QStringLiteral("'' is not a valid floating point value")},
         };
-        const QList<std::pair<QString, QString>> actions{{"book", QStringLiteral("заказ не забронирован")},
-                                                         {"complete", QStringLiteral("заказ не завершен")},
-                                                         {"delete", QStringLiteral("заказ не удален")}};
+        const QList<std::pair<QString, QString>> actions{{u"book"_s, QStringLiteral("заказ не забронирован")},
+                                                         {u"complete"_s, QStringLiteral("заказ не завершен")},
+                                                         {u"delete"_s, QStringLiteral("заказ не удален")}};
         for (const Case& c : failures)
             for (const auto& [action, refused] : actions)
                 QTest::addRow("%s, %s", c.name, qPrintable(action))
@@ -322,9 +315,8 @@ private slots:
 
         // A missing file: the first booking creates it; there is nothing to complete or delete.
         QTest::newRow("missing, book") << five << QByteArray("missing") << "book" << QString()
-                                       << fileLines(orderLines(1).mid(0, 0) + QStringList{"1", "11:00:00", "Альбия",
-                                                                                          purchaseOperation(3), "4",
-                                                                                          "40", "9"});
+                                       << fileLines({u"1"_s, u"11:00:00"_s, u"Альбия"_s, purchaseOperation(3), u"4"_s,
+                                                     u"40"_s, u"9"_s});
         QTest::newRow("missing, complete")
             << five << QByteArray("missing") << "complete"
             << "Файл «zakaz» не прочитан, заказ не завершен: File not found" << QByteArray();
@@ -336,8 +328,8 @@ private slots:
         QStringList done = five;
         done[0] = QStringLiteral("0");
         QTest::newRow("grown, book") << orders(2) << fileLines(five) << "book" << QString()
-                                     << fileLines(five + QStringList{"6", "11:00:00", "Альбия", purchaseOperation(3),
-                                                                     "4", "40", "9"});
+                                     << fileLines(five + QStringList{u"6"_s, u"11:00:00"_s, u"Альбия"_s,
+                                                                     purchaseOperation(3), u"4"_s, u"40"_s, u"9"_s});
         QTest::newRow("grown, complete") << orders(2) << fileLines(five) << "complete" << QString() << fileLines(done);
         QTest::newRow("grown, delete") << orders(2) << fileLines(five) << "delete" << QString() << fileLines(done);
 
@@ -358,17 +350,17 @@ private slots:
         QFETCH(QByteArray, after);
 
         DataDir dir;
-        dir.writeLines("cena", resourceLines(10));
-        dir.writeLines("koef", {"0"});
-        dir.writeLines("zakaz", before);
+        dir.writeLines(u"cena"_s, resourceLines(10));
+        dir.writeLines(u"koef"_s, {u"0"_s});
+        dir.writeLines(u"zakaz"_s, before);
         Exchange ex;
         ex.nextOrder = 1;
         loadOrders(ex);
         if (now == "missing")
-            dir.remove("zakaz");
+            dir.remove(u"zakaz"_s);
         else
-            dir.write("zakaz", now);
-        const QByteArray cena = dir.read("cena");
+            dir.write(u"zakaz"_s, now);
+        const QByteArray cena = dir.read(u"cena"_s);
         // The main window's return fails part-way or takes the grown file; an order changed after the
         // last reading is still the old one in memory.
         if (!QByteArray(QTest::currentDataTag()).startsWith("order changed")) {
@@ -380,26 +372,26 @@ private slots:
         const int nextOrder = ex.nextOrder;
 
         const QString message = messageOf([&] {
-            if (action == "book")
+            if (action == u"book"_s)
                 bookOrder(ex, newOrder());
-            else if (action == "complete")
+            else if (action == u"complete"_s)
                 completeOrder(ex, 1);
             else
                 deleteOrder(ex, 1);
         });
         QCOMPARE(message, reason);
-        QCOMPARE(dir.read("cena"), cena); // koef 0: the price does not move
+        QCOMPARE(dir.read(u"cena"_s), cena); // koef 0: the price does not move
         if (!reason.isEmpty()) {
             QCOMPARE(ex.nextOrder, nextOrder);
             if (now == "missing")
-                QVERIFY(!dir.exists("zakaz"));
+                QVERIFY(!dir.exists(u"zakaz"_s));
             else
-                QCOMPARE(dir.read("zakaz"), now);
+                QCOMPARE(dir.read(u"zakaz"_s), now);
             QCOMPARE(folderEntries(dir.path()),
-                     QStringList({"cena", "koef"}) + QStringList(now == "missing" ? 0 : 1, "zakaz"));
+                     QStringList({u"cena"_s, u"koef"_s}) + QStringList(now == "missing" ? 0 : 1, u"zakaz"_s));
             return;
         }
-        QCOMPARE(dir.read("zakaz"), after);
+        QCOMPARE(dir.read(u"zakaz"_s), after);
         Exchange reread;
         reread.nextOrder = 1;
         loadOrders(reread);
@@ -419,10 +411,10 @@ private slots:
     {
         QFETCH(bool, restoreFails);
         DataDir dir;
-        dir.writeLines("cena", resourceLines(10));
-        dir.writeLines("koef", {"0,5"});
-        dir.writeLines("zakaz", orders(2));
-        const QByteArray zakaz = dir.read("zakaz");
+        dir.writeLines(u"cena"_s, resourceLines(10));
+        dir.writeLines(u"koef"_s, {u"0,5"_s});
+        dir.writeLines(u"zakaz"_s, orders(2));
+        const QByteArray zakaz = dir.read(u"zakaz"_s);
         Exchange ex;
         ex.nextOrder = 1;
         loadOrders(ex);
@@ -435,24 +427,24 @@ private slots:
         if (!restoreFails) {
             QCOMPARE(e.message(), QStringLiteral("I/O error 21"));
             QCOMPARE(e.detail(), QStringLiteral("Файл «cena» в папке «%1»").arg(dir.path()));
-            QCOMPARE(dir.read("zakaz"), zakaz);
-            QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "koef", "zakaz"}));
+            QCOMPARE(dir.read(u"zakaz"_s), zakaz);
+            QCOMPARE(folderEntries(dir.path()), (QStringList{u"cena"_s, u"koef"_s, u"zakaz"_s}));
             return;
         }
         QCOMPARE(e.message(), QStringLiteral("Файл «cena» не заменен (I/O error 21), а «zakaz» уже заменен и прежний "
                                              "вернуть не удалось (I/O error %1). Изменение будет доведено до конца "
                                              "перед следующей записью или при следующем запуске программы.")
                                   .arg(EFBIG));
-        QVERIFY(folderEntries(dir.path()).contains(".birzha-intent"));
+        QVERIFY(folderEntries(dir.path()).contains(u".birzha-intent"_s));
         // The folder goes; the prepared prices come in before the next reading, with the order done.
-        QVERIFY(QDir(dir.path()).rmdir("cena"));
+        QVERIFY(QDir(dir.path()).rmdir(u"cena"_s));
         Exchange again;
         again.nextOrder = 1;
         loadOrders(again);
         QCOMPARE(again.orders[1].number, 0);
         loadWorldPrices(again);
         QCOMPARE(again.worldPrices[5], 100.0); // 50 × (1 + 2 × 0,5)
-        QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "koef", "zakaz"}));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{u"cena"_s, u"koef"_s, u"zakaz"_s}));
         QCOMPARE(messageOf([&] { completeOrder(ex, 1); }), QStringLiteral("Заказ 1 уже завершен или удален"));
     }
 
@@ -473,20 +465,20 @@ private slots:
         QFETCH(QString, upper);
         DataDir dir;
         QStringList other = resourceLines(10);
-        other[0] = "999";
+        other[0] = u"999"_s;
         dir.writeLines(lower, resourceLines(10));
         dir.writeLines(upper, other);
         const QByteArray ignored = dir.read(upper);
 
         Exchange ex;
-        if (lower == "cena")
+        if (lower == u"cena"_s)
             loadWorldPrices(ex);
         else
             loadQuotas(ex);
         QCOMPARE(ex.worldPrices[1] + ex.quotas[1], 10.0);
         QCOMPARE(readValueTexts(upper).first(), QStringLiteral("10")); // the exchange windows' spelling
         ex.worldPrices[1] = ex.quotas[1] = 11;
-        if (lower == "cena")
+        if (lower == u"cena"_s)
             saveWorldPrices(ex);
         else
             saveQuotas(ex); // written under the other spelling, it still reaches the lower-case file
@@ -542,38 +534,38 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         DataDir dir;
-        const QByteArray cena = QFile::encodeName(dir.path() + "/cena");
-        const QString pipe = dir.path() + "/pipe";
+        const QByteArray cena = QFile::encodeName(dir.path() + u"/cena"_s);
+        const QString pipe = dir.path() + u"/pipe"_s;
         QString device = QStringLiteral("/dev/null");
-        if (kind == "fifo") {
+        if (kind == u"fifo"_s) {
             QCOMPARE(::mkfifo(cena.constData(), 0600), 0);
-        } else if (kind == "link to fifo") {
+        } else if (kind == u"link to fifo"_s) {
             QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-            QVERIFY(QFile::link(pipe, "cena"));
-        } else if (kind == "chain to device") {
+            QVERIFY(QFile::link(pipe, u"cena"_s));
+        } else if (kind == u"chain to device"_s) {
             // A device node of our own where the system lets us make one (the null device's numbers).
-            const QString own = dir.path() + "/device";
+            const QString own = dir.path() + u"/device"_s;
             if (::mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
                 device = own;
-            QVERIFY(QFile::link(device, "step2"));
-            QVERIFY(QFile::link("step2", "step1"));
-            QVERIFY(QFile::link("step1", "cena"));
-        } else if (kind == "loop") {
-            QVERIFY(QFile::link("cena", "other"));
-            QVERIFY(QFile::link("other", "cena"));
+            QVERIFY(QFile::link(device, u"step2"_s));
+            QVERIFY(QFile::link(u"step2"_s, u"step1"_s));
+            QVERIFY(QFile::link(u"step1"_s, u"cena"_s));
+        } else if (kind == u"loop"_s) {
+            QVERIFY(QFile::link(u"cena"_s, u"other"_s));
+            QVERIFY(QFile::link(u"other"_s, u"cena"_s));
         } else {
-            dir.write("cena", "1\r\n");
-            QVERIFY(QFile::resize("cena", 100LL * 1024 * 1024)); // sparse: no disk used
+            dir.write(u"cena"_s, "1\r\n");
+            QVERIFY(QFile::resize(u"cena"_s, 100LL * 1024 * 1024)); // sparse: no disk used
         }
-        message.replace("%DIR", dir.path()).replace("%DEVICE", device);
+        message.replace(u"%DIR"_s, dir.path()).replace(u"%DEVICE"_s, device);
         const QStringList before = folderEntries(dir.path());
 
         QElapsedTimer timer;
         timer.start();
         Exchange ex;
         QCOMPARE(messageOf([&] { loadWorldPrices(ex); }), message);
-        QCOMPARE(messageOf([&] { readValueTexts("Cena"); }), message);
-        if (kind != "oversized")
+        QCOMPARE(messageOf([&] { readValueTexts(u"Cena"_s); }), message);
+        if (kind != u"oversized"_s)
             QCOMPARE(messageOf([&] { saveWorldPrices(ex); }), message);
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(folderEntries(dir.path()), before);
@@ -620,18 +612,18 @@ private slots:
     void writingThroughALinkKeepsIt()
     {
         DataDir dir;
-        QVERIFY(QDir(dir.path()).mkdir("real"));
-        dir.writeLines("real/prices", resourceLines(10));
-        QVERIFY(QFile::link("real/prices", "hop"));
-        QVERIFY(QFile::link("hop", "cena"));
+        QVERIFY(QDir(dir.path()).mkdir(u"real"_s));
+        dir.writeLines(u"real/prices"_s, resourceLines(10));
+        QVERIFY(QFile::link(u"real/prices"_s, u"hop"_s));
+        QVERIFY(QFile::link(u"hop"_s, u"cena"_s));
         Exchange ex;
         loadWorldPrices(ex);
         ex.worldPrices[2] = 21;
         saveWorldPrices(ex);
-        QVERIFY(QFileInfo("cena").isSymLink());
-        QVERIFY(QFileInfo("hop").isSymLink());
-        QCOMPARE(dir.read("real/prices"), tableBytes(ex.worldPrices));
-        QCOMPARE(QDir(dir.path() + "/real").entryList(QDir::Files | QDir::Hidden), QStringList{"prices"});
+        QVERIFY(QFileInfo(u"cena"_s).isSymLink());
+        QVERIFY(QFileInfo(u"hop"_s).isSymLink());
+        QCOMPARE(dir.read(u"real/prices"_s), tableBytes(ex.worldPrices));
+        QCOMPARE(QDir(dir.path() + u"/real"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"prices"_s});
     }
 
     // A line of a megabyte is answered at once, and its message quotes only its beginning.
@@ -640,7 +632,7 @@ private slots:
         DataDir dir;
         QStringList lines = resourceLines(10);
         lines[3] = QString(1024 * 1024, u'7') + u'x';
-        dir.writeLines("cena", lines);
+        dir.writeLines(u"cena"_s, lines);
         QElapsedTimer timer;
         timer.start();
         Exchange ex;
@@ -680,18 +672,18 @@ private slots:
         QFETCH(QString, detail);
         DataDir dir;
         QStringList lines = orders(3);
-        if (setup == "folder")
-            QVERIFY(QDir(dir.path()).mkdir("zakaz"));
-        else if (setup == "quantity")
-            lines[11] = "x";
-        else if (setup == "sum")
-            lines[12] = "1.5";
-        if (!setup.isEmpty() && setup != "folder")
-            dir.writeLines("zakaz", lines);
+        if (setup == u"folder"_s)
+            QVERIFY(QDir(dir.path()).mkdir(u"zakaz"_s));
+        else if (setup == u"quantity"_s)
+            lines[11] = u"x"_s;
+        else if (setup == u"sum"_s)
+            lines[12] = u"1.5"_s;
+        if (!setup.isEmpty() && setup != u"folder"_s)
+            dir.writeLines(u"zakaz"_s, lines);
         Exchange ex;
         const Error e = errorOf([&] { loadOrders(ex); });
         QCOMPARE(e.message(), message);
-        QCOMPARE(e.detail(), QString(detail).replace("%DIR", dir.path()));
+        QCOMPARE(e.detail(), QString(detail).replace(u"%DIR"_s, dir.path()));
     }
 };
 

@@ -1,29 +1,21 @@
 #include "core/Exchange.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
+using testsupport::bid;
 using testsupport::messageOf;
+using testsupport::startedExchange;
 
 namespace {
 
-std::unique_ptr<Exchange> startedExchange()
-{
-    auto exchange = std::make_unique<Exchange>();
-    exchange->nextBuyBid = exchange->nextSellBid = exchange->nextOrder = 1;
-    return exchange;
-}
-
-zayavka bid(const QString& state, int quantity)
-{
-    return zayavka{0, "12:00:00", state, resourceName(3), quantity, quantity * 2.5};
-}
-
 zak order(const QString& state, int quantity)
 {
-    return zak{0, "12:00:00", state, purchaseOperation(5), quantity, quantity * 7.0, "п/п 1"};
+    return zak{0, u"12:00:00"_s, state, purchaseOperation(5), quantity, quantity * 7.0, u"п/п 1"_s};
 }
 
 QList<int> listedBids(const Exchange& exchange, Board board)
@@ -44,9 +36,9 @@ private slots:
     {
         auto exchange = startedExchange();
         for (int i = 1; i <= 5; ++i)
-            QCOMPARE(exchange->appendBid(Board::Sell, bid("A", i)), i);
+            QCOMPARE(exchange->appendBid(Board::Sell, bid(u"A"_s, resourceName(3), i, i * 2.5)), i);
         exchange->clearBid(Board::Sell, 3);
-        zayavka sixth = bid(QStringLiteral("Борея"), 6);
+        zayavka sixth = bid(QStringLiteral("Борея"), resourceName(3), 6, 15);
         sixth.number = 42; // the slot decides the number, not the caller
         QCOMPARE(exchange->appendBid(Board::Sell, sixth), 6);
         QCOMPARE(listedBids(*exchange, Board::Sell), (QList<int>{1, 2, 4, 5, 6}));
@@ -59,15 +51,15 @@ private slots:
         QCOMPARE(exchange->nextSellBid, 7);
         // The other board has its own numbering.
         QCOMPARE(exchange->nextBuyBid, 1);
-        QCOMPARE(exchange->appendBid(Board::Buy, bid("B", 1)), 1);
+        QCOMPARE(exchange->appendBid(Board::Buy, bid(u"B"_s, resourceName(3), 1, 2.5)), 1);
         QCOMPARE(listedBids(*exchange, Board::Buy), QList<int>{1});
     }
 
     void clearBidEmptiesOneSlot()
     {
         auto exchange = startedExchange();
-        exchange->appendBid(Board::Buy, bid("A", 1));
-        exchange->appendBid(Board::Buy, bid("B", 2));
+        exchange->appendBid(Board::Buy, bid(u"A"_s, resourceName(3), 1, 2.5));
+        exchange->appendBid(Board::Buy, bid(u"B"_s, resourceName(3), 2, 5));
         exchange->clearBid(Board::Buy, 1);
         const zayavka& cleared = exchange->buyBids[1];
         QCOMPARE(cleared.number, 0);
@@ -86,14 +78,14 @@ private slots:
     {
         auto exchange = startedExchange();
         for (int i = 1; i <= BidSlots; ++i)
-            exchange->appendBid(Board::Buy, bid("A", i));
+            exchange->appendBid(Board::Buy, bid(u"A"_s, resourceName(3), i, i * 2.5));
         exchange->clearBid(Board::Buy, 10); // a freed slot is not given out again
-        QCOMPARE(messageOf([&] { exchange->appendBid(Board::Buy, bid("X", 999)); }),
+        QCOMPARE(messageOf([&] { exchange->appendBid(Board::Buy, bid(u"X"_s, resourceName(3), 999, 2497.5)); }),
                  QStringLiteral("На доске «Покупка» нет свободного места: не более 200 заявок за сеанс"));
         QCOMPARE(exchange->nextBuyBid, BidSlots + 1);
         QCOMPARE(exchange->buyBids[BidSlots].quantity, BidSlots);
         QCOMPARE(exchange->buyBids[10].number, 0);
-        QCOMPARE(exchange->appendBid(Board::Sell, bid("B", 1)), 1);
+        QCOMPARE(exchange->appendBid(Board::Sell, bid(u"B"_s, resourceName(3), 1, 2.5)), 1);
     }
 
     void ordersKeepTheirSlots()
@@ -110,7 +102,7 @@ private slots:
         QCOMPARE(removed.quantity, 2);
         QCOMPARE(removed.price, 14.0);
         QCOMPARE(removed.paymentOrder, QStringLiteral("п/п 1"));
-        QCOMPARE(exchange->appendOrder(order("B", -5)), 4);
+        QCOMPARE(exchange->appendOrder(order(u"B"_s, -5)), 4);
 
         QList<int> open;
         exchange->forEachOpenOrder([&](const zak& o) { open << o.number; });
@@ -123,8 +115,8 @@ private slots:
     {
         auto exchange = startedExchange();
         for (int i = 1; i <= OrderSlots; ++i)
-            exchange->appendOrder(order("A", i));
-        QCOMPARE(messageOf([&] { exchange->appendOrder(order("X", 1)); }),
+            exchange->appendOrder(order(u"A"_s, i));
+        QCOMPARE(messageOf([&] { exchange->appendOrder(order(u"X"_s, 1)); }),
                  QStringLiteral("Книга заказов заполнена: не более 1000 заказов"));
         QCOMPARE(exchange->nextOrder, OrderSlots + 1);
         QCOMPARE(exchange->orders[OrderSlots].quantity, OrderSlots);
@@ -133,9 +125,9 @@ private slots:
     void countersMustBeStarted()
     {
         Exchange exchange; // as at program start, before the main window sets the counters
-        QCOMPARE(messageOf([&] { exchange.appendBid(Board::Sell, bid("A", 1)); }),
+        QCOMPARE(messageOf([&] { exchange.appendBid(Board::Sell, bid(u"A"_s, resourceName(3), 1, 2.5)); }),
                  QStringLiteral("Внутренняя ошибка: счетчик заявок равен 0"));
-        QCOMPARE(messageOf([&] { exchange.appendOrder(order("A", 1)); }),
+        QCOMPARE(messageOf([&] { exchange.appendOrder(order(u"A"_s, 1)); }),
                  QStringLiteral("Внутренняя ошибка: счетчик заказов равен 0"));
         QCOMPARE(exchange.nextSellBid, 0);
         QCOMPARE(exchange.nextOrder, 0);

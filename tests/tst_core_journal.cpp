@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
 #include "core/ResourceTables.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>
@@ -17,24 +18,13 @@
 #include <charconv>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
 namespace {
 
 const QByteArray Header = journalHeader();
-
-zayavka bid(const QString& state, const QString& resource, int quantity, double price,
-            const QString& time = QStringLiteral("10:00:00"))
-{
-    zayavka b;
-    b.time = time;
-    b.state = state;
-    b.resource = resource;
-    b.quantity = quantity;
-    b.price = price;
-    return b;
-}
 
 // Every field of an event in one text, numbers exactly.
 QString describe(const JournalEvent& e)
@@ -99,22 +89,22 @@ private slots:
 
         const QByteArray a = postedLine(1, "Альбия");
         const QByteArray b = postedLine(2, "Борея");
-        QTest::newRow("whole lines") << Header + a + b << QStringList{"Альбия", "Борея"} << 0;
-        QTest::newRow("LF only") << QByteArray(Header + a + b).replace("\r\n", "\n") << QStringList{"Альбия", "Борея"}
-                                 << 0;
-        QTest::newRow("no header") << a + b << QStringList{"Альбия", "Борея"} << 0;
-        QTest::newRow("torn last line") << Header + a + b.left(b.size() / 2) << QStringList{"Альбия"} << 0;
-        QTest::newRow("torn before its CR LF") << Header + a + b.chopped(2) << QStringList{"Альбия"} << 0;
-        QTest::newRow("ended by CR alone") << Header + a + b.chopped(1) << QStringList{"Альбия", "Борея"} << 0;
+        QTest::newRow("whole lines") << Header + a + b << QStringList{u"Альбия"_s, u"Борея"_s} << 0;
+        QTest::newRow("LF only") << QByteArray(Header + a + b).replace("\r\n", "\n")
+                                 << QStringList{u"Альбия"_s, u"Борея"_s} << 0;
+        QTest::newRow("no header") << a + b << QStringList{u"Альбия"_s, u"Борея"_s} << 0;
+        QTest::newRow("torn last line") << Header + a + b.left(b.size() / 2) << QStringList{u"Альбия"_s} << 0;
+        QTest::newRow("torn before its CR LF") << Header + a + b.chopped(2) << QStringList{u"Альбия"_s} << 0;
+        QTest::newRow("ended by CR alone") << Header + a + b.chopped(1) << QStringList{u"Альбия"_s, u"Борея"_s} << 0;
         QTest::newRow("empty lines ignored")
-            << Header + "\r\n" + a + "\n\r\n" + b << QStringList{"Альбия", "Борея"} << 0;
+            << Header + "\r\n" + a + "\n\r\n" + b << QStringList{u"Альбия"_s, u"Борея"_s} << 0;
         QTest::newRow("torn inside quotes")
-            << Header + a + cutAfter(postedLine(2, "\"Бор, ея\""), "Бор,") << QStringList{"Альбия"} << 0;
+            << Header + a + cutAfter(postedLine(2, "\"Бор, ея\""), "Бор,") << QStringList{u"Альбия"_s} << 0;
         QTest::newRow("torn header") << Header.left(10) << QStringList{} << 0;
         QTest::newRow("separator in a name")
-            << Header + postedLine(1, "\"Альбия, Борея\"") << QStringList{"Альбия, Борея"} << 0;
-        QTest::newRow("quotes in a name")
-            << Header + postedLine(1, "\"Союз \"\"Север\"\"\"") + b << QStringList{"Союз \"Север\"", "Борея"} << 0;
+            << Header + postedLine(1, "\"Альбия, Борея\"") << QStringList{u"Альбия, Борея"_s} << 0;
+        QTest::newRow("quotes in a name") << Header + postedLine(1, "\"Союз \"\"Север\"\"\"") + b
+                                          << QStringList{u"Союз \"Север\""_s, u"Борея"_s} << 0;
         // A quote left open at a line's end spoils that line only, whatever the line ends are.
         for (const char* end : {"\r\n", "\n", "\r"}) {
             QByteArray stray = Header + postedLine(1, "\"Альбия") + a + b;
@@ -122,19 +112,19 @@ private slots:
             QTest::addRow("stray quote, lines ending %s", end == QByteArray("\r\n") ? "CR LF"
                                                           : end[0] == '\n'          ? "LF"
                                                                                     : "CR")
-                << stray << QStringList{"Альбия", "Борея"} << 1;
+                << stray << QStringList{u"Альбия"_s, u"Борея"_s} << 1;
         }
         QTest::newRow("line break in quotes ends the line")
-            << Header + postedLine(1, "\"Альбия\r\nБорея\"") + b << QStringList{"Борея"} << 2;
+            << Header + postedLine(1, "\"Альбия\r\nБорея\"") + b << QStringList{u"Борея"_s} << 2;
         QTest::newRow("line of another kind skipped")
-            << Header + a + "что-то,иное\r\n" + b << QStringList{"Альбия", "Борея"} << 1;
+            << Header + a + "что-то,иное\r\n" + b << QStringList{u"Альбия"_s, u"Борея"_s} << 1;
         QTest::newRow("unknown event skipped")
             << Header + QByteArray(a).replace(eventKindName(EventKind::BidPosted).toUtf8(), "Неизвестно") + b
-            << QStringList{"Борея"} << 1;
+            << QStringList{u"Борея"_s} << 1;
         QTest::newRow("text after a closing quote skipped")
-            << Header + postedLine(1, "\"Альбия\"x") + b << QStringList{"Борея"} << 1;
+            << Header + postedLine(1, "\"Альбия\"x") + b << QStringList{u"Борея"_s} << 1;
         QTest::newRow("bad number skipped")
-            << Header + QByteArray(a).replace(",12.5,", ",12,5,") + b << QStringList{"Борея"} << 1;
+            << Header + QByteArray(a).replace(",12.5,", ",12,5,") + b << QStringList{u"Борея"_s} << 1;
         QTest::newRow("empty journal") << QByteArray() << QStringList{} << 0;
     }
 
@@ -160,7 +150,7 @@ private slots:
         events.push_back(bidEvent(
             EventKind::BidTaken, Board::Buy,
             [] {
-                zayavka z = bid(QStringLiteral("Союз \"Север, Юг\""), QStringLiteral("Жилье"), -3, 0.1 + 0.2,
+                zayavka z = bid(QStringLiteral("Союз \"Север, Юг\""), QStringLiteral("Жилье"), -3, 0.1 + 0.2, 0,
                                 QStringLiteral("9:05:01"));
                 z.number = 17;
                 return z;
@@ -335,13 +325,13 @@ private slots:
         QVERIFY(refreshed(1, false));
         appendTo(JournalFile, "\n");
         QVERIFY(refreshed(0, false)); // the LF after a CR is no new line
-        QCOMPARE(statesOf(follower.events()), (QStringList{"Альбия", "Борея", "Гелия", "Вельтания"}));
+        QCOMPARE(statesOf(follower.events()), (QStringList{u"Альбия"_s, u"Борея"_s, u"Гелия"_s, u"Вельтания"_s}));
         QCOMPARE(follower.skipped(), 0);
         QVERIFY(refreshed(0, false));
 
         dir.write(JournalFile, Header + postedLine(1, "Альбия"));
         QVERIFY(refreshed(1, true)); // shrank
-        QCOMPARE(statesOf(follower.events()), QStringList{"Альбия"});
+        QCOMPARE(statesOf(follower.events()), QStringList{u"Альбия"_s});
 
         // Rewritten in place to a longer text whose start has another size of lines.
         dir.write(JournalFile, Header + postedLine(1, "Дания") + postedLine(2, "Альбия") + postedLine(3, "Борея"));
@@ -567,9 +557,9 @@ private slots:
         replaceResourceTable(ex, TableKind::WorldPrices, prices); // unchanged: no event
 
         const std::vector<JournalEvent> events = readJournal().events;
-        QCOMPARE(kinds(events), (QStringList{"Заявка выставлена", "Заявка выставлена", "Заявка принята", "Заявка снята",
-                                             "Заказ забронирован", "Заказ забронирован", "Заказ завершен",
-                                             "Заказ удален", "Цена изменена"}));
+        QCOMPARE(kinds(events), (QStringList{u"Заявка выставлена"_s, u"Заявка выставлена"_s, u"Заявка принята"_s,
+                                             u"Заявка снята"_s, u"Заказ забронирован"_s, u"Заказ забронирован"_s,
+                                             u"Заказ завершен"_s, u"Заказ удален"_s, u"Цена изменена"_s}));
         QCOMPARE(events[2].state, QStringLiteral("Альбия"));
         QCOMPARE(events[2].counterparty, QStringLiteral("Вельтания"));
         QCOMPARE(events[2].board, std::optional<Board>(Board::Sell));
@@ -596,11 +586,12 @@ private slots:
     void lastRunBoards()
     {
         auto posted = [](Board board, int number, const QString& state) {
-            zayavka z = bid(state, QStringLiteral("Жилье"), number, number * 1.5, QStringLiteral("10:0%1").arg(number));
+            zayavka z =
+                bid(state, QStringLiteral("Жилье"), number, number * 1.5, 0, QStringLiteral("10:0%1").arg(number));
             z.number = number;
             return bidEvent(EventKind::BidPosted, board, z);
         };
-        std::vector<JournalEvent> events{consoleEvent(EventKind::Started), posted(Board::Sell, 1, "Старый"),
+        std::vector<JournalEvent> events{consoleEvent(EventKind::Started), posted(Board::Sell, 1, u"Старый"_s),
                                          consoleEvent(EventKind::Ended), consoleEvent(EventKind::Started)};
         for (int n = 1; n <= 5; ++n)
             events.push_back(posted(Board::Sell, n, QStringLiteral("Альбия")));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using testsupport::messageOf;
 
@@ -53,29 +54,29 @@ private slots:
         QTest::addColumn<QChar>("separator");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
-        addBoth("fraction", "12,5", 12.5);
-        addBoth("integer", "2", 2.0);
-        addBoth("negative", "-3", -3.0);
-        addBoth("small fixed", "0,001", 0.001);
-        addBoth("smallest fixed", "0,0001", 0.0001);
-        addBoth("just below fixed", "9,999E-5", 0.00009999);
-        addBoth("tiny", "1E-5", 0.00001);
-        addBoth("negative tiny", "-1,5E-7", -1.5e-7);
-        addBoth("largest fixed", "999999999999999", 999999999999999.0);
-        addBoth("rounds up to 1E15", "1E15", 999999999999999.9);
-        addBoth("ten to the fifteenth", "1E15", 1e15);
-        addBoth("large", "1,5E20", 1.5e20);
-        addBoth("fifteen digits", "333,333333333333", 1000.0 / 3);
-        addBoth("binary noise rounded away", "0,3", 0.1 + 0.2);
-        addBoth("round half at 15th digit", "1,23456789012346E17", 123456789012345678.0);
-        addBoth("trailing integer zeros", "120000", 120000.0);
-        addBoth("zero", "0", 0.0);
-        addBoth("negative zero", "0", -0.0);
-        addBoth("near the largest double", "1,7976931348623E308", 1.7976931348623e308);
-        addBoth("largest double rounds down", "1,79769313486231E308", std::numeric_limits<double>::max());
-        addBoth("lowest double rounds up", "-1,79769313486231E308", std::numeric_limits<double>::lowest());
-        addBoth("smallest denormal", "4,94065645841247E-324", std::numeric_limits<double>::denorm_min());
-        addBoth("huge exponent", "1E100", 1e100);
+        addBoth("fraction", u"12,5"_s, 12.5);
+        addBoth("integer", u"2"_s, 2.0);
+        addBoth("negative", u"-3"_s, -3.0);
+        addBoth("small fixed", u"0,001"_s, 0.001);
+        addBoth("smallest fixed", u"0,0001"_s, 0.0001);
+        addBoth("just below fixed", u"9,999E-5"_s, 0.00009999);
+        addBoth("tiny", u"1E-5"_s, 0.00001);
+        addBoth("negative tiny", u"-1,5E-7"_s, -1.5e-7);
+        addBoth("largest fixed", u"999999999999999"_s, 999999999999999.0);
+        addBoth("rounds up to 1E15", u"1E15"_s, 999999999999999.9);
+        addBoth("ten to the fifteenth", u"1E15"_s, 1e15);
+        addBoth("large", u"1,5E20"_s, 1.5e20);
+        addBoth("fifteen digits", u"333,333333333333"_s, 1000.0 / 3);
+        addBoth("binary noise rounded away", u"0,3"_s, 0.1 + 0.2);
+        addBoth("round half at 15th digit", u"1,23456789012346E17"_s, 123456789012345678.0);
+        addBoth("trailing integer zeros", u"120000"_s, 120000.0);
+        addBoth("zero", u"0"_s, 0.0);
+        addBoth("negative zero", u"0"_s, -0.0);
+        addBoth("near the largest double", u"1,7976931348623E308"_s, 1.7976931348623e308);
+        addBoth("largest double rounds down", u"1,79769313486231E308"_s, std::numeric_limits<double>::max());
+        addBoth("lowest double rounds up", u"-1,79769313486231E308"_s, std::numeric_limits<double>::lowest());
+        addBoth("smallest denormal", u"4,94065645841247E-324"_s, std::numeric_limits<double>::denorm_min());
+        addBoth("huge exponent", u"1E100"_s, 1e100);
     }
     void floatToText()
     {
@@ -94,44 +95,44 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<double>("value");
-        addBoth("fraction", "12,5", true, 12.5);
-        addBoth("plus", "+12,5", true, 12.5);
-        addBoth("minus", "-12,5", true, -12.5);
-        addBoth("blanks around", "   12,5  ", true, 12.5);
-        addBoth("leading zeros", "007", true, 7.0);
-        addBoth("separator last", "5,", true, 5.0);
-        addBoth("separator first", ",5", true, 0.5);
-        addBoth("signed separator first", "-,5e1", true, -5.0);
-        addBoth("exponent", "1E3", true, 1000.0);
-        addBoth("small e and plus", "2e+3", true, 2000.0);
-        addBoth("negative exponent", "1,5E-3", true, 0.0015);
-        addBoth("largest", "1,7976931348623157E308", true, std::numeric_limits<double>::max());
-        addBoth("underflow is zero", "1E-400", true, 0.0);
-        addBoth("long text", "1" + QString(120, u'0') + ",0", true, 1e120);
-        addBoth("empty", "", false, 0.0);
-        addBoth("blanks only", "   ", false, 0.0);
-        addBoth("separator alone", ",", false, 0.0);
-        addBoth("sign alone", "-", false, 0.0);
-        addBoth("exponent without digits before", "E5", false, 0.0);
-        addBoth("exponent without digits", "5E", false, 0.0);
-        addBoth("exponent sign only", "5E+", false, 0.0);
-        addBoth("other separator", "1.5", false, 0.0);
-        addBoth("two separators", "1,2,3", false, 0.0);
-        addBoth("fraction in exponent", "1E3,5", false, 0.0);
-        addBoth("group blank", "1 000", false, 0.0);
-        addBoth("blank inside exponent", "1,5 E3", false, 0.0);
-        addBoth("blank after sign", "- 5", false, 0.0);
-        addBoth("two signs", "+-5", false, 0.0);
-        addBoth("tab is no blank", "\t5", false, 0.0);
-        addBoth("trailing tab", "5\t", false, 0.0);
-        addBoth("trailing letter", "12,5a", false, 0.0);
-        addBoth("cyrillic", "12,5р", false, 0.0);
-        addBoth("overflow", "1E309", false, 0.0);
-        addBoth("negative overflow", "-2E308", false, 0.0);
-        addBoth("largest double rounded up", "1,79769313486232E308", false, 0.0);
-        addBoth("infinity", "inf", false, 0.0);
-        addBoth("not a number", "nan", false, 0.0);
-        addBoth("hexadecimal", "0x10", false, 0.0);
+        addBoth("fraction", u"12,5"_s, true, 12.5);
+        addBoth("plus", u"+12,5"_s, true, 12.5);
+        addBoth("minus", u"-12,5"_s, true, -12.5);
+        addBoth("blanks around", u"   12,5  "_s, true, 12.5);
+        addBoth("leading zeros", u"007"_s, true, 7.0);
+        addBoth("separator last", u"5,"_s, true, 5.0);
+        addBoth("separator first", u",5"_s, true, 0.5);
+        addBoth("signed separator first", u"-,5e1"_s, true, -5.0);
+        addBoth("exponent", u"1E3"_s, true, 1000.0);
+        addBoth("small e and plus", u"2e+3"_s, true, 2000.0);
+        addBoth("negative exponent", u"1,5E-3"_s, true, 0.0015);
+        addBoth("largest", u"1,7976931348623157E308"_s, true, std::numeric_limits<double>::max());
+        addBoth("underflow is zero", u"1E-400"_s, true, 0.0);
+        addBoth("long text", u"1"_s + QString(120, u'0') + u",0"_s, true, 1e120);
+        addBoth("empty", u""_s, false, 0.0);
+        addBoth("blanks only", u"   "_s, false, 0.0);
+        addBoth("separator alone", u","_s, false, 0.0);
+        addBoth("sign alone", u"-"_s, false, 0.0);
+        addBoth("exponent without digits before", u"E5"_s, false, 0.0);
+        addBoth("exponent without digits", u"5E"_s, false, 0.0);
+        addBoth("exponent sign only", u"5E+"_s, false, 0.0);
+        addBoth("other separator", u"1.5"_s, false, 0.0);
+        addBoth("two separators", u"1,2,3"_s, false, 0.0);
+        addBoth("fraction in exponent", u"1E3,5"_s, false, 0.0);
+        addBoth("group blank", u"1 000"_s, false, 0.0);
+        addBoth("blank inside exponent", u"1,5 E3"_s, false, 0.0);
+        addBoth("blank after sign", u"- 5"_s, false, 0.0);
+        addBoth("two signs", u"+-5"_s, false, 0.0);
+        addBoth("tab is no blank", u"\t5"_s, false, 0.0);
+        addBoth("trailing tab", u"5\t"_s, false, 0.0);
+        addBoth("trailing letter", u"12,5a"_s, false, 0.0);
+        addBoth("cyrillic", u"12,5р"_s, false, 0.0);
+        addBoth("overflow", u"1E309"_s, false, 0.0);
+        addBoth("negative overflow", u"-2E308"_s, false, 0.0);
+        addBoth("largest double rounded up", u"1,79769313486232E308"_s, false, 0.0);
+        addBoth("infinity", u"inf"_s, false, 0.0);
+        addBoth("not a number", u"nan"_s, false, 0.0);
+        addBoth("hexadecimal", u"0x10"_s, false, 0.0);
     }
     void textToFloat()
     {
@@ -156,8 +157,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("value");
-        const auto ok = [](const char* text, int value) { QTest::newRow(text) << QString(text) << true << value; };
-        const auto bad = [](const char* text) { QTest::newRow(text) << QString(text) << false << 0; };
+        const auto ok = [](const char* text, int value) {
+            QTest::newRow(text) << QString::fromUtf8(text) << true << value;
+        };
+        const auto bad = [](const char* text) { QTest::newRow(text) << QString::fromUtf8(text) << false << 0; };
         ok("0", 0);
         ok("42", 42);
         ok("-42", -42);
@@ -235,17 +238,17 @@ private slots:
         QTest::addColumn<QString>("message"); // %1 stands for the text
         const QString range = QStringLiteral("Число '%1' вне допустимого диапазона");
         const QString invalid = QStringLiteral("'%1' is not a valid floating point value");
-        addBoth("down", "2,7", 2, QString());
-        addBoth("negative down", "-0,5", -1, QString());
-        addBoth("whole", "-3", -3, QString());
-        addBoth("exponent", "1,5E2", 150, QString());
-        addBoth("top of range", "2147483647,9", IntMax, QString());
-        addBoth("bottom of range", "-2147483648", IntMin, QString());
-        addBoth("below range", "-2147483648,5", 0, range);
-        addBoth("above range", "2147483648", 0, range);
-        addBoth("far above", "1E300", 0, range);
-        addBoth("not a number", "abc", 0, invalid);
-        addBoth("other separator", "2.7", 0, invalid);
+        addBoth("down", u"2,7"_s, 2, QString());
+        addBoth("negative down", u"-0,5"_s, -1, QString());
+        addBoth("whole", u"-3"_s, -3, QString());
+        addBoth("exponent", u"1,5E2"_s, 150, QString());
+        addBoth("top of range", u"2147483647,9"_s, IntMax, QString());
+        addBoth("bottom of range", u"-2147483648"_s, IntMin, QString());
+        addBoth("below range", u"-2147483648,5"_s, 0, range);
+        addBoth("above range", u"2147483648"_s, 0, range);
+        addBoth("far above", u"1E300"_s, 0, range);
+        addBoth("not a number", u"abc"_s, 0, invalid);
+        addBoth("other separator", u"2.7"_s, 0, invalid);
     }
     void textToIntFloor()
     {
@@ -308,7 +311,7 @@ private slots:
         const TypedNumber typed{text, QStringLiteral("Цена")};
         double got = 0;
         const Error e = testsupport::errorOf([&] {
-            got = kind == "float" ? typedFloat(typed) : kind == "int" ? typedInt(typed) : typedIntFloor(typed);
+            got = kind == u"float"_s ? typedFloat(typed) : kind == u"int"_s ? typedInt(typed) : typedIntFloor(typed);
         });
         QCOMPARE(e.message(), message);
         QCOMPARE(e.detail(), detail);
@@ -375,10 +378,10 @@ private slots:
     void timeText()
     {
         const QTime time(21, 5, 7);
-        QCOMPARE(birzha::timeText(time, QLocale(QLocale::German, QLocale::Germany)), "21:05:07");
-        QCOMPARE(birzha::timeText(time, QLocale(QLocale::Russian, QLocale::Russia)), "21:05:07");
-        QCOMPARE(birzha::timeText(QTime(9, 5, 7), QLocale(QLocale::English, QLocale::UnitedStates)), "9:05:07 AM");
-        QCOMPARE(birzha::timeText(time, QLocale(QLocale::Spanish, QLocale::Spain)), "21:05:07");
+        QCOMPARE(birzha::timeText(time, QLocale(QLocale::German, QLocale::Germany)), u"21:05:07"_s);
+        QCOMPARE(birzha::timeText(time, QLocale(QLocale::Russian, QLocale::Russia)), u"21:05:07"_s);
+        QCOMPARE(birzha::timeText(QTime(9, 5, 7), QLocale(QLocale::English, QLocale::UnitedStates)), u"9:05:07 AM"_s);
+        QCOMPARE(birzha::timeText(time, QLocale(QLocale::Spanish, QLocale::Spain)), u"21:05:07"_s);
 
         // The stamp is the time of the call in the system locale's form, without the zone.
         const QTime before = QTime::currentTime();

@@ -2,6 +2,7 @@
 #include "core/Error.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <climits>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -47,12 +49,6 @@ zak order(int resource, bool sale, int quantity, double price, const QString& pa
     return o;
 }
 
-QStringList orderLines(const zak& o, int number)
-{
-    return {QString::number(number), o.time,        o.state, o.operation, QString::number(o.quantity),
-            floatToText(o.price),    o.paymentOrder};
-}
-
 // Prices as an operator might have typed them into the file: valid, but not in number text, so a
 // rewrite shows in every line.
 QStringList looseCena()
@@ -86,14 +82,15 @@ struct Desk
     explicit Desk(const QString& koef = QStringLiteral("0,01"))
     {
         setDecimalSeparator(u',');
-        dir.writeLines("cena", looseCena());
-        dir.writeLines("koef", {koef});
+        dir.writeLines(u"cena"_s, looseCena());
+        dir.writeLines(u"koef"_s, {koef});
         const QList<zak> booked{order(5, false, 5, 100), order(5, true, -5, 100), order(9, false, 3, 270)};
         QStringList lines;
         for (int i = 0; i < booked.size(); ++i)
-            lines << orderLines(booked[i], i == 1 ? 0 : i + 1);
-        dir.writeLines("zakaz", lines);
-        zakaz = dir.read("zakaz");
+            lines << orderLines(i == 1 ? 0 : i + 1, booked[i].operation, booked[i].quantity,
+                                floatToText(booked[i].price), booked[i].state, booked[i].paymentOrder, booked[i].time);
+        dir.writeLines(u"zakaz"_s, lines);
+        zakaz = dir.read(u"zakaz"_s);
         ex.nextOrder = 1;
         loadOrders(ex);
         for (int k = 1; k <= ResourceCount; ++k)
@@ -158,13 +155,13 @@ void TestOrderDesk::operationTexts_data()
     QTest::addColumn<int>("resource");
     QTest::addColumn<bool>("sale");
     QTest::addColumn<QString>("text");
-    const QStringList names{"Трудовые ресурсы", "Пригодная территория", "Здания и оборудование",
-                            "Сырье и энергия",  "Технологии",           "Транспорт",
-                            "Образование",      "Вооружение",           "Жилье",
-                            "Продовольствие",   "Бытовые услуги"};
+    const QStringList names{u"Трудовые ресурсы"_s, u"Пригодная территория"_s, u"Здания и оборудование"_s,
+                            u"Сырье и энергия"_s,  u"Технологии"_s,           u"Транспорт"_s,
+                            u"Образование"_s,      u"Вооружение"_s,           u"Жилье"_s,
+                            u"Продовольствие"_s,   u"Бытовые услуги"_s};
     for (int k = 1; k <= names.size(); ++k) {
-        QTest::addRow("buy %d", k) << k << false << "Покупка " + names[k - 1] + " у биржи";
-        QTest::addRow("sell %d", k) << k << true << "Продажа " + names[k - 1] + " бирже";
+        QTest::addRow("buy %d", k) << k << false << u"Покупка "_s + names[k - 1] + u" у биржи"_s;
+        QTest::addRow("sell %d", k) << k << true << u"Продажа "_s + names[k - 1] + u" бирже"_s;
     }
 }
 
@@ -199,18 +196,19 @@ void TestOrderDesk::bookingNumbersOrdersAndWritesTheFile()
 {
     DataDir dir;
     setDecimalSeparator(u',');
-    dir.write("zakaz", {});
+    dir.write(u"zakaz"_s, {});
     Exchange ex;
     ex.nextOrder = 1;
-    const zak buy = order(9, false, 5, 100, "");
-    const zak sell = order(9, true, -5, 12.5, "П-12");
+    const zak buy = order(9, false, 5, 100, u""_s);
+    const zak sell = order(9, true, -5, 12.5, u"П-12"_s);
     QCOMPARE(bookOrder(ex, buy), 1);
     QCOMPARE(bookOrder(ex, sell), 2);
     QCOMPARE(ex.nextOrder, 3);
     QCOMPARE(ex.orders[2].number, 2);
     QCOMPARE(ex.orders[2].quantity, -5);
-    QCOMPARE(dir.read("zakaz"), fileLines({"1", "09:00:00", "Борея", "Покупка Жилье у биржи", "5", "100", "", "2",
-                                           "09:00:00", "Борея", "Продажа Жилье бирже", "-5", "12,5", "П-12"}));
+    QCOMPARE(dir.read(u"zakaz"_s),
+             fileLines({u"1"_s, u"09:00:00"_s, u"Борея"_s, u"Покупка Жилье у биржи"_s, u"5"_s, u"100"_s, u""_s, u"2"_s,
+                        u"09:00:00"_s, u"Борея"_s, u"Продажа Жилье бирже"_s, u"-5"_s, u"12,5"_s, u"П-12"_s}));
 }
 
 void TestOrderDesk::theThousandthOrderIsTheLast()
@@ -221,15 +219,15 @@ void TestOrderDesk::theThousandthOrderIsTheLast()
     ex.nextOrder = 1;
     QStringList lines;
     for (int n = 1; n < OrderSlots; ++n)
-        lines << orderLines(order(1, false, 1, 10), n);
-    dir.writeLines("zakaz", lines);
+        lines << orderLines(n, purchaseOperation(1), 1, u"10"_s);
+    dir.writeLines(u"zakaz"_s, lines);
     QCOMPARE(bookOrder(ex, order(1, false, 1, 10)), 1000);
-    const QByteArray full = dir.read("zakaz");
+    const QByteArray full = dir.read(u"zakaz"_s);
     QCOMPARE(full.count("\r\n"), 7000);
     QCOMPARE(messageOf([&] { bookOrder(ex, order(1, false, 1, 10)); }),
-             QString("Книга заказов заполнена: не более 1000 заказов"));
+             u"Книга заказов заполнена: не более 1000 заказов"_s);
     QCOMPARE(ex.nextOrder, 1001);
-    QCOMPARE(dir.read("zakaz"), full);
+    QCOMPARE(dir.read(u"zakaz"_s), full);
 }
 
 void TestOrderDesk::refusedBookingChangesNothing_data()
@@ -239,13 +237,13 @@ void TestOrderDesk::refusedBookingChangesNothing_data()
     QTest::addColumn<int>("nextOrder");
     QTest::addColumn<bool>("zakazIsFolder");
     QTest::addColumn<QString>("message");
-    const QString ok = "Борея";
+    const QString ok = u"Борея"_s;
     QTest::newRow("line break in state") << "Бор\nея"
                                          << "1" << 3 << false
                                          << "Поле «Государство-продавец» содержит перевод строки или управляющий "
                                             "символ, который нельзя сохранить в файле";
     QTest::newRow("end of data in payment")
-        << ok << QString("12") + QChar(26) << 3 << false
+        << ok << u"12"_s + QChar(26) << 3 << false
         << "Поле «Номер платежного поручения» содержит перевод строки или управляющий символ, который нельзя сохранить "
            "в файле";
     QTest::newRow("character outside the code page")
@@ -265,21 +263,21 @@ void TestOrderDesk::refusedBookingChangesNothing()
 
     Desk desk;
     desk.ex.nextOrder = nextOrder;
-    desk.ex.orders[3].paymentOrder = "leftover";
+    desk.ex.orders[3].paymentOrder = u"leftover"_s;
     if (zakazIsFolder)
-        makeFolder(desk.dir, "zakaz");
+        makeFolder(desk.dir, u"zakaz"_s);
     const QString before = snapshot(desk.ex);
     zak o = order(2, true, -4, 40, payment);
     o.state = state;
 
-    const BookingFields fields{"Государство-продавец", "Номер платежного поручения"};
+    const BookingFields fields{u"Государство-продавец"_s, u"Номер платежного поручения"_s};
     QCOMPARE(messageOf([&] { bookOrder(desk.ex, o, fields); }), message);
     QCOMPARE(snapshot(desk.ex), before);
     if (zakazIsFolder) {
-        QVERIFY(QFileInfo(QDir(desk.dir.path()).filePath("zakaz")).isDir());
+        QVERIFY(QFileInfo(QDir(desk.dir.path()).filePath(u"zakaz"_s)).isDir());
         QCOMPARE(QDir(desk.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
     } else {
-        QCOMPARE(desk.dir.read("zakaz"), desk.zakaz);
+        QCOMPARE(desk.dir.read(u"zakaz"_s), desk.zakaz);
     }
 }
 
@@ -452,8 +450,8 @@ void TestOrderDesk::quantityAgainstPriceAndQuota()
 void TestOrderDesk::figuresOfAResourceAsTheFilesHoldThem()
 {
     DataDir dir;
-    dir.writeLines("cena", {"10", "020,50"});
-    dir.writeLines("kvota", {"100", " 200 ", "300"});
+    dir.writeLines(u"cena"_s, {u"10"_s, u"020,50"_s});
+    dir.writeLines(u"kvota"_s, {u"100"_s, u" 200 "_s, u"300"_s});
     ResourceFigures figures = resourceFigures(2);
     QCOMPARE(figures.worldPrice, QStringLiteral("020,50"));
     QCOMPARE(figures.quota, QStringLiteral(" 200 "));
@@ -462,10 +460,10 @@ void TestOrderDesk::figuresOfAResourceAsTheFilesHoldThem()
     QCOMPARE(figures.quota, QStringLiteral("300"));
     QCOMPARE(messageOf([] { resourceFigures(0); }), QStringLiteral("Тип ресурса не выбран: выберите его из списка"));
 
-    dir.remove("kvota");
+    dir.remove(u"kvota"_s);
     QCOMPARE(messageOf([] { resourceFigures(1); }), QStringLiteral("File not found"));
-    dir.writeLines("kvota", {"1"});
-    dir.remove("cena");
+    dir.writeLines(u"kvota"_s, {u"1"_s});
+    dir.remove(u"cena"_s);
     QCOMPARE(messageOf([] { resourceFigures(1); }), QStringLiteral("File not found"));
 }
 
@@ -490,7 +488,7 @@ void TestOrderDesk::orderNumberNamesASlot()
     QFETCH(int, number);
     QFETCH(QString, message);
     std::int32_t n = 0;
-    QCOMPARE(messageOf([&] { n = orderNumberFromText({text, "Номер заказа"}); }), message);
+    QCOMPARE(messageOf([&] { n = orderNumberFromText({text, u"Номер заказа"_s}); }), message);
     QCOMPARE(n, number);
 }
 
@@ -537,7 +535,7 @@ void TestOrderDesk::completionMovesThePrice()
     QCOMPARE(desk.ex.orders[slot].operation, before.operation);
     QCOMPARE(desk.ex.orders[1 + 3 - slot].number, 4 - slot); // the other open order stays open
     QCOMPARE(desk.ex.nextOrder, 4);
-    QCOMPARE(desk.dir.read("cena"), fileLines(tidyCena(resource, priceText)));
+    QCOMPARE(desk.dir.read(u"cena"_s), fileLines(tidyCena(resource, priceText)));
     for (int k = 1; k <= ResourceCount; ++k)
         QCOMPARE(desk.ex.worldPrices[k], k == resource ? price : (k == 5 ? 20.0 : 10.0 * k));
 
@@ -594,62 +592,62 @@ void TestOrderDesk::refusedCompletionChangesNothing()
     QFETCH(QString, message);
 
     Desk desk;
-    if (setup == "stale")
+    if (setup == u"stale"_s)
         desk.ex.orders[5] = order(5, false, 5, 100), desk.ex.orders[5].number = 5;
-    else if (setup == "no cena")
-        desk.dir.remove("cena");
-    else if (setup == "bad cena")
-        desk.dir.writeLines("cena", QStringList(6, "1") + QStringList{"x7"} + QStringList(4, "1"));
-    else if (setup == "short cena")
-        desk.dir.writeLines("cena", QStringList(10, "1"));
-    else if (setup == "no koef")
-        desk.dir.remove("koef");
-    else if (setup == "bad koef")
-        desk.dir.writeLines("koef", {"0.01"});
-    else if (setup == "huge koef")
-        desk.dir.writeLines("koef", {"1E308"});
-    else if (setup == "zakaz folder")
-        makeFolder(desk.dir, "zakaz");
-    else if (setup == "cena unwritable")
-        makeUnwritable(desk.dir, "cena");
+    else if (setup == u"no cena"_s)
+        desk.dir.remove(u"cena"_s);
+    else if (setup == u"bad cena"_s)
+        desk.dir.writeLines(u"cena"_s, QStringList(6, u"1"_s) + QStringList{u"x7"_s} + QStringList(4, u"1"_s));
+    else if (setup == u"short cena"_s)
+        desk.dir.writeLines(u"cena"_s, QStringList(10, u"1"_s));
+    else if (setup == u"no koef"_s)
+        desk.dir.remove(u"koef"_s);
+    else if (setup == u"bad koef"_s)
+        desk.dir.writeLines(u"koef"_s, {u"0.01"_s});
+    else if (setup == u"huge koef"_s)
+        desk.dir.writeLines(u"koef"_s, {u"1E308"_s});
+    else if (setup == u"zakaz folder"_s)
+        makeFolder(desk.dir, u"zakaz"_s);
+    else if (setup == u"cena unwritable"_s)
+        makeUnwritable(desk.dir, u"cena"_s);
     const QString before = snapshot(desk.ex);
-    const QByteArray cena = desk.dir.read("cena");
+    const QByteArray cena = desk.dir.read(u"cena"_s);
 
-    message.replace("%DIR", desk.dir.path()).replace("%LONG", QString(240, u'c'));
+    message.replace(u"%DIR"_s, desk.dir.path()).replace(u"%LONG"_s, QString(240, u'c'));
     QCOMPARE(messageOf([&] { completeOrder(desk.ex, slot); }), message);
     QCOMPARE(snapshot(desk.ex), before);
-    QCOMPARE(desk.dir.read("cena"), cena);
-    if (setup == "zakaz folder")
-        QVERIFY(QFileInfo(QDir(desk.dir.path()).filePath("zakaz")).isDir());
+    QCOMPARE(desk.dir.read(u"cena"_s), cena);
+    if (setup == u"zakaz folder"_s)
+        QVERIFY(QFileInfo(QDir(desk.dir.path()).filePath(u"zakaz"_s)).isDir());
     else
-        QCOMPARE(desk.dir.read("zakaz"), desk.zakaz);
-    const QStringList temporaries = QDir(desk.dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden);
-    QVERIFY2(temporaries.isEmpty(), qPrintable(temporaries.join(' ')));
+        QCOMPARE(desk.dir.read(u"zakaz"_s), desk.zakaz);
+    const QStringList temporaries = QDir(desk.dir.path()).entryList({u"*.tmp"_s}, QDir::Files | QDir::Hidden);
+    QVERIFY2(temporaries.isEmpty(), qPrintable(temporaries.join(u' ')));
 }
 
 void TestOrderDesk::aPriceMovesOnceForAnOrder()
 {
     Desk desk;
     completeOrder(desk.ex, 1);
-    const QByteArray cena = desk.dir.read("cena");
-    const QByteArray zakaz = desk.dir.read("zakaz");
-    QCOMPARE(messageOf([&] { completeOrder(desk.ex, 1); }), QString("Заказ 1 уже завершен или удален"));
-    QCOMPARE(messageOf([&] { deleteOrder(desk.ex, 1); }), QString("Заказ 1 уже завершен или удален"));
+    const QByteArray cena = desk.dir.read(u"cena"_s);
+    const QByteArray zakaz = desk.dir.read(u"zakaz"_s);
+    QCOMPARE(messageOf([&] { completeOrder(desk.ex, 1); }), u"Заказ 1 уже завершен или удален"_s);
+    QCOMPARE(messageOf([&] { deleteOrder(desk.ex, 1); }), u"Заказ 1 уже завершен или удален"_s);
     QCOMPARE(desk.ex.worldPrices[5], 21.0);
-    QCOMPARE(desk.dir.read("cena"), cena);
-    QCOMPARE(desk.dir.read("zakaz"), zakaz);
+    QCOMPARE(desk.dir.read(u"cena"_s), cena);
+    QCOMPARE(desk.dir.read(u"zakaz"_s), zakaz);
 }
 
 // Deletion reads neither "cena" nor "koef": it works with both missing and leaves "cena" byte for byte.
 void TestOrderDesk::deletionMarksTheOrderAndLeavesPricesAlone()
 {
     Desk desk;
-    const QByteArray cena = desk.dir.read("cena");
-    desk.dir.remove("koef");
+    const QByteArray cena = desk.dir.read(u"cena"_s);
+    desk.dir.remove(u"koef"_s);
     deleteOrder(desk.ex, 3);
     QCOMPARE(desk.ex.orders[3].number, 0);
     QCOMPARE(desk.ex.orders[1].number, 1);
-    QCOMPARE(desk.dir.read("cena"), cena);
+    QCOMPARE(desk.dir.read(u"cena"_s), cena);
     for (int k = 1; k <= ResourceCount; ++k)
         QCOMPARE(desk.ex.worldPrices[k], 1.0);
 
@@ -657,11 +655,11 @@ void TestOrderDesk::deletionMarksTheOrderAndLeavesPricesAlone()
     const qsizetype third = expected.indexOf("3\r\n09:00:00");
     QVERIFY(third > 0);
     expected.replace(third, 1, "0");
-    QCOMPARE(desk.dir.read("zakaz"), expected);
+    QCOMPARE(desk.dir.read(u"zakaz"_s), expected);
 
-    desk.dir.remove("cena");
+    desk.dir.remove(u"cena"_s);
     deleteOrder(desk.ex, 1);
-    QVERIFY(!desk.dir.exists("cena"));
+    QVERIFY(!desk.dir.exists(u"cena"_s));
 }
 
 void TestOrderDesk::refusedDeletionChangesNothing_data()
@@ -682,12 +680,12 @@ void TestOrderDesk::refusedDeletionChangesNothing()
     QFETCH(QString, message);
     Desk desk;
     if (zakazIsFolder)
-        makeFolder(desk.dir, "zakaz");
+        makeFolder(desk.dir, u"zakaz"_s);
     const QString before = snapshot(desk.ex);
     QCOMPARE(messageOf([&] { deleteOrder(desk.ex, slot); }), message);
     QCOMPARE(snapshot(desk.ex), before);
     if (!zakazIsFolder)
-        QCOMPARE(desk.dir.read("zakaz"), desk.zakaz);
+        QCOMPARE(desk.dir.read(u"zakaz"_s), desk.zakaz);
 }
 
 QTEST_GUILESS_MAIN(TestOrderDesk)

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -241,42 +242,44 @@ private slots:
         QJsonParseError error;
         const QJsonObject root = QJsonDocument::fromJson(json, &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(root.keys(), (QStringList{"deals", "purchase", "resources", "sale", "time"}));
-        QCOMPARE(root["time"].toString(), "11:22:33");
+        QCOMPARE(root.keys(), (QStringList{u"deals"_s, u"purchase"_s, u"resources"_s, u"sale"_s, u"time"_s}));
+        QCOMPARE(root[u"time"_s].toString(), u"11:22:33"_s);
 
-        const QJsonArray sale = root["sale"].toArray();
+        const QJsonArray sale = root[u"sale"_s].toArray();
         QCOMPARE(sale.size(), 1);
         const QJsonObject bid = sale[0].toObject();
-        QCOMPARE(bid.keys(), (QStringList{"number", "price", "quantity", "resource", "state", "time"}));
-        QCOMPARE(bid["number"].toInt(), 1);
-        QCOMPARE(bid["state"].toString(), hostile);
-        QCOMPARE(bid["resource"].toString(), resourceName(2));
-        QCOMPARE(bid["quantity"].toInt(), 10);
-        QCOMPARE(bid["price"].toDouble(), 100.5);
-        QCOMPARE(bid["time"].toString(), "10:00:01");
-        QCOMPARE(root["purchase"].toArray().size(), 0);
+        QCOMPARE(bid.keys(),
+                 (QStringList{u"number"_s, u"price"_s, u"quantity"_s, u"resource"_s, u"state"_s, u"time"_s}));
+        QCOMPARE(bid[u"number"_s].toInt(), 1);
+        QCOMPARE(bid[u"state"_s].toString(), hostile);
+        QCOMPARE(bid[u"resource"_s].toString(), resourceName(2));
+        QCOMPARE(bid[u"quantity"_s].toInt(), 10);
+        QCOMPARE(bid[u"price"_s].toDouble(), 100.5);
+        QCOMPARE(bid[u"time"_s].toString(), u"10:00:01"_s);
+        QCOMPARE(root[u"purchase"_s].toArray().size(), 0);
 
-        const QJsonArray resources = root["resources"].toArray();
+        const QJsonArray resources = root[u"resources"_s].toArray();
         QCOMPARE(resources.size(), ResourceCount);
         const QJsonObject third = resources[2].toObject();
-        QCOMPARE(third.keys(), (QStringList{"known", "name", "price", "quota", "start"}));
-        QCOMPARE(third["name"].toString(), resourceName(3));
-        QCOMPARE(third["price"].toDouble(), 30.0);
-        QCOMPARE(third["start"].toDouble(), 30.0);
-        QCOMPARE(third["quota"].toDouble(), 300.0);
-        QVERIFY(third["known"].toBool());
+        QCOMPARE(third.keys(), (QStringList{u"known"_s, u"name"_s, u"price"_s, u"quota"_s, u"start"_s}));
+        QCOMPARE(third[u"name"_s].toString(), resourceName(3));
+        QCOMPARE(third[u"price"_s].toDouble(), 30.0);
+        QCOMPARE(third[u"start"_s].toDouble(), 30.0);
+        QCOMPARE(third[u"quota"_s].toDouble(), 300.0);
+        QVERIFY(third[u"known"_s].toBool());
 
-        const QJsonArray deals = root["deals"].toArray();
+        const QJsonArray deals = root[u"deals"_s].toArray();
         QCOMPARE(deals.size(), 2);
         const QJsonObject order = deals[0].toObject();
-        QCOMPARE(order.keys(), (QStringList{"buyer", "exchange", "price", "quantity", "resource", "seller", "time"}));
-        QCOMPARE(order["time"].toString(), "10:00:00");
-        QCOMPARE(order["buyer"].toString(), "Альбия");
-        QCOMPARE(order["seller"].toString(), ExchangeParty);
-        QCOMPARE(order["quantity"].toInt(), 5);
-        QCOMPARE(order["price"].toDouble(), 150.0);
-        QVERIFY(order["exchange"].toBool());
-        QVERIFY(!deals[1].toObject()["exchange"].toBool());
+        QCOMPARE(order.keys(), (QStringList{u"buyer"_s, u"exchange"_s, u"price"_s, u"quantity"_s, u"resource"_s,
+                                            u"seller"_s, u"time"_s}));
+        QCOMPARE(order[u"time"_s].toString(), u"10:00:00"_s);
+        QCOMPARE(order[u"buyer"_s].toString(), u"Альбия"_s);
+        QCOMPARE(order[u"seller"_s].toString(), ExchangeParty);
+        QCOMPARE(order[u"quantity"_s].toInt(), 5);
+        QCOMPARE(order[u"price"_s].toDouble(), 150.0);
+        QVERIFY(order[u"exchange"_s].toBool());
+        QVERIFY(!deals[1].toObject()[u"exchange"_s].toBool());
     }
 };
 

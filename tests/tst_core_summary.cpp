@@ -7,6 +7,7 @@
 
 Q_DECLARE_METATYPE(birzha::JournalEvent)
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 
 namespace {
@@ -86,8 +87,8 @@ bool sameTotals(const TradeTotals& a, const TradeTotals& b)
 // taken up by nobody in a hand-edited journal), catalogue and other resources, signed quantities.
 std::vector<JournalEvent> randomGame(QRandomGenerator& random, int n)
 {
-    const QStringList states{"Альбия", "Борея", "Вельтания", "Гардария", ""};
-    const QStringList resources = resourceNames() + QStringList{"Покупка нефти у биржи", "Уголь"};
+    const QStringList states{u"Альбия"_s, u"Борея"_s, u"Вельтания"_s, u"Гардария"_s, u""_s};
+    const QStringList resources = resourceNames() + QStringList{u"Покупка нефти у биржи"_s, u"Уголь"_s};
     std::vector<JournalEvent> events;
     for (int i = 0; i < n; ++i) {
         const auto pick = [&](const QStringList& list) { return list[random.bounded(int(list.size()))]; };
@@ -126,27 +127,29 @@ private slots:
         QTest::addColumn<QString>("deal");
 
         const QString at = QStringLiteral("2026-12-17T10:15:30|");
-        QTest::newRow("sale bid taken: its state sells") << taken(Board::Sell, "Альбия", "Борея", "Жилье", 5, 250.5)
-                                                         << at + "Альбия|Борея|Жилье|5|250.5|между гос-вами";
-        QTest::newRow("purchase bid taken: its state buys") << taken(Board::Buy, "Альбия", "Борея", "Транспорт", 3, 90)
-                                                            << at + "Борея|Альбия|Транспорт|3|90|между гос-вами";
+        QTest::newRow("sale bid taken: its state sells")
+            << taken(Board::Sell, u"Альбия"_s, u"Борея"_s, u"Жилье"_s, 5, 250.5)
+            << at + u"Альбия|Борея|Жилье|5|250.5|между гос-вами"_s;
+        QTest::newRow("purchase bid taken: its state buys")
+            << taken(Board::Buy, u"Альбия"_s, u"Борея"_s, u"Транспорт"_s, 3, 90)
+            << at + u"Борея|Альбия|Транспорт|3|90|между гос-вами"_s;
         QTest::newRow("purchase from the exchange")
-            << completed("Альбия", "Жилье", 4, 400) << at + "Биржа|Альбия|Жилье|4|400|биржа";
+            << completed(u"Альбия"_s, u"Жилье"_s, 4, 400) << at + u"Биржа|Альбия|Жилье|4|400|биржа"_s;
         QTest::newRow("sale to the exchange: quantity without its sign")
-            << completed("Борея", "Еда", -6, 360) << at + "Борея|Биржа|Еда|6|360|биржа";
+            << completed(u"Борея"_s, u"Еда"_s, -6, 360) << at + u"Борея|Биржа|Еда|6|360|биржа"_s;
         QTest::newRow("order naming no resource keeps its operation")
-            << completed("Борея", "Покупка чего-то у биржи", 2, 20)
-            << at + "Биржа|Борея|Покупка чего-то у биржи|2|20|биржа";
+            << completed(u"Борея"_s, u"Покупка чего-то у биржи"_s, 2, 20)
+            << at + u"Биржа|Борея|Покупка чего-то у биржи|2|20|биржа"_s;
         QTest::newRow("zero quantity order")
-            << completed("Альбия", "Жилье", 0, 0) << at + "Биржа|Альбия|Жилье|0|0|биржа";
+            << completed(u"Альбия"_s, u"Жилье"_s, 0, 0) << at + u"Биржа|Альбия|Жилье|0|0|биржа"_s;
 
-        QTest::newRow("bid posted") << recorded(EventKind::BidPosted, "Альбия", "Жилье", 5, 250) << "—";
-        QTest::newRow("bid withdrawn") << recorded(EventKind::BidWithdrawn, "Альбия", "Жилье", 5, 250) << "—";
-        QTest::newRow("bid restored") << recorded(EventKind::BidRestored, "Альбия", "Жилье", 5, 250) << "—";
-        QTest::newRow("order booked") << recorded(EventKind::OrderBooked, "Альбия", "Жилье", 4, 400) << "—";
-        QTest::newRow("order deleted") << recorded(EventKind::OrderDeleted, "Альбия", "Жилье", 4, 400) << "—";
-        QTest::newRow("price changed") << recorded(EventKind::PriceChanged, "", "Жилье", 0, 0) << "—";
-        QTest::newRow("console started") << recorded(EventKind::Started, "", "", 0, 0) << "—";
+        QTest::newRow("bid posted") << recorded(EventKind::BidPosted, u"Альбия"_s, u"Жилье"_s, 5, 250) << u"—"_s;
+        QTest::newRow("bid withdrawn") << recorded(EventKind::BidWithdrawn, u"Альбия"_s, u"Жилье"_s, 5, 250) << u"—"_s;
+        QTest::newRow("bid restored") << recorded(EventKind::BidRestored, u"Альбия"_s, u"Жилье"_s, 5, 250) << u"—"_s;
+        QTest::newRow("order booked") << recorded(EventKind::OrderBooked, u"Альбия"_s, u"Жилье"_s, 4, 400) << u"—"_s;
+        QTest::newRow("order deleted") << recorded(EventKind::OrderDeleted, u"Альбия"_s, u"Жилье"_s, 4, 400) << u"—"_s;
+        QTest::newRow("price changed") << recorded(EventKind::PriceChanged, u""_s, u"Жилье"_s, 0, 0) << u"—"_s;
+        QTest::newRow("console started") << recorded(EventKind::Started, u""_s, u""_s, 0, 0) << u"—"_s;
     }
     void dealOfEvent()
     {
@@ -164,13 +167,14 @@ private slots:
     {
         GameSummary summary;
         for (const JournalEvent& e :
-             {taken(Board::Sell, "Альбия", "Борея", "Жилье", 5, 250.5),
-              taken(Board::Buy, "Борея", "Вельтания", "Транспорт", 3, 90),
-              recorded(EventKind::OrderBooked, "Альбия", "Жилье", 4, 360), completed("Альбия", "Жилье", 4, 360),
-              completed("Борея", "Продовольствие", -2, 200), completed("Вельтания", "Покупка нефти у биржи", 1, 50),
-              recorded(EventKind::OrderDeleted, "Борея", "Жилье", 7, 630)})
+             {taken(Board::Sell, u"Альбия"_s, u"Борея"_s, u"Жилье"_s, 5, 250.5),
+              taken(Board::Buy, u"Борея"_s, u"Вельтания"_s, u"Транспорт"_s, 3, 90),
+              recorded(EventKind::OrderBooked, u"Альбия"_s, u"Жилье"_s, 4, 360),
+              completed(u"Альбия"_s, u"Жилье"_s, 4, 360), completed(u"Борея"_s, u"Продовольствие"_s, -2, 200),
+              completed(u"Вельтания"_s, u"Покупка нефти у биржи"_s, 1, 50),
+              recorded(EventKind::OrderDeleted, u"Борея"_s, u"Жилье"_s, 7, 630)})
             summary.add(e);
-        JournalEvent edit = recorded(EventKind::PriceChanged, "", "Жилье", 0, 0);
+        JournalEvent edit = recorded(EventKind::PriceChanged, u""_s, u"Жилье"_s, 0, 0);
         edit.oldValue = 11; // a later change: Жилье started at the price its completion moved away from
         edit.newValue = 12;
         summary.add(edit);
@@ -181,36 +185,36 @@ private slots:
             states << QStringList{s.state, describe(s.boughtFromStates), describe(s.soldToStates),
                                   describe(s.boughtFromExchange), describe(s.soldToExchange)}
                           .join(u'/');
-        QCOMPARE(states, (QStringList{"Альбия/0 сд. 0 ед. 0/1 сд. 5 ед. 250.5/1 сд. 4 ед. 360/0 сд. 0 ед. 0",
-                                      "Борея/2 сд. 8 ед. 340.5/0 сд. 0 ед. 0/0 сд. 0 ед. 0/1 сд. 2 ед. 200",
-                                      "Вельтания/0 сд. 0 ед. 0/1 сд. 3 ед. 90/1 сд. 1 ед. 50/0 сд. 0 ед. 0"}));
-        QCOMPARE(describe(summary.betweenStates()), "2 сд. 8 ед. 340.5");
-        QCOMPARE(describe(summary.boughtFromExchange()), "2 сд. 5 ед. 410");
-        QCOMPARE(describe(summary.soldToExchange()), "1 сд. 2 ед. 200");
+        QCOMPARE(states, (QStringList{u"Альбия/0 сд. 0 ед. 0/1 сд. 5 ед. 250.5/1 сд. 4 ед. 360/0 сд. 0 ед. 0"_s,
+                                      u"Борея/2 сд. 8 ед. 340.5/0 сд. 0 ед. 0/0 сд. 0 ед. 0/1 сд. 2 ед. 200"_s,
+                                      u"Вельтания/0 сд. 0 ед. 0/1 сд. 3 ед. 90/1 сд. 1 ед. 50/0 сд. 0 ед. 0"_s}));
+        QCOMPARE(describe(summary.betweenStates()), u"2 сд. 8 ед. 340.5"_s);
+        QCOMPARE(describe(summary.boughtFromExchange()), u"2 сд. 5 ед. 410"_s);
+        QCOMPARE(describe(summary.soldToExchange()), u"1 сд. 2 ед. 200"_s);
 
         ResourceTable prices;
         for (int k = 1; k <= ResourceCount; ++k)
             prices[k] = 10 * k;
         QStringList resources;
         for (const ResourceTotals& r : summary.resources(prices))
-            if (r.volume() != 0 || r.resource == "Образование")
+            if (r.volume() != 0 || r.resource == u"Образование"_s)
                 resources << QStringList{r.resource,
                                          QString::number(r.volume()),
                                          describe(r.betweenStates),
                                          describe(r.boughtFromExchange),
                                          describe(r.soldToExchange),
-                                         r.startPrice ? QString::number(*r.startPrice) : "—",
-                                         r.price ? QString::number(*r.price) : "—"}
+                                         r.startPrice ? QString::number(*r.startPrice) : u"—"_s,
+                                         r.price ? QString::number(*r.price) : u"—"_s}
                                  .join(u'/');
-        QCOMPARE(resources, (QStringList{"Транспорт/3/1 сд. 3 ед. 90/0 сд. 0 ед. 0/0 сд. 0 ед. 0/60/60",
-                                         "Образование/0/0 сд. 0 ед. 0/0 сд. 0 ед. 0/0 сд. 0 ед. 0/70/70",
-                                         "Жилье/9/1 сд. 5 ед. 250.5/1 сд. 4 ед. 360/0 сд. 0 ед. 0/10/90",
-                                         "Продовольствие/2/0 сд. 0 ед. 0/0 сд. 0 ед. 0/1 сд. 2 ед. 200/10/100",
-                                         "прочее/1/0 сд. 0 ед. 0/1 сд. 1 ед. 50/0 сд. 0 ед. 0/—/—"}));
+        QCOMPARE(resources, (QStringList{u"Транспорт/3/1 сд. 3 ед. 90/0 сд. 0 ед. 0/0 сд. 0 ед. 0/60/60"_s,
+                                         u"Образование/0/0 сд. 0 ед. 0/0 сд. 0 ед. 0/0 сд. 0 ед. 0/70/70"_s,
+                                         u"Жилье/9/1 сд. 5 ед. 250.5/1 сд. 4 ед. 360/0 сд. 0 ед. 0/10/90"_s,
+                                         u"Продовольствие/2/0 сд. 0 ед. 0/0 сд. 0 ед. 0/1 сд. 2 ед. 200/10/100"_s,
+                                         u"прочее/1/0 сд. 0 ед. 0/1 сд. 1 ед. 50/0 сд. 0 ед. 0/—/—"_s}));
 
         summary.clear();
         QVERIFY(summary.deals().empty() && summary.states().empty());
-        QCOMPARE(describe(summary.betweenStates()), "0 сд. 0 ед. 0");
+        QCOMPARE(describe(summary.betweenStates()), u"0 сд. 0 ед. 0"_s);
     }
 
     // Over any journal the figures add up: between states every deal is bought once and sold once;
@@ -239,7 +243,7 @@ private slots:
                 fromExchange = plus(fromExchange, s.boughtFromExchange);
                 toExchange = plus(toExchange, s.soldToExchange);
             }
-            QVERIFY2(sameTotals(bought, sold), qPrintable(describe(bought) + " ≠ " + describe(sold)));
+            QVERIFY2(sameTotals(bought, sold), qPrintable(describe(bought) + u" ≠ "_s + describe(sold)));
             QVERIFY2(sameTotals(bought, summary.betweenStates()), qPrintable(describe(bought)));
             QVERIFY2(sameTotals(fromExchange, summary.boughtFromExchange()), qPrintable(describe(fromExchange)));
             QVERIFY2(sameTotals(toExchange, summary.soldToExchange()), qPrintable(describe(toExchange)));

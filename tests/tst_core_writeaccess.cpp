@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -79,20 +80,20 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, message);
         DataDir dir;
-        dir.writeLines("cena", resourceLines(10));
-        const QByteArray before = dir.read("cena");
-        setMode(dir.path() + "/cena", mode_t(mode));
+        dir.writeLines(u"cena"_s, resourceLines(10));
+        const QByteArray before = dir.read(u"cena"_s);
+        setMode(dir.path() + u"/cena"_s, mode_t(mode));
         const Exchange ex = withPrices(20);
         const Error e = errorOf([&] { saveWorldPrices(ex); });
         QCOMPARE(e.message(), message);
-        QCOMPARE(modeOf(dir.path() + "/cena"), mode_t(mode));
-        QCOMPARE(folderEntries(dir.path()), QStringList{"cena"});
+        QCOMPARE(modeOf(dir.path() + u"/cena"_s), mode_t(mode));
+        QCOMPARE(folderEntries(dir.path()), QStringList{u"cena"_s});
         if (!message.isEmpty()) {
             QCOMPARE(e.detail(), QStringLiteral("Файл «cena» в папке «%1»").arg(dir.path()));
-            setMode(dir.path() + "/cena", 0600);
-            QCOMPARE(dir.read("cena"), before);
+            setMode(dir.path() + u"/cena"_s, 0600);
+            QCOMPARE(dir.read(u"cena"_s), before);
         } else {
-            QCOMPARE(dir.read("cena"), tableBytes(ex.worldPrices));
+            QCOMPARE(dir.read(u"cena"_s), tableBytes(ex.worldPrices));
         }
     }
 
@@ -100,19 +101,19 @@ private slots:
     void completionWithAProtectedOrderFile()
     {
         DataDir dir;
-        dir.writeLines("cena", resourceLines(10));
-        dir.writeLines("koef", {"0,5"});
-        dir.writeLines("zakaz", {"1", "10:00:00", "Борея", purchaseOperation(1), "1", "10", "7"});
-        const QByteArray zakaz = dir.read("zakaz");
-        const QByteArray cena = dir.read("cena");
+        dir.writeLines(u"cena"_s, resourceLines(10));
+        dir.writeLines(u"koef"_s, {u"0,5"_s});
+        dir.writeLines(u"zakaz"_s, {u"1"_s, u"10:00:00"_s, u"Борея"_s, purchaseOperation(1), u"1"_s, u"10"_s, u"7"_s});
+        const QByteArray zakaz = dir.read(u"zakaz"_s);
+        const QByteArray cena = dir.read(u"cena"_s);
         Exchange ex;
         ex.nextOrder = 1;
         loadOrders(ex);
-        setMode(dir.path() + "/zakaz", 0444);
+        setMode(dir.path() + u"/zakaz"_s, 0444);
         QCOMPARE(messageOf([&] { completeOrder(ex, 1); }), QStringLiteral("File access denied"));
-        QCOMPARE(dir.read("zakaz"), zakaz);
-        QCOMPARE(dir.read("cena"), cena);
-        QCOMPARE(folderEntries(dir.path()), (QStringList{"cena", "koef", "zakaz"}));
+        QCOMPARE(dir.read(u"zakaz"_s), zakaz);
+        QCOMPARE(dir.read(u"cena"_s), cena);
+        QCOMPARE(folderEntries(dir.path()), (QStringList{u"cena"_s, u"koef"_s, u"zakaz"_s}));
         QCOMPARE(ex.orders[1].number, 1);
     }
 
@@ -126,7 +127,7 @@ private slots:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(folder);
         const QByteArray before = [&] {
-            QFile f("cena");
+            QFile f(u"cena"_s);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         const Exchange ex = withPrices(30);
@@ -134,7 +135,7 @@ private slots:
         struct stat info = {};
         ::stat("cena", &info);
         const QStringList left = folderEntries(folder);
-        QFile f("cena");
+        QFile f(u"cena"_s);
         const bool readable = f.open(QIODevice::ReadOnly);
         const QByteArray after = f.readAll();
         QDir::setCurrent(previous);
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(info.st_uid, uid_t(0));
         QVERIFY(readable);
         QCOMPARE(after, before);
-        QCOMPARE(left, QStringList{"cena"});
+        QCOMPARE(left, QStringList{u"cena"_s});
     }
 
     // A writable file in a folder where no temporary file can be made: refused with the folder named,
@@ -150,16 +151,16 @@ private slots:
     void folderWithoutRoomForATemporaryFile()
     {
         DataDir dir;
-        dir.writeLines("cena", resourceLines(10));
-        const QByteArray before = dir.read("cena");
+        dir.writeLines(u"cena"_s, resourceLines(10));
+        const QByteArray before = dir.read(u"cena"_s);
         setMode(dir.path(), 0555);
         const Exchange ex = withPrices(40);
         const QString message = messageOf([&] { saveWorldPrices(ex); });
         setMode(dir.path(), 0700);
         QCOMPARE(message, QStringLiteral("В папке «%1» нельзя создать временный файл для «cena»: File access denied")
                               .arg(dir.path()));
-        QCOMPARE(dir.read("cena"), before);
-        QCOMPARE(folderEntries(dir.path()), QStringList{"cena"});
+        QCOMPARE(dir.read(u"cena"_s), before);
+        QCOMPARE(folderEntries(dir.path()), QStringList{u"cena"_s});
     }
 
     // A folder that cannot be listed: the exact name is still found, another spelling is never
@@ -167,9 +168,9 @@ private slots:
     void folderThatCannotBeListed()
     {
         DataDir dir;
-        dir.writeLines("Cena", resourceLines(10));
-        dir.writeLines("kvota", resourceLines(100));
-        const QByteArray before = dir.read("Cena");
+        dir.writeLines(u"Cena"_s, resourceLines(10));
+        dir.writeLines(u"kvota"_s, resourceLines(100));
+        const QByteArray before = dir.read(u"Cena"_s);
         setMode(dir.path(), 0300); // enter and write, but not list
         Exchange ex = withPrices(50);
         const Error reading = errorOf([&] { loadWorldPrices(ex); });
@@ -191,8 +192,8 @@ private slots:
         QCOMPARE(notes, QStringList{QStringLiteral("Папку данных «%1» нельзя просмотреть (File access denied): файлы "
                                                    "ищутся только по точному имени")
                                         .arg(dir.path())});
-        QCOMPARE(folderEntries(dir.path()), (QStringList{"Cena", "kvota"}));
-        QCOMPARE(dir.read("Cena"), before);
+        QCOMPARE(folderEntries(dir.path()), (QStringList{u"Cena"_s, u"kvota"_s}));
+        QCOMPARE(dir.read(u"Cena"_s), before);
     }
 
     // A folder the operator may not write cannot be locked; the console is told so.
@@ -230,7 +231,7 @@ private slots:
                                         "Программа не запущена: если другой копии нет, удалите этот файл и запустите "
                                         "программу снова.")
                              .arg(folder));
-        QVERIFY(QFileInfo::exists(folder + "/.birzha.lock"));
+        QVERIFY(QFileInfo::exists(folder + u"/.birzha.lock"_s));
     }
 
     // The console started on such a folder shows the data and writes nothing there: not the lock, and
@@ -239,9 +240,9 @@ private slots:
     {
         DataDir dir;
         dir.writeSampleFiles();
-        dir.write("jurnal.csv", "");
-        setMode(dir.path() + "/jurnal.csv", 0666);
-        setMode(dir.path() + "/zakaz", 0666);
+        dir.write(u"jurnal.csv"_s, "");
+        setMode(dir.path() + u"/jurnal.csv"_s, 0666);
+        setMode(dir.path() + u"/zakaz"_s, 0666);
         QTemporaryDir config;
         setMode(dir.path(), 0555);
         QMap<QString, QByteArray> before;
@@ -250,8 +251,8 @@ private slots:
 
         QProcess console;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"XDG_CONFIG_HOME"_s, config.path());
         console.setProcessEnvironment(env);
         console.setWorkingDirectory(dir.path());
         console.start(QStringLiteral(BIRZHA_PROGRAM), {});
@@ -267,7 +268,7 @@ private slots:
         console.kill();
         console.waitForFinished(5000);
         setMode(dir.path(), 0700);
-        QVERIFY2(QString::fromUtf8(said).contains("открыта только для чтения"), said.constData());
+        QVERIFY2(QString::fromUtf8(said).contains(u"открыта только для чтения"_s), said.constData());
         QVERIFY(running);
         QMap<QString, QByteArray> after;
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
@@ -289,8 +290,8 @@ int main(int argc, char* argv[])
         const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
         for (const QString& program : {self, QStringLiteral(BIRZHA_PROGRAM)}) {
             QProcess probe;
-            probe.start(QStringLiteral("setpriv"),
-                        {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "test", "-x", program});
+            probe.start(QStringLiteral("setpriv"), {u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s,
+                                                    u"--"_s, u"test"_s, u"-x"_s, program});
             if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
                 std::printf("SKIP: the unprivileged user \"nobody\" cannot run %s (setpriv missing, or a folder "
                             "on the way it may not enter); build outside root's home to run these cases\n",
@@ -300,24 +301,24 @@ int main(int argc, char* argv[])
         }
         QTemporaryDir foreign;
         const QByteArray folder = QFile::encodeName(foreign.path());
-        QFile cena(foreign.filePath("cena"));
+        QFile cena(foreign.filePath(u"cena"_s));
         if (!foreign.isValid() || !cena.open(QIODevice::WriteOnly) || cena.write("10\r\n") != 4)
             qFatal("cannot prepare the folder of another owner");
         cena.close();
         ::chmod(QFile::encodeName(cena.fileName()).constData(), 0644);
         ::chmod(folder.constData(), 0777);
         QTemporaryDir locked;
-        QFile lockFile(locked.filePath(".birzha.lock"));
+        QFile lockFile(locked.filePath(u".birzha.lock"_s));
         if (!locked.isValid() || !lockFile.open(QIODevice::WriteOnly) || lockFile.write("1\nbirzha\nhost\n") != 14)
             qFatal("cannot prepare the folder with another owner's lock");
         lockFile.close();
         ::chmod(QFile::encodeName(lockFile.fileName()).constData(), 0600);
         ::chmod(QFile::encodeName(locked.path()).constData(), 01777);
-        QStringList arguments{"--reuid=nobody",
-                              "--regid=nogroup",
-                              "--clear-groups",
-                              "--",
-                              "env",
+        QStringList arguments{u"--reuid=nobody"_s,
+                              u"--regid=nogroup"_s,
+                              u"--clear-groups"_s,
+                              u"--"_s,
+                              u"env"_s,
                               QStringLiteral("%1=%2").arg(QLatin1String(ForeignFolderVariable), foreign.path()),
                               QStringLiteral("%1=%2").arg(QLatin1String(LockedFolderVariable), locked.path()),
                               self};

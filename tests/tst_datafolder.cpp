@@ -6,10 +6,11 @@
 #include "core/Journal.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "tests/support/Console.h"
 #include "tests/support/DataDir.h"
+#include "tests/support/Wait.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -35,14 +37,14 @@ void writeGame(const DataDir& dir, int orders = Orders)
     for (int n = 1; n <= orders; ++n)
         lines << QString::number(n) << QStringLiteral("10:00:00") << QStringLiteral("Борея") << purchaseOperation(1)
               << QStringLiteral("1") << QStringLiteral("100") << QString::number(n);
-    dir.writeLines("zakaz", lines);
+    dir.writeLines(u"zakaz"_s, lines);
     QStringList prices;
     for (int k = 1; k <= ResourceCount; ++k)
         prices << (k == 1 ? floatToText(StartPrice) : QString::number(10 * k));
-    dir.writeLines("cena", prices);
-    dir.writeLines("kvota", QStringList(ResourceCount, QStringLiteral("1000")));
-    dir.writeLines("koef", {Koef});
-    dir.writeLines("spisok", {QStringLiteral("Борея")});
+    dir.writeLines(u"cena"_s, prices);
+    dir.writeLines(u"kvota"_s, QStringList(ResourceCount, QStringLiteral("1000")));
+    dir.writeLines(u"koef"_s, {Koef});
+    dir.writeLines(u"spisok"_s, {QStringLiteral("Борея")});
 }
 
 // The first world price after `done` completions, as the files carry it from one to the next.
@@ -64,96 +66,20 @@ struct Outcome
 Outcome look(const DataDir& dir)
 {
     Outcome o;
-    const QList<QByteArray> zakaz = dir.read("zakaz").split('\n');
+    const QList<QByteArray> zakaz = dir.read(u"zakaz"_s).split('\n');
     for (int n = 0; 7 * n < zakaz.size() - 1; ++n) {
         const bool isDone = zakaz[7 * n].trimmed() == "0";
         if (isDone && n != o.done)
             o.prefix = false;
         o.done += isDone;
     }
-    o.price = QString::fromLatin1(dir.read("cena").split('\n').value(0).trimmed());
+    o.price = QString::fromLatin1(dir.read(u"cena"_s).split('\n').value(0).trimmed());
     return o;
 }
 
 QStringList hiddenFiles(const DataDir& dir)
 {
     return QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
-QProcessEnvironment programEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
-// A console started on the folder.
-class Console
-{
-public:
-    enum Disk { Room, Full };
-    // On a Full disk the console can write no byte to any file (a file size limit of 0, which binds
-    // root too, with the signal it raises ignored so that the write just fails).
-    explicit Console(const QString& folder, Disk disk = Room)
-    {
-        if (disk == Full) {
-            m_process.setProgram(QStringLiteral("bash"));
-            m_process.setArguments({QStringLiteral("-c"), QStringLiteral("ulimit -f 0 && trap '' XFSZ && exec \"$0\""),
-                                    QStringLiteral(BIRZHA_PROGRAM)});
-        } else {
-            m_process.setProgram(QStringLiteral(BIRZHA_PROGRAM));
-        }
-        m_process.setWorkingDirectory(folder);
-        m_process.setProcessEnvironment(programEnvironment());
-        m_process.start();
-        m_process.waitForStarted();
-    }
-    ~Console() { kill(); }
-    qint64 pid() const { return m_process.processId(); }
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGKILL);
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool finishes(int ms) { return m_process.waitForFinished(ms); }
-    int exitCode() const { return m_process.exitCode(); }
-    // Everything the console has written to its error output so far.
-    QString errorOutput()
-    {
-        m_errors += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_errors);
-    }
-    // Waits until the error output holds the text.
-    bool says(const QString& text, int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!errorOutput().contains(text)) {
-            if (timer.elapsed() > ms)
-                return false;
-            m_process.waitForReadyRead(50);
-        }
-        return true;
-    }
-    bool running() const { return m_process.state() == QProcess::Running; }
-
-private:
-    QProcess m_process;
-    QByteArray m_errors;
-};
-
-template <class Condition> bool waitFor(Condition&& condition, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
 }
 
 // The worker: a console's completions without windows, run as a child process so that it can be
@@ -259,15 +185,15 @@ private slots:
     {
         DataDir dir;
         dir.writeSampleFiles();
-        dir.write(".kvota.1-00000000.tmp", "leftover");
+        dir.write(u".kvota.1-00000000.tmp"_s, "leftover");
         Console first(dir.path());
         // The first console has locked the folder, cleaned it and recorded its start in the journal.
         QVERIFY(waitFor([&] {
-            return dir.exists(dataFolderLockName()) && !dir.exists(".kvota.1-00000000.tmp") &&
-                   dir.read("jurnal.csv").contains(QStringLiteral("Запуск").toUtf8());
+            return dir.exists(dataFolderLockName()) && !dir.exists(u".kvota.1-00000000.tmp"_s) &&
+                   dir.read(u"jurnal.csv"_s).contains(QStringLiteral("Запуск").toUtf8());
         }));
         // What a second console must not touch: the data files, and a file the first one might be writing.
-        dir.write(".zakaz.1-0000abcd.tmp", "in the making");
+        dir.write(u".zakaz.1-0000abcd.tmp"_s, "in the making");
         QMap<QString, QByteArray> before;
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
             before[name] = dir.read(name);
@@ -318,7 +244,7 @@ private slots:
                               .arg(EFBIG)),
             qPrintable(said));
         QVERIFY(!dir.exists(dataFolderLockName()));
-        QVERIFY(!dir.exists("jurnal.csv"));
+        QVERIFY(!dir.exists(u"jurnal.csv"_s));
 
         Console room(dir.path());
         QVERIFY(waitFor([&] { return dir.read(dataFolderLockName()).startsWith(QByteArray::number(room.pid())); }));
@@ -346,23 +272,24 @@ private slots:
         DataDir dir;
         dir.writeSampleFiles();
         const QString lock = dir.path() + u'/' + dataFolderLockName();
-        QVERIFY(kind == "folder" ? QDir().mkdir(lock) : QFile::link(dir.path() + "/nowhere", lock));
+        QVERIFY(kind == u"folder"_s ? QDir().mkdir(lock) : QFile::link(dir.path() + u"/nowhere"_s, lock));
         Console console(dir.path());
         QVERIFY(console.finishes(10000));
         QVERIFY(console.exitCode() != 0);
         QVERIFY2(console.errorOutput().contains(said), qPrintable(console.errorOutput()));
-        QVERIFY(!console.errorOutput().contains("другой копией"));
-        QCOMPARE(QFileInfo(lock).isSymLink(), kind == "link");
-        QCOMPARE(QFileInfo(lock).isDir(), kind == "folder");
-        QVERIFY(!dir.exists("jurnal.csv"));
+        QVERIFY(!console.errorOutput().contains(u"другой копией"_s));
+        QCOMPARE(QFileInfo(lock).isSymLink(), kind == u"link"_s);
+        QCOMPARE(QFileInfo(lock).isDir(), kind == u"folder"_s);
+        QVERIFY(!dir.exists(u"jurnal.csv"_s));
     }
 
     void leftoverTemporariesAreRemovedAtStart()
     {
         DataDir dir;
         dir.writeSampleFiles();
-        const QStringList ours{".zakaz.4242-0badf00d.tmp", ".Cena.1-00000000.tmp", "..birzha-intent.77-12345678.tmp"};
-        const QStringList others{".notes.1-00000000.tmp", "zakaz.tmp", ".zakaz.tmp", ".zakaz.12-xyz.tmp"};
+        const QStringList ours{u".zakaz.4242-0badf00d.tmp"_s, u".Cena.1-00000000.tmp"_s,
+                               u"..birzha-intent.77-12345678.tmp"_s};
+        const QStringList others{u".notes.1-00000000.tmp"_s, u"zakaz.tmp"_s, u".zakaz.tmp"_s, u".zakaz.12-xyz.tmp"_s};
         for (const QString& name : ours + others)
             dir.write(name, "leftover");
         Console console(dir.path());
@@ -402,7 +329,7 @@ private slots:
         QVERIFY2(waitFor([&] {
                      return dir.exists(dataFolderLockName()) && hiddenFiles(dir) == QStringList{dataFolderLockName()};
                  }),
-                 qPrintable(hiddenFiles(dir).join(' ')));
+                 qPrintable(hiddenFiles(dir).join(u' ')));
         const Outcome o = look(dir);
         QCOMPARE(o.done, done);
         QCOMPARE(o.price, expectedPrice(done));
@@ -483,8 +410,8 @@ private slots:
             const Outcome o = look(dir);
             QVERIFY(o.prefix);
             QCOMPARE(o.price, expectedPrice(o.done));
-            const int inFile = int(dir.read("zakaz").count('\n') / 7);
-            const QByteArray log = dir.read("jurnal.csv");
+            const int inFile = int(dir.read(u"zakaz"_s).count('\n') / 7);
+            const QByteArray log = dir.read(u"jurnal.csv"_s);
             const JournalReading whole = parseJournal(log);
             // Only the last line may be torn: everything before the last line end reads cleanly.
             QCOMPARE(parseJournal(QByteArrayView(log).first(whole.completeBytes)).skipped, 0);
@@ -499,7 +426,7 @@ private slots:
                      qPrintable(QStringLiteral("%1 completed, %2 done in the file").arg(completed).arg(o.done)));
             if (inFile >= OrderSlots - 10) {
                 writeGame(dir, 0);
-                dir.remove("jurnal.csv");
+                dir.remove(u"jurnal.csv"_s);
             }
         }
         qInfo("%d kills: %d interrupted completions finished at the restart, at most %d bookings in the journal", kills,

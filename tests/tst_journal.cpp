@@ -1,5 +1,6 @@
 // The operations journal as the operator meets it: the journal window with its filters, export and
 // price chart, the boards offered back after a crash, and the end of a run.
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Bids.h"
@@ -30,6 +31,7 @@
 #include <QToolTip>
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -41,18 +43,6 @@ QStringList shownKinds(TJournalForm* form)
     for (int row = 0; row < form->model()->rowCount(); ++row)
         kinds << form->model()->index(row, int(JournalColumn::Kind)).data().toString();
     return kinds;
-}
-
-zayavka bid(int number, const QString& state, const QString& resource, int quantity, double price)
-{
-    zayavka z;
-    z.number = number;
-    z.time = QStringLiteral("10:%1:00").arg(number, 2, 10, QLatin1Char('0'));
-    z.state = state;
-    z.resource = resource;
-    z.quantity = quantity;
-    z.price = price;
-    return z;
 }
 
 JournalEvent at(JournalEvent event, int minute)
@@ -81,9 +71,9 @@ std::vector<JournalEvent> smallGame()
     completed.newValue = 22;
     return {
         at(consoleEvent(EventKind::Started), 0),
-        at(bidEvent(EventKind::BidPosted, Board::Sell, bid(1, albia, resourceName(9), 5, 50)), 1),
-        at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, boreya, resourceName(2), 3, 60)), 2),
-        at(bidEvent(EventKind::BidTaken, Board::Sell, bid(1, albia, resourceName(9), 5, 50), boreya), 3),
+        at(bidEvent(EventKind::BidPosted, Board::Sell, bid(albia, resourceName(9), 5, 50, 1)), 1),
+        at(bidEvent(EventKind::BidPosted, Board::Buy, bid(boreya, resourceName(2), 3, 60, 1)), 2),
+        at(bidEvent(EventKind::BidTaken, Board::Sell, bid(albia, resourceName(9), 5, 50, 1), boreya), 3),
         at(orderEvent(EventKind::OrderBooked,
                       [&] {
                           zak o;
@@ -184,14 +174,14 @@ void JournalTest::sessionShowsUpInTheWindowAndChart()
     QVERIFY(waitForActiveWindow(Form4));
     pick(Form4, "ComboBox1", 0);
     pick(Form4, "ComboBox2", 8);
-    type(Form4, "Edit5", "50");
-    type(Form4, "Edit1", "5");
+    type(Form4, "Edit5", u"50"_s);
+    type(Form4, "Edit1", u"5"_s);
     click(Form4, "Button3");
     click(Form4, "Button1");
     QVERIFY(waitForActiveWindow(Form1));
     click(Form1, "Button6");
     QVERIFY(waitForActiveWindow(Form13));
-    type(Form13, "Edit1", "1");
+    type(Form13, "Edit1", u"1"_s);
     click(Form13, "Button1");
     pick(Form13, "ComboBox1", 1);
     click(Form13, "BitBtn1");
@@ -210,8 +200,8 @@ void JournalTest::sessionShowsUpInTheWindowAndChart()
     QVERIFY(program.errors.messages.isEmpty());
 
     TJournalForm* form = openJournalWindow();
-    QCOMPARE(shownKinds(form), (QStringList{"Цена изменена", "Заказ завершен", "Заказ забронирован", "Заявка принята",
-                                            "Заявка выставлена"}));
+    QCOMPARE(shownKinds(form), (QStringList{u"Цена изменена"_s, u"Заказ завершен"_s, u"Заказ забронирован"_s,
+                                            u"Заявка принята"_s, u"Заявка выставлена"_s}));
     const QAbstractItemModel* model = form->EventTable->model();
     auto cell = [model](int row, JournalColumn column) { return model->index(row, int(column)).data().toString(); };
     QCOMPARE(cell(3, JournalColumn::State), QStringLiteral("Альбия"));
@@ -256,23 +246,23 @@ void JournalTest::filters_data()
 
     const QString all;
     QTest::newRow("everything") << 0 << all << all
-                                << QStringList{"Завершение",     "Государство добавлено", "Квота изменена",
-                                               "Цена изменена",  "Заказ завершен",        "Заказ забронирован",
-                                               "Заявка принята", "Заявка выставлена",     "Заявка выставлена",
-                                               "Запуск"};
+                                << QStringList{u"Завершение"_s,     u"Государство добавлено"_s, u"Квота изменена"_s,
+                                               u"Цена изменена"_s,  u"Заказ завершен"_s,        u"Заказ забронирован"_s,
+                                               u"Заявка принята"_s, u"Заявка выставлена"_s,     u"Заявка выставлена"_s,
+                                               u"Запуск"_s};
     QTest::newRow("kind") << 1 + int(EventKind::BidPosted) << all << all
-                          << QStringList{"Заявка выставлена", "Заявка выставлена"};
+                          << QStringList{u"Заявка выставлена"_s, u"Заявка выставлена"_s};
     // A state is found as either party; a name with a separator is one name.
     QTest::newRow("state as either party")
-        << 0 << QStringLiteral("Альбия, Север") << all << QStringList{"Заявка принята", "Заявка выставлена"};
+        << 0 << QStringLiteral("Альбия, Север") << all << QStringList{u"Заявка принята"_s, u"Заявка выставлена"_s};
     QTest::newRow("counterparty") << 0 << QStringLiteral("Борея") << all
-                                  << QStringList{"Заказ завершен", "Заказ забронирован", "Заявка принята",
-                                                 "Заявка выставлена"};
+                                  << QStringList{u"Заказ завершен"_s, u"Заказ забронирован"_s, u"Заявка принята"_s,
+                                                 u"Заявка выставлена"_s};
     QTest::newRow("resource") << 0 << all << resourceName(2)
-                              << QStringList{"Квота изменена", "Цена изменена", "Заказ завершен", "Заказ забронирован",
-                                             "Заявка выставлена"};
+                              << QStringList{u"Квота изменена"_s, u"Цена изменена"_s, u"Заказ завершен"_s,
+                                             u"Заказ забронирован"_s, u"Заявка выставлена"_s};
     QTest::newRow("all three") << 1 + int(EventKind::BidPosted) << QStringLiteral("Борея") << resourceName(2)
-                               << QStringList{"Заявка выставлена"};
+                               << QStringList{u"Заявка выставлена"_s};
     QTest::newRow("nothing matches") << 1 + int(EventKind::OrderDeleted) << all << all << QStringList{};
 }
 
@@ -360,7 +350,7 @@ void JournalTest::largeJournalStaysInstant()
             price += 0.5;
         } else
             e = bidEvent(EventKind::BidPosted, i % 2 ? Board::Sell : Board::Buy,
-                         bid(i % 200 + 1, states[i % 3], resourceName(resource), i % 50, i * 1.25));
+                         bid(states[i % 3], resourceName(resource), i % 50, i * 1.25, i % 200 + 1));
         events.push_back(at(e, i % 60));
     }
     writeJournal(program.dir, events);
@@ -424,13 +414,13 @@ void JournalTest::boardsOfferedBackAfterCrash()
     if (withBids) {
         for (int n = 1; n <= 4; ++n)
             events.push_back(at(bidEvent(EventKind::BidPosted, Board::Sell,
-                                         bid(n, QStringLiteral("Альбия, \"Север\""), resourceName(n), n, n + 0.1)),
+                                         bid(QStringLiteral("Альбия, \"Север\""), resourceName(n), n, n + 0.1, n)),
                                 n));
-        events.push_back(at(bidEvent(EventKind::BidWithdrawn, Board::Sell, bid(2, {}, {}, 0, 0)), 5));
+        events.push_back(at(bidEvent(EventKind::BidWithdrawn, Board::Sell, bid({}, {}, 0, 0, 2)), 5));
         events.push_back(
-            at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, QStringLiteral("Борея"), {}, 7, 1e-7)), 6));
-        events.push_back(at(bidEvent(EventKind::BidPosted, Board::Buy, bid(2, QStringLiteral("Борея"), {}, 8, 2)), 7));
-        events.push_back(at(bidEvent(EventKind::BidTaken, Board::Buy, bid(2, {}, {}, 0, 0)), 8));
+            at(bidEvent(EventKind::BidPosted, Board::Buy, bid(QStringLiteral("Борея"), {}, 7, 1e-7, 1)), 6));
+        events.push_back(at(bidEvent(EventKind::BidPosted, Board::Buy, bid(QStringLiteral("Борея"), {}, 8, 2, 2)), 7));
+        events.push_back(at(bidEvent(EventKind::BidTaken, Board::Buy, bid({}, {}, 0, 0, 2)), 8));
     }
     if (ended)
         events.push_back(at(consoleEvent(EventKind::Ended), 9));
@@ -450,15 +440,15 @@ void JournalTest::boardsOfferedBackAfterCrash()
     for (const JournalEvent& e : readJournal().events)
         if (e.kind == EventKind::BoardsDeclined)
             declined << QStringLiteral("%1 %2 %3").arg(e.cell(JournalColumn::Board)).arg(e.number).arg(e.quantity);
-    QCOMPARE(declined, asked && !restored ? (QStringList{"Продажа 5 3", "Покупка 3 1"}) : QStringList());
+    QCOMPARE(declined, asked && !restored ? (QStringList{u"Продажа 5 3"_s, u"Покупка 3 1"_s}) : QStringList());
 
     const QStringList sale = boardLines(Form1->StringGrid1);
     const QStringList purchase = boardLines(Form1->StringGrid2);
     if (restored) {
-        QCOMPARE(sale, (QStringList{"1|10:01:00|Альбия, \"Север\"|Трудовые ресурсы|1|1,1",
-                                    "3|10:03:00|Альбия, \"Север\"|Здания и оборудование|3|3,1",
-                                    "4|10:04:00|Альбия, \"Север\"|Сырье и энергия|4|4,1"}));
-        QCOMPARE(purchase, QStringList{"1|10:01:00|Борея||7|1E-7"});
+        QCOMPARE(sale, (QStringList{u"1|10:01:00|Альбия, \"Север\"|Трудовые ресурсы|1|1,1"_s,
+                                    u"3|10:03:00|Альбия, \"Север\"|Здания и оборудование|3|3,1"_s,
+                                    u"4|10:04:00|Альбия, \"Север\"|Сырье и энергия|4|4,1"_s}));
+        QCOMPARE(purchase, QStringList{u"1|10:01:00|Борея||7|1E-7"_s});
         QCOMPARE(exchange.buyBids[1].price, 1e-7);
         QCOMPARE(exchange.nextSellBid, 5);
         QCOMPARE(exchange.nextBuyBid, 3);
@@ -484,7 +474,7 @@ void JournalTest::exitEndsTheRun()
         Program program;
         program.dir.writeSampleFiles();
         offerBoardsBack();
-        postBid(exchange, Board::Sell, bid(0, QStringLiteral("Альбия"), resourceName(1), 1, 1));
+        postBid(exchange, Board::Sell, bid(QStringLiteral("Альбия"), resourceName(1), 1, 1));
         QVERIFY(activate(Form1));
         if (closeBox)
             Form1->close();
@@ -515,8 +505,8 @@ void JournalTest::failedJournalSaidOnce()
         QVERIFY(waitForActiveWindow(Form4));
         pick(Form4, "ComboBox1", i);
         pick(Form4, "ComboBox2", 0);
-        type(Form4, "Edit5", "10");
-        type(Form4, "Edit1", "1");
+        type(Form4, "Edit5", u"10"_s);
+        type(Form4, "Edit1", u"1"_s);
         click(Form4, "Button3");
         click(Form4, "Button1");
         QVERIFY(waitForActiveWindow(Form1));
@@ -536,8 +526,8 @@ void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
     const QString longName = QStringLiteral("Великое Герцогство Заозёрное и Приморское ").repeated(2).left(80);
     writeJournal(program.dir,
                  {at(consoleEvent(EventKind::Started), 0),
-                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(1, longName, resourceName(9), 5, 50)), 1),
-                  at(bidEvent(EventKind::BidPosted, Board::Buy, bid(1, "Борея", resourceName(2), 3, 60)), 2)});
+                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(longName, resourceName(9), 5, 50, 1)), 1),
+                  at(bidEvent(EventKind::BidPosted, Board::Buy, bid(u"Борея"_s, resourceName(2), 3, 60, 1)), 2)});
     QVERIFY(activate(Form1));
     TJournalForm* form = openJournalWindow();
     QTableView* table = form->EventTable;
@@ -558,7 +548,7 @@ void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
         else
             QCOMPARE(alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     }
-    QCOMPARE(right, QStringList({"Номер", "Кол-во", "Цена", "Было", "Стало"}));
+    QCOMPARE(right, QStringList({u"Номер"_s, u"Кол-во"_s, u"Цена"_s, u"Было"_s, u"Стало"_s}));
     QCOMPARE(program.errors.messages, QStringList());
 }
 
@@ -569,7 +559,7 @@ void JournalTest::windowLeavesTheMainButtonsReachable()
     program.dir.writeSampleFiles();
     writeJournal(program.dir,
                  {at(stateEvent(EventKind::StateAdded, QStringLiteral("Вельтания")), 0),
-                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(12345, "Борея", {}, 123456, 0.125)), 1)});
+                  at(bidEvent(EventKind::BidPosted, Board::Sell, bid(u"Борея"_s, {}, 123456, 0.125, 12345)), 1)});
     QVERIFY(activate(Form1));
     TJournalForm* form = openJournalWindow();
     const QFontMetrics metrics = form->EventTable->fontMetrics();
@@ -621,9 +611,9 @@ void JournalTest::modelFollowsTheJournal()
 {
     DataDir dir;
     auto posted = [](int number, const QString& state) {
-        return bidEvent(EventKind::BidPosted, Board::Sell, bid(number, state, resourceName(1), 1, 1));
+        return bidEvent(EventKind::BidPosted, Board::Sell, bid(state, resourceName(1), 1, 1, number));
     };
-    dir.write(JournalFile, journalHeader() + journalLines({posted(1, "Альбия"), posted(2, "Борея")}));
+    dir.write(JournalFile, journalHeader() + journalLines({posted(1, u"Альбия"_s), posted(2, u"Борея"_s)}));
     JournalFollower follower;
     JournalModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -641,7 +631,7 @@ void JournalTest::modelFollowsTheJournal()
 
     follower.refresh();
     model.take(follower);
-    QCOMPARE(shown(), (QStringList{"Борея", "Альбия"}));
+    QCOMPARE(shown(), (QStringList{u"Борея"_s, u"Альбия"_s}));
 
     auto append = [&](const std::vector<JournalEvent>& events) {
         QFile file(JournalFile);
@@ -649,10 +639,10 @@ void JournalTest::modelFollowsTheJournal()
         file.write(journalLines(events));
     };
     resets = 0;
-    append({posted(3, "Вельтания"), posted(4, "Альбия")});
+    append({posted(3, u"Вельтания"_s), posted(4, u"Альбия"_s)});
     follower.refresh();
     model.take(follower);
-    QCOMPARE(shown(), (QStringList{"Альбия", "Вельтания", "Борея", "Альбия"}));
+    QCOMPARE(shown(), (QStringList{u"Альбия"_s, u"Вельтания"_s, u"Борея"_s, u"Альбия"_s}));
     QCOMPARE(inserted, 2);
     QCOMPARE(resets, 0);
     model.take(follower); // nothing new: nothing changes
@@ -662,20 +652,20 @@ void JournalTest::modelFollowsTheJournal()
     JournalFilter onlyAlbia;
     onlyAlbia.state = QStringLiteral("Альбия");
     model.setFilter(onlyAlbia);
-    QCOMPARE(shown(), (QStringList{"Альбия", "Альбия"}));
+    QCOMPARE(shown(), (QStringList{u"Альбия"_s, u"Альбия"_s}));
     model.setFilter(onlyAlbia);
     QCOMPARE(resets, 1);
-    append({posted(5, "Борея"), posted(6, "Альбия")});
+    append({posted(5, u"Борея"_s), posted(6, u"Альбия"_s)});
     follower.refresh();
     model.take(follower);
-    QCOMPARE(shown(), (QStringList{"Альбия", "Альбия", "Альбия"}));
+    QCOMPARE(shown(), (QStringList{u"Альбия"_s, u"Альбия"_s, u"Альбия"_s}));
     QCOMPARE(inserted, 3);
 
     // Rewritten shorter: everything is taken again.
-    dir.write(JournalFile, journalHeader() + journalLines({posted(1, "Альбия")}));
+    dir.write(JournalFile, journalHeader() + journalLines({posted(1, u"Альбия"_s)}));
     QVERIFY(follower.refresh().reset);
     model.take(follower);
-    QCOMPARE(shown(), QStringList{"Альбия"});
+    QCOMPARE(shown(), QStringList{u"Альбия"_s});
     QCOMPARE(resets, 2);
     model.setFilter({});
     QCOMPARE(model.shownEvents().size(), std::size_t(1));

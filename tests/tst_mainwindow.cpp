@@ -1,3 +1,4 @@
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/DataFiles.h"
@@ -31,32 +32,11 @@
 #include <QTabBar>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
 namespace {
-
-zayavka bid(const QString& state, const QString& resource, int quantity, double price)
-{
-    zayavka b;
-    b.time = QStringLiteral("10:00:00");
-    b.state = state;
-    b.resource = resource;
-    b.quantity = quantity;
-    b.price = price;
-    return b;
-}
-
-QStringList orderLines(int number, const QString& operation, int quantity, const QString& price)
-{
-    return {QString::number(number),
-            "09:00:00",
-            QStringLiteral("Борея"),
-            operation,
-            QString::number(quantity),
-            price,
-            "77"};
-}
 
 } // namespace
 
@@ -88,29 +68,29 @@ void MainWindowTest::createsSeventeenHiddenWindowsInOrder()
 {
     Program program;
     const QList<QPair<TForm*, QString>> forms{
-        {Form1, "БИРЖА"},
-        {Form2, "Снять с торгов"},
-        {Form3, "Заявка на покупку"},
-        {Form4, "Заявка на продажу"},
-        {Form5, "Купить у биржи"},
-        {Form6, "Продать бирже"},
-        {Form7, "Мировые цены"},
-        {Form8, "Сводная таблица по покупкам"},
-        {Form9, "Сводная таблица по операциям"},
-        {Form10, "Квоты на ресурс"},
-        {Form11, "Настройка"},
-        {Form12, "Изменить цены"},
-        {Form13, "Купить"},
-        {Form14, "Продать"},
-        {Form15, "Забронированные заказы"},
-        {Form16, ""},
-        {Form17, "Настройка списка государств"},
+        {Form1, u"БИРЖА"_s},
+        {Form2, u"Снять с торгов"_s},
+        {Form3, u"Заявка на покупку"_s},
+        {Form4, u"Заявка на продажу"_s},
+        {Form5, u"Купить у биржи"_s},
+        {Form6, u"Продать бирже"_s},
+        {Form7, u"Мировые цены"_s},
+        {Form8, u"Сводная таблица по покупкам"_s},
+        {Form9, u"Сводная таблица по операциям"_s},
+        {Form10, u"Квоты на ресурс"_s},
+        {Form11, u"Настройка"_s},
+        {Form12, u"Изменить цены"_s},
+        {Form13, u"Купить"_s},
+        {Form14, u"Продать"_s},
+        {Form15, u"Забронированные заказы"_s},
+        {Form16, u""_s},
+        {Form17, u"Настройка списка государств"_s},
     };
     for (int i = 0; i < forms.size(); ++i) {
         TForm* form = forms[i].first;
-        QVERIFY2(form, qPrintable(QString("Form%1 missing").arg(i + 1)));
-        QCOMPARE(form->objectName(), QString("Form%1").arg(i + 1));
-        QCOMPARE(QString(form->metaObject()->className()), QString("TForm%1").arg(i + 1));
+        QVERIFY2(form, qPrintable(u"Form%1 missing"_s.arg(i + 1)));
+        QCOMPARE(form->objectName(), u"Form%1"_s.arg(i + 1));
+        QCOMPARE(QString::fromLatin1(form->metaObject()->className()), u"TForm%1"_s.arg(i + 1));
         QCOMPARE(form->windowTitle(), forms[i].second);
         QVERIFY(!form->isVisible());
         // Closing goes back to the window it opens from: the booked-orders list for the order window,
@@ -150,7 +130,7 @@ void MainWindowTest::hiddenWindowsAreMadeAtTheirFirstUse()
 void MainWindowTest::boardsHaveTitlesWidthsAndARowForEveryBid()
 {
     Program program;
-    const QStringList titles{"№", "Время", "Государство", "Тип ресурса", "Кол-во", "Цена"};
+    const QStringList titles{u"№"_s, u"Время"_s, u"Государство"_s, u"Тип ресурса"_s, u"Кол-во"_s, u"Цена"_s};
     QCOMPARE(gridRow(Form1->StringGrid1, 0), titles);
     QCOMPARE(gridRow(Form1->StringGrid2, 0), titles);
     const QList<int> sale{30, 66, 129, 197, 65, 64}, purchase{31, 66, 129, 197, 65, 62};
@@ -161,8 +141,8 @@ void MainWindowTest::boardsHaveTitlesWidthsAndARowForEveryBid()
     QCOMPARE(Form1->StringGrid1->rowCount(), 201);
     QCOMPARE(Form1->StringGrid2->rowCount(), 201);
     QCOMPARE(Form1->StringGrid1->verticalHeader()->defaultSectionSize(), 18);
-    QCOMPARE(Form1->Label1->text(), QString("Продажа"));
-    QCOMPARE(Form1->Label2->text(), QString("Покупка"));
+    QCOMPARE(Form1->Label1->text(), u"Продажа"_s);
+    QCOMPARE(Form1->Label2->text(), u"Покупка"_s);
     QCOMPARE(Form1->findChildren<QPushButton*>().size(), 17); // the fifteen, "Журнал операций" and "Табло"
 }
 
@@ -171,29 +151,30 @@ void MainWindowTest::activationListsBidsInUsePackedInSlotOrder()
     Program program;
     program.dir.writeSampleFiles();
     for (int i = 1; i <= 4; ++i)
-        exchange.appendBid(Board::Buy, bid(QString("Гос%1").arg(i), resourceName(i), i * 10, i * 2.5));
-    exchange.appendBid(Board::Sell, bid("Продавец", resourceName(9), 7, 1e20));
+        exchange.appendBid(Board::Buy, bid(u"Гос%1"_s.arg(i), resourceName(i), i * 10, i * 2.5));
+    exchange.appendBid(Board::Sell, bid(u"Продавец"_s, resourceName(9), 7, 1e20));
     exchange.clearBid(Board::Buy, 3);
     for (int n = 1; n <= BidSlots; ++n) // a full board shows its 200th bid too
         if (n > 1)
-            exchange.appendBid(Board::Sell, bid("Продавец", resourceName(1), n, n));
+            exchange.appendBid(Board::Sell, bid(u"Продавец"_s, resourceName(1), n, n));
 
     QVERIFY(activate(Form1));
     QVERIFY(program.errors.messages.isEmpty());
     TextGrid* purchase = Form1->StringGrid2;
-    QCOMPARE(gridRow(purchase, 1), QStringList({"1", "10:00:00", "Гос1", resourceName(1), "10", "2,5"}));
-    QCOMPARE(gridRow(purchase, 2), QStringList({"2", "10:00:00", "Гос2", resourceName(2), "20", "5"}));
-    QCOMPARE(gridRow(purchase, 3), QStringList({"4", "10:00:00", "Гос4", resourceName(4), "40", "10"}));
+    QCOMPARE(gridRow(purchase, 1), QStringList({u"1"_s, u"10:00:00"_s, u"Гос1"_s, resourceName(1), u"10"_s, u"2,5"_s}));
+    QCOMPARE(gridRow(purchase, 2), QStringList({u"2"_s, u"10:00:00"_s, u"Гос2"_s, resourceName(2), u"20"_s, u"5"_s}));
+    QCOMPARE(gridRow(purchase, 3), QStringList({u"4"_s, u"10:00:00"_s, u"Гос4"_s, resourceName(4), u"40"_s, u"10"_s}));
     QCOMPARE(gridRow(purchase, 4), QStringList(6, QString()));
-    QCOMPARE(gridRow(Form1->StringGrid1, 1), QStringList({"1", "10:00:00", "Продавец", resourceName(9), "7", "1E20"}));
-    QCOMPARE(Form1->StringGrid1->cell(0, 200), QString("200"));
+    QCOMPARE(gridRow(Form1->StringGrid1, 1),
+             QStringList({u"1"_s, u"10:00:00"_s, u"Продавец"_s, resourceName(9), u"7"_s, u"1E20"_s}));
+    QCOMPARE(Form1->StringGrid1->cell(0, 200), u"200"_s);
 
     // A bid taken up on the next return: the rows below it move up and the last row empties.
     exchange.clearBid(Board::Buy, 2);
     QVERIFY(activate(Form8));
     QVERIFY(activate(Form1));
-    QCOMPARE(purchase->cell(0, 1), QString("1"));
-    QCOMPARE(purchase->cell(0, 2), QString("4"));
+    QCOMPARE(purchase->cell(0, 1), u"1"_s);
+    QCOMPARE(purchase->cell(0, 2), u"4"_s);
     QCOMPARE(gridRow(purchase, 3), QStringList(6, QString()));
 }
 
@@ -201,8 +182,8 @@ void MainWindowTest::activationRereadsOrdersPricesAndQuotas()
 {
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.writeLines("zakaz",
-                           orderLines(1, purchaseOperation(5), 5, "100") + orderLines(0, saleOperation(2), -3, "7,5"));
+    program.dir.writeLines(u"zakaz"_s, orderLines(1, purchaseOperation(5), 5, u"100"_s) +
+                                           orderLines(0, saleOperation(2), -3, u"7,5"_s));
     QVERIFY(activate(Form1));
     QVERIFY(program.errors.messages.isEmpty());
     QCOMPARE(exchange.nextOrder, 3);
@@ -220,9 +201,10 @@ void MainWindowTest::activationStopsAtTheFirstBadFile_data()
     QTest::addColumn<bool>("ordersRead");
     QTest::addColumn<bool>("pricesRead");
     QTest::newRow("no zakaz") << "zakaz" << QByteArray() << "File not found" << false << false;
-    QTest::newRow("bad zakaz") << "zakaz" << fileLines({"x"}) << "'x' is not a valid integer value" << false << false;
-    QTest::newRow("bad cena") << "cena" << fileLines({"1", "2", "abc"}) << "'abc' is not a valid floating point value"
-                              << true << false;
+    QTest::newRow("bad zakaz") << "zakaz" << fileLines({u"x"_s}) << "'x' is not a valid integer value" << false
+                               << false;
+    QTest::newRow("bad cena") << "cena" << fileLines({u"1"_s, u"2"_s, u"abc"_s})
+                              << "'abc' is not a valid floating point value" << true << false;
     QTest::newRow("no kvota") << "kvota" << QByteArray() << "File not found" << true << true;
 }
 
@@ -237,20 +219,20 @@ void MainWindowTest::activationStopsAtTheFirstBadFile()
 
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(1), 2, "3"));
-    exchange.appendBid(Board::Sell, bid("Первый", resourceName(1), 1, 1));
+    program.dir.writeLines(u"zakaz"_s, orderLines(1, purchaseOperation(1), 2, u"3"_s));
+    exchange.appendBid(Board::Sell, bid(u"Первый"_s, resourceName(1), 1, 1));
     QVERIFY(activate(Form1));
-    QCOMPARE(Form1->StringGrid1->cell(2, 1), QString("Первый"));
+    QCOMPARE(Form1->StringGrid1->cell(2, 1), u"Первый"_s);
 
     // Changes that a good activation would show.
-    program.dir.writeLines("zakaz",
-                           orderLines(1, purchaseOperation(1), 2, "3") + orderLines(2, purchaseOperation(1), 2, "3"));
-    program.dir.writeLines("kvota", QStringList(11, "5"));
-    if (file != "cena")
-        program.dir.writeLines("cena", QStringList(11, "7"));
+    program.dir.writeLines(u"zakaz"_s, orderLines(1, purchaseOperation(1), 2, u"3"_s) +
+                                           orderLines(2, purchaseOperation(1), 2, u"3"_s));
+    program.dir.writeLines(u"kvota"_s, QStringList(11, u"5"_s));
+    if (file != u"cena"_s)
+        program.dir.writeLines(u"cena"_s, QStringList(11, u"7"_s));
     exchange.clearBid(Board::Sell, 1);
-    exchange.appendBid(Board::Sell, bid("Второй", resourceName(2), 2, 2));
-    if (content.isEmpty() && message == "File not found")
+    exchange.appendBid(Board::Sell, bid(u"Второй"_s, resourceName(2), 2, 2));
+    if (content.isEmpty() && message == u"File not found"_s)
         program.dir.remove(file);
     else
         program.dir.write(file, content);
@@ -259,14 +241,14 @@ void MainWindowTest::activationStopsAtTheFirstBadFile()
     QVERIFY(activate(Form1));
     QCOMPARE(program.errors.take(), QStringList{message});
     QCOMPARE(exchange.nextOrder, ordersRead ? 3 : 2);
-    if (file == "cena") {
+    if (file == u"cena"_s) {
         QCOMPARE(exchange.worldPrices[2], 2.0); // the lines before the bad one stay read
         QCOMPARE(exchange.worldPrices[3], 30.0);
     } else {
         QCOMPARE(exchange.worldPrices[3], pricesRead ? 7.0 : 30.0);
     }
     QCOMPARE(exchange.quotas[1], 100.0); // quotas are never reached
-    QCOMPARE(Form1->StringGrid1->cell(2, 1), QString("Первый"));
+    QCOMPARE(Form1->StringGrid1->cell(2, 1), u"Первый"_s);
     QCOMPARE(Form1->StringGrid1->cell(2, 2), QString());
 }
 
@@ -277,7 +259,7 @@ void MainWindowTest::activationFiresOnAChangeOfWindowOnly()
     QVERIFY(activate(Form1));
     QCOMPARE(exchange.nextOrder, 1);
 
-    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(1), 2, "3"));
+    program.dir.writeLines(u"zakaz"_s, orderLines(1, purchaseOperation(1), 2, u"3"_s));
     // Back to the same window, as when the operator returns from another application: nothing fires.
     QWidget other;
     QVERIFY(activate(&other));
@@ -334,7 +316,7 @@ void MainWindowTest::buttonsOpenTheirWindows()
     QWidget* target = nullptr;
     const auto opened = [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QString("Form%1").arg(form))
+            if (w->objectName() == u"Form%1"_s.arg(form))
                 target = w;
         return target != nullptr;
     };
@@ -388,7 +370,7 @@ void MainWindowTest::closingASecondaryWindowReturnsToTheMainWindow()
     QVERIFY(activate(Form1));
     click(Form1, "Button4");
     QVERIFY(waitForActiveWindow(Form8));
-    program.dir.writeLines("zakaz", orderLines(1, purchaseOperation(1), 2, "3"));
+    program.dir.writeLines(u"zakaz"_s, orderLines(1, purchaseOperation(1), 2, u"3"_s));
     QTest::keyClick(Form8, Qt::Key_Escape);
     QVERIFY(!Form8->isVisible());
     QVERIFY(waitForActiveWindow(Form1));
@@ -438,11 +420,13 @@ void MainWindowTest::everyButtonHasALetterOfItsOwn()
         for (const QAbstractButton* button : buttons) {
             if (button->objectName().isEmpty() || qobject_cast<QTabBar*>(button->parentWidget()))
                 continue; // a part of a Qt widget (a grid's corner button, a tab bar's arrows), not a control
-            const QString where = window->objectName() + "/" + button->objectName() + " «" + button->text() + "»";
+            const QString where =
+                window->objectName() + u"/"_s + button->objectName() + u" «"_s + button->text() + u"»"_s;
             const QString letter = QKeySequence::mnemonic(button->text()).toString();
-            QVERIFY2(letter.startsWith("Alt+") && letter.size() == 5, qPrintable(where + ": no letter"));
-            QVERIFY2(letter.at(4) >= QChar(0x0410) && letter.at(4) <= QChar(0x042F), qPrintable(where + ": " + letter));
-            QVERIFY2(!letters.contains(letter), qPrintable(where + ": " + letter + " twice"));
+            QVERIFY2(letter.startsWith(u"Alt+"_s) && letter.size() == 5, qPrintable(where + u": no letter"_s));
+            QVERIFY2(letter.at(4) >= QChar(0x0410) && letter.at(4) <= QChar(0x042F),
+                     qPrintable(where + u": "_s + letter));
+            QVERIFY2(!letters.contains(letter), qPrintable(where + u": "_s + letter + u" twice"_s));
             letters.insert(letter);
         }
     }
@@ -471,7 +455,7 @@ void MainWindowTest::qtsOwnDialogsSpeakRussian()
     for (const auto& [context, text] : texts) {
         const QString translated = QCoreApplication::translate(context, text);
         QVERIFY2(translated != QString::fromLatin1(text), text);
-        QVERIFY2(translated.contains(QRegularExpression("[а-яА-Я]")), qPrintable(translated));
+        QVERIFY2(translated.contains(QRegularExpression(u"[а-яА-Я]"_s)), qPrintable(translated));
     }
 }
 

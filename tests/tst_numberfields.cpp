@@ -19,6 +19,7 @@
 
 #include <QRadioButton>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -51,8 +52,8 @@ TForm* act(Place place, const QString& typed)
     case EntryQuantity:
         if (!(form = open("Button1", Form3)))
             return nullptr;
-        type(form, "Edit5", place == LotPrice ? typed : QString("100"));
-        type(form, "Edit1", place == EntryQuantity ? typed : QString("10"));
+        type(form, "Edit5", place == LotPrice ? typed : u"100"_s);
+        type(form, "Edit1", place == EntryQuantity ? typed : u"10"_s);
         click(form, "Button3");
         return form;
     case UnitPrice:
@@ -60,7 +61,7 @@ TForm* act(Place place, const QString& typed)
             return nullptr;
         click(form, "RadioButton2");
         type(form, "Edit6", typed);
-        type(form, "Edit1", "10");
+        type(form, "Edit1", u"10"_s);
         click(form, "Button3");
         return form;
     case PreviewQuantity:
@@ -68,8 +69,8 @@ TForm* act(Place place, const QString& typed)
         if (!(form = open("Button2", Form4)))
             return nullptr;
         pick(form, "ComboBox1", 0);
-        type(form, "Edit3", place == PreviewQuantity ? typed : QString("10"));
-        type(form, "Edit4", place == PreviewPrice ? typed : QString("100"));
+        type(form, "Edit3", place == PreviewQuantity ? typed : u"10"_s);
+        type(form, "Edit4", place == PreviewPrice ? typed : u"100"_s);
         click(form, "Button1");
         return form;
     case WithdrawSale:
@@ -129,30 +130,30 @@ void NumberFieldsTest::typedTextThatIsNoNumberNamesItsField_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("detail");
     const QChar comma(u','), point(u'.');
-    const QString invalid = "'%1' is not a valid floating point value";
-    const QString notInteger = "'%1' is not a valid integer value";
-    const QString fraction = "Поле «%1». Десятичный разделитель: «%2».";
-    const QString whole = "Поле «%1». Нужно целое число.";
+    const QString invalid = u"'%1' is not a valid floating point value"_s;
+    const QString notInteger = u"'%1' is not a valid integer value"_s;
+    const QString fraction = u"Поле «%1». Десятичный разделитель: «%2»."_s;
+    const QString whole = u"Поле «%1». Нужно целое число."_s;
     const auto row = [&](const char* name, Place place, QChar separator, const QString& typed, const QString& message,
                          const QString& caption, bool fractionAllowed) {
         QTest::newRow(name) << int(place) << separator << typed << message.arg(typed)
                             << (fractionAllowed ? fraction.arg(caption, separator) : whole.arg(caption));
     };
-    row("price of the lot", LotPrice, comma, "125.5", invalid, "Цена за все", true);
-    row("price of the lot, '.' in force", LotPrice, point, "125,5", invalid, "Цена за все", true);
-    row("price of one unit", UnitPrice, comma, "125.5", invalid, "Цена за ед.", true);
-    row("quantity", EntryQuantity, comma, "12.5", invalid, "Количество", true);
-    row("quantity of the preview", PreviewQuantity, point, "12,5", invalid, "Количество", true);
-    row("price of the preview", PreviewPrice, comma, "125.5", invalid, "Цена", true);
-    row("quantity of the preview beyond 32 bits", PreviewQuantity, comma, "3E10",
-        "Число '%1' вне допустимого диапазона", "Количество", true);
-    row("withdrawal, sale board", WithdrawSale, comma, "1.5", invalid, "Номер заявки на продажу", true);
-    row("withdrawal, purchase board", WithdrawPurchase, point, "1,5", invalid, "Номер заявки на покупку", true);
-    row("Купить", BuyLookup, comma, "1.5", invalid, "Номер заявки на продажу", true);
-    row("Продать", SellLookup, comma, "1.5", invalid, "Номер заявки на покупку", true);
-    row("order number", OrderNumber, comma, "1.5", notInteger, "Номер заказа", false);
-    row("world price", PriceEditor, comma, "125.5", invalid, resourceName(3), true);
-    row("quota", QuotaEditor, point, "125,5", invalid, resourceName(3), true);
+    row("price of the lot", LotPrice, comma, u"125.5"_s, invalid, u"Цена за все"_s, true);
+    row("price of the lot, '.' in force", LotPrice, point, u"125,5"_s, invalid, u"Цена за все"_s, true);
+    row("price of one unit", UnitPrice, comma, u"125.5"_s, invalid, u"Цена за ед."_s, true);
+    row("quantity", EntryQuantity, comma, u"12.5"_s, invalid, u"Количество"_s, true);
+    row("quantity of the preview", PreviewQuantity, point, u"12,5"_s, invalid, u"Количество"_s, true);
+    row("price of the preview", PreviewPrice, comma, u"125.5"_s, invalid, u"Цена"_s, true);
+    row("quantity of the preview beyond 32 bits", PreviewQuantity, comma, u"3E10"_s,
+        u"Число '%1' вне допустимого диапазона"_s, u"Количество"_s, true);
+    row("withdrawal, sale board", WithdrawSale, comma, u"1.5"_s, invalid, u"Номер заявки на продажу"_s, true);
+    row("withdrawal, purchase board", WithdrawPurchase, point, u"1,5"_s, invalid, u"Номер заявки на покупку"_s, true);
+    row("Купить", BuyLookup, comma, u"1.5"_s, invalid, u"Номер заявки на продажу"_s, true);
+    row("Продать", SellLookup, comma, u"1.5"_s, invalid, u"Номер заявки на покупку"_s, true);
+    row("order number", OrderNumber, comma, u"1.5"_s, notInteger, u"Номер заказа"_s, false);
+    row("world price", PriceEditor, comma, u"125.5"_s, invalid, resourceName(3), true);
+    row("quota", QuotaEditor, point, u"125,5"_s, invalid, resourceName(3), true);
 }
 
 void NumberFieldsTest::typedTextThatIsNoNumberNamesItsField()
@@ -164,7 +165,7 @@ void NumberFieldsTest::typedTextThatIsNoNumberNamesItsField()
     QFETCH(QString, detail);
     Program program(separator);
     program.dir.writeSampleFiles();
-    const QStringList files{"cena", "kvota", "zakaz"};
+    const QStringList files{u"cena"_s, u"kvota"_s, u"zakaz"_s};
     QList<QByteArray> before;
     for (const QString& file : files)
         before << program.dir.read(file);

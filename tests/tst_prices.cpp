@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -58,15 +59,6 @@ void typeAll(TForm* form, const QStringList& texts)
         type(form, editName(i).constData(), texts[i - 1]);
 }
 
-// The next control that Tab reaches.
-QWidget* nextTabStop(QWidget* widget)
-{
-    QWidget* next = widget->nextInFocusChain();
-    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
-        next = next->nextInFocusChain();
-    return next;
-}
-
 QStringList numbers(int first, int step, int count = ResourceCount)
 {
     QStringList texts;
@@ -82,7 +74,7 @@ ResourceTable& tableOf(int window)
 
 QString fileOf(int window)
 {
-    return window == 10 ? "kvota" : "cena";
+    return window == 10 ? u"kvota"_s : u"cena"_s;
 }
 
 void fill(ResourceTable& table, double value)
@@ -155,12 +147,12 @@ void PricesTest::theThreeWindowsShareOneLayout()
         }
     }
     auto* close = control<QPushButton>(f, "Button1");
-    QCOMPARE(plainCaption(close), QString("закрыть"));
+    QCOMPARE(plainCaption(close), u"закрыть"_s);
     QVERIFY(close->font().bold());
-    auto* accept = f->findChild<QPushButton*>("BitBtn1");
+    auto* accept = f->findChild<QPushButton*>(u"BitBtn1"_s);
     QCOMPARE(accept != nullptr, editor);
     if (editor) {
-        QCOMPARE(plainCaption(accept), QString("принять"));
+        QCOMPARE(plainCaption(accept), u"принять"_s);
         QVERIFY(accept->font().bold());
         QCOMPARE(accept->palette().color(QPalette::ButtonText), Green);
         QVERIFY(!accept->isDefault()); // no Enter in a field rewrites the file: Ctrl+Enter accepts
@@ -181,12 +173,13 @@ void PricesTest::rowIShowsLineI()
     QFETCH(int, window);
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.writeLines(fileOf(window), {"1,25", "2", "0,001", "-4", "0", "6e2", "77", "88", "9,5", "1E20", "11"});
+    program.dir.writeLines(fileOf(window), {u"1,25"_s, u"2"_s, u"0,001"_s, u"-4"_s, u"0"_s, u"6e2"_s, u"77"_s, u"88"_s,
+                                            u"9,5"_s, u"1E20"_s, u"11"_s});
     QVERIFY(activate(form(window)));
     QCOMPARE(program.errors.messages, QStringList());
-    QCOMPARE(editTexts(form(window)),
-             QStringList({"1,25", "2", "0,001", "-4", "0", "600", "77", "88", "9,5", "1E20", "11"}));
-    QCOMPARE(control<QLineEdit>(form(window), "Edit7")->text(), QString("77")); // "Образование"
+    QCOMPARE(editTexts(form(window)), QStringList({u"1,25"_s, u"2"_s, u"0,001"_s, u"-4"_s, u"0"_s, u"600"_s, u"77"_s,
+                                                   u"88"_s, u"9,5"_s, u"1E20"_s, u"11"_s}));
+    QCOMPARE(control<QLineEdit>(form(window), "Edit7")->text(), u"77"_s); // "Образование"
     QCOMPARE(tableOf(window)[7], 77.0);
     QCOMPARE(tableOf(window)[8], 88.0);
 }
@@ -199,12 +192,14 @@ void PricesTest::aFileThatCannotBeReadKeepsEarlierEntries_data()
     QTest::addColumn<int>("entriesRead");
     const QStringList ten = numbers(1, 1, 10);
     QStringList bad = numbers(1, 1);
-    bad[3] = "4 штуки";
+    bad[3] = u"4 штуки"_s;
     for (int window : {7, 12, 10}) {
         const QByteArray name = captionOf(window);
-        QTest::newRow(name + ": 10 lines") << window << ten << "'' is not a valid floating point value" << 10;
-        QTest::newRow(name + ": line 4") << window << bad << "'4 штуки' is not a valid floating point value" << 3;
-        QTest::newRow(name + ": no file") << window << QStringList() << "File not found" << 0;
+        QTest::newRow((name + ": 10 lines").constData())
+            << window << ten << "'' is not a valid floating point value" << 10;
+        QTest::newRow((name + ": line 4").constData())
+            << window << bad << "'4 штуки' is not a valid floating point value" << 3;
+        QTest::newRow((name + ": no file").constData()) << window << QStringList() << "File not found" << 0;
     }
 }
 
@@ -238,12 +233,14 @@ void PricesTest::acceptRewritesExactlyElevenLines_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("written");
     const QStringList twelve = numbers(5, 5, 12);
-    QTest::newRow("prices, 12 lines") << 12 << QChar(',') << twelve << twelve.first(11);
-    QTest::newRow("quotas, 12 lines") << 10 << QChar(',') << twelve << twelve.first(11);
-    const QStringList typed{"1.50", "0.10", "1e3", "007", " 2.25 ", "-0.5", "+3", "4.0", "9", "10", "11"};
-    const QStringList normal{"1.5", "0.1", "1000", "7", "2.25", "-0.5", "3", "4", "9", "10", "11"};
-    QTest::newRow("prices, '.' separator") << 12 << QChar('.') << typed << normal;
-    QTest::newRow("quotas, '.' separator") << 10 << QChar('.') << typed << normal;
+    QTest::newRow("prices, 12 lines") << 12 << QChar(u',') << twelve << twelve.first(11);
+    QTest::newRow("quotas, 12 lines") << 10 << QChar(u',') << twelve << twelve.first(11);
+    const QStringList typed{u"1.50"_s, u"0.10"_s, u"1e3"_s, u"007"_s, u" 2.25 "_s, u"-0.5"_s,
+                            u"+3"_s,   u"4.0"_s,  u"9"_s,   u"10"_s,  u"11"_s};
+    const QStringList normal{u"1.5"_s, u"0.1"_s, u"1000"_s, u"7"_s,  u"2.25"_s, u"-0.5"_s,
+                             u"3"_s,   u"4"_s,   u"9"_s,    u"10"_s, u"11"_s};
+    QTest::newRow("prices, '.' separator") << 12 << QChar(u'.') << typed << normal;
+    QTest::newRow("quotas, '.' separator") << 10 << QChar(u'.') << typed << normal;
 }
 
 // "принять" with nothing changed writes every value back as number text, and only eleven of them.
@@ -283,7 +280,8 @@ void PricesTest::acceptedValuesShowWhenReopened()
     QCOMPARE(editTexts(form(window)), window == 10 ? numbers(100, 100) : numbers(10, 10));
 
     // Zero and negative values are taken as typed; Enter in an edit only moves on, Ctrl+Enter accepts.
-    const QStringList typed{"0", "-7,5", "3", "4", "5", "6", "7", "8", "9", "10", "12,25"};
+    const QStringList typed{u"0"_s, u"-7,5"_s, u"3"_s, u"4"_s,  u"5"_s,    u"6"_s,
+                            u"7"_s, u"8"_s,    u"9"_s, u"10"_s, u"12,25"_s};
     typeAll(form(window), typed);
     const QByteArray before = program.dir.read(fileOf(window));
     QTest::keyClick(control<QLineEdit>(form(window), "Edit11"), Qt::Key_Return);
@@ -313,13 +311,13 @@ void PricesTest::acceptCreatesAMissingQuotaFile()
 {
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.remove("kvota");
+    program.dir.remove(u"kvota"_s);
     QVERIFY(activate(Form10));
-    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    QCOMPARE(program.errors.take(), QStringList{u"File not found"_s});
     typeAll(Form10, numbers(3, 3));
     click(Form10, "BitBtn1");
     QCOMPARE(program.errors.messages, QStringList());
-    QCOMPARE(program.dir.read("kvota"), fileLines(numbers(3, 3))); // one spelling: the lower-case one
+    QCOMPARE(program.dir.read(u"kvota"_s), fileLines(numbers(3, 3))); // one spelling: the lower-case one
     QVERIFY(activate(Form1));
     QCOMPARE(program.errors.messages, QStringList());
     QCOMPARE(exchange.quotas[11], 33.0);
@@ -332,9 +330,9 @@ void PricesTest::acceptRefusesAnEditThatIsNotANumber_data()
     QTest::addColumn<QString>("text");
     for (int window : {12, 10}) {
         const QByteArray name = captionOf(window);
-        QTest::newRow(name + ": row 1 a word") << window << 1 << "много";
-        QTest::newRow(name + ": row 6 the other separator") << window << 6 << "1.5";
-        QTest::newRow(name + ": row 11 empty") << window << 11 << "";
+        QTest::newRow((name + ": row 1 a word").constData()) << window << 1 << "много";
+        QTest::newRow((name + ": row 6 the other separator").constData()) << window << 6 << "1.5";
+        QTest::newRow((name + ": row 11 empty").constData()) << window << 11 << "";
     }
 }
 
@@ -354,7 +352,7 @@ void PricesTest::acceptRefusesAnEditThatIsNotANumber()
     typeAll(form(window), typed);
     click(form(window), "BitBtn1");
 
-    QCOMPARE(program.errors.take(), QStringList{QString("'%1' is not a valid floating point value").arg(text)});
+    QCOMPARE(program.errors.take(), QStringList{u"'%1' is not a valid floating point value"_s.arg(text)});
     QCOMPARE(program.dir.read(fileOf(window)), file);
     QCOMPARE(tableOf(window)[1], window == 10 ? 100.0 : 10.0);
     QVERIFY(form(window)->isVisible());
@@ -380,7 +378,7 @@ void PricesTest::aFailedWriteChangesNothing()
     typeAll(form(window), numbers(2, 2));
     click(form(window), "BitBtn1");
 
-    QCOMPARE(program.errors.take(), QStringList{"I/O error 21"});
+    QCOMPARE(program.errors.take(), QStringList{u"I/O error 21"_s});
     QCOMPARE(tableOf(window)[1], window == 10 ? 100.0 : 10.0);
     QCOMPARE(tableOf(window)[11], window == 10 ? 1100.0 : 110.0);
     QVERIFY(form(window)->isVisible());
@@ -393,7 +391,7 @@ void PricesTest::viewWindowChangesNothing()
 {
     Program program;
     program.dir.writeSampleFiles();
-    const QByteArray file = program.dir.read("cena");
+    const QByteArray file = program.dir.read(u"cena"_s);
     for (bool byEnter : {false, true}) {
         QVERIFY(activate(Form7));
         typeAll(Form7, numbers(999, 1));
@@ -402,7 +400,7 @@ void PricesTest::viewWindowChangesNothing()
         else
             click(Form7, "Button1");
         QVERIFY(!Form7->isVisible());
-        QCOMPARE(program.dir.read("cena"), file);
+        QCOMPARE(program.dir.read(u"cena"_s), file);
         QCOMPARE(exchange.worldPrices[1], 10.0);
         QVERIFY(activate(Form1));
     }
@@ -415,14 +413,14 @@ void PricesTest::leavingAnEditorLosesWhatWasTyped()
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form12));
-    type(Form12, "Edit1", "12345");
-    program.dir.writeLines("cena", numbers(20, 1)); // changed meanwhile: the return shows the file
+    type(Form12, "Edit1", u"12345"_s);
+    program.dir.writeLines(u"cena"_s, numbers(20, 1)); // changed meanwhile: the return shows the file
     QVERIFY(activate(Form1));
     QVERIFY(activate(Form12));
     QCOMPARE(editTexts(Form12), numbers(20, 1));
     click(Form12, "Button1");
     QVERIFY(!Form12->isVisible());
-    QCOMPARE(program.dir.read("cena"), fileLines(numbers(20, 1)));
+    QCOMPARE(program.dir.read(u"cena"_s), fileLines(numbers(20, 1)));
     QCOMPARE(program.errors.messages, QStringList());
 }
 

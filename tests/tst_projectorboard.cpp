@@ -1,5 +1,6 @@
 // The public board in the console: the projector board following every action without ever taking the
 // operator's focus, its pages at full size, and the network switch that starts and stops the server.
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Bids.h"
@@ -22,21 +23,11 @@
 #include <QStandardPaths>
 #include <csignal>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
 namespace {
-
-zayavka bid(const QString& state, int resource, int quantity, double price)
-{
-    zayavka z;
-    z.time = QStringLiteral("10:00:00");
-    z.state = state;
-    z.resource = resourceName(resource);
-    z.quantity = quantity;
-    z.price = price;
-    return z;
-}
 
 // The boards as the journal tells them to a board that follows it (the network board's view).
 QString journalBoards()
@@ -121,14 +112,14 @@ private slots:
         };
         QVERIFY(operatorKeepsFocus());
         QCOMPARE(FormBoard->pageRows(Board::Sell), QStringList());
-        QCOMPARE(FormBoard->resourceCells(3), (QStringList{resourceName(3), "30", "=", "300"}));
+        QCOMPARE(FormBoard->resourceCells(3), (QStringList{resourceName(3), u"30"_s, u"="_s, u"300"_s}));
 
         // Posted on both boards.
         const QString albia = QStringLiteral("Альбия");
         const QString boreya = QStringLiteral("Борея");
-        postBid(exchange, Board::Sell, bid(albia, 4, 5, 50));
-        postBid(exchange, Board::Sell, bid(albia, 5, 7, 70.5));
-        postBid(exchange, Board::Buy, bid(boreya, 6, 3, 33));
+        postBid(exchange, Board::Sell, bid(albia, resourceName(4), 5, 50));
+        postBid(exchange, Board::Sell, bid(albia, resourceName(5), 7, 70.5));
+        postBid(exchange, Board::Buy, bid(boreya, resourceName(6), 3, 33));
         QTRY_VERIFY(
             boardShows(Board::Sell, QStringLiteral("2 | 10:00:00 | Альбия | %1 | 7 | 70,5").arg(resourceName(5))));
         QVERIFY(boardShows(Board::Buy, boreya));
@@ -176,7 +167,7 @@ private slots:
         Program p;
         p.dir.writeSampleFiles();
         for (int n = 1; n <= BidSlots; ++n) {
-            exchange.sellBids[n] = bid(QStringLiteral("Альбия"), 1 + n % ResourceCount, n, n);
+            exchange.sellBids[n] = bid(QStringLiteral("Альбия"), resourceName(1 + n % ResourceCount), n, n);
             exchange.sellBids[n].number = n;
             exchange.buyBids[n] = exchange.sellBids[n];
         }
@@ -285,7 +276,7 @@ private slots:
         QVERIFY(control<QLabel>(FormBoardControl, "PageAddress")->text().isEmpty());
         // Nothing else changes: the projector board goes on following the console.
         QVERIFY(FormBoard->isVisible());
-        postBid(exchange, Board::Sell, bid(QStringLiteral("Альбия"), 1, 1, 1));
+        postBid(exchange, Board::Sell, bid(QStringLiteral("Альбия"), resourceName(1), 1, 1));
         QTRY_COMPARE(FormBoard->shown().boards.bids[0].size(), std::size_t(1));
     }
 
@@ -364,14 +355,15 @@ private slots:
             file.write(content);
         }
         const BoardSettings s = loadBoardSettings();
-        QCOMPARE(QStringList({s.screen, s.network ? "on" : "off", s.address, QString::number(s.port)}).join(u'|'),
+        QCOMPARE(QStringList({s.screen, s.network ? u"on"_s : u"off"_s, s.address, QString::number(s.port)}).join(u'|'),
                  expected);
         // What is saved reads back the same.
         saveBoardSettings(s);
         const BoardSettings again = loadBoardSettings();
-        QCOMPARE(QStringList({again.screen, again.network ? "on" : "off", again.address, QString::number(again.port)})
-                     .join(u'|'),
-                 expected);
+        QCOMPARE(
+            QStringList({again.screen, again.network ? u"on"_s : u"off"_s, again.address, QString::number(again.port)})
+                .join(u'|'),
+            expected);
         QFile::remove(boardSettingsFile());
     }
 };

@@ -1,35 +1,21 @@
 // The real program killed in the middle of a session and started again: the boards it had are
 // offered back, restored exactly, and a run that ended cleanly or left no bids asks nothing.
 #include "core/Journal.h"
+#include "tests/support/Console.h"
 #include "tests/support/DataDir.h"
+#include "tests/support/Wait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
-#include <functional>
 
 using namespace birzha;
 using namespace testsupport;
 
 namespace {
-
-const QString Program = QStringLiteral(BIRZHA_PROGRAM);
-
-// Waits until the condition holds; false after the timeout.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
 
 int startsIn(const std::vector<JournalEvent>& events)
 {
@@ -68,41 +54,6 @@ std::vector<JournalEvent> sessionUnderWay()
             posted(Board::Buy, 2, QStringLiteral("Альбия, \"Север\""), 8),
             bidEvent(EventKind::BidWithdrawn, Board::Sell, numbered(2)),
             bidEvent(EventKind::BidTaken, Board::Buy, numbered(1), QStringLiteral("Вельтания"))};
-}
-
-// One run of the real program in a folder.
-class Console
-{
-public:
-    Console(const DataDir& dir, const QProcessEnvironment& environment)
-    {
-        m_process.setWorkingDirectory(dir.path());
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(Program, {});
-    }
-    ~Console() { kill(); }
-    bool started() { return m_process.waitForStarted(10000); }
-    bool running() const { return m_process.state() == QProcess::Running; }
-    qint64 pid() const { return m_process.processId(); }
-    // SIGKILL: nothing of the program runs after it.
-    void kill()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
-
-QProcessEnvironment offscreen()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
 }
 
 // A display of its own for the runs that need keys pressed: an X server with no window manager.
@@ -202,13 +153,13 @@ void RecoveryTest::killedWithEmptyBoardsAsksNothing()
     DataDir dir;
     dir.writeSampleFiles();
     {
-        Console first(dir, offscreen());
+        Console first(dir.path());
         QVERIFY(first.started());
         QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 1; }));
         first.kill();
     }
     QVERIFY(!lastRun(journalIn(dir)).endedNormally);
-    Console second(dir, offscreen());
+    Console second(dir.path());
     QVERIFY(second.started());
     QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 2; }));
     QVERIFY(second.running());
@@ -224,7 +175,7 @@ void RecoveryTest::killedWhileAskingAsksAgain()
     QElapsedTimer timer;
     timer.start();
     {
-        Console plain(dir, offscreen());
+        Console plain(dir.path());
         QVERIFY(plain.started());
         QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 1; }));
     }
@@ -232,7 +183,7 @@ void RecoveryTest::killedWhileAskingAsksAgain()
 
     dir.write(JournalFile, journalHeader() + journalLines(sessionUnderWay()));
     const QByteArray before = dir.read(JournalFile);
-    Console asking(dir, offscreen());
+    Console asking(dir.path());
     QVERIFY(asking.started());
     QTest::qWait(int(std::max<qint64>(2000, 3 * startUp)));
     QVERIFY(asking.running());
@@ -256,7 +207,7 @@ void RecoveryTest::killedInSessionRestoresExactly()
     QCOMPARE(expected.next[0], 4);
 
     for (int run = 1; run <= 2; ++run) {
-        Console console(dir, x.environment());
+        Console console(dir.path(), x.environment());
         QVERIFY(console.started());
         // The main window and the question over it.
         QVERIFY(waitFor([&] { return x.windowsOf(console.pid()) >= 2; }));
@@ -271,7 +222,7 @@ void RecoveryTest::killedInSessionRestoresExactly()
         console.kill(); // in the middle of the session, bids on both boards
     }
 
-    Console declined(dir, x.environment());
+    Console declined(dir.path(), x.environment());
     QVERIFY(declined.started());
     QVERIFY(waitFor([&] { return x.windowsOf(declined.pid()) >= 2; }));
     // "Нет": the key goes to the other button first.
@@ -300,7 +251,7 @@ void RecoveryTest::strayQuoteKeepsLaterLines()
                               "2026-12-17,10:00:00,Государство добавлено,,,,\"Альбия,,,,,,,\r\n" + journalLines(later);
     dir.write(JournalFile, before);
     {
-        Console console(dir, offscreen());
+        Console console(dir.path());
         QVERIFY(console.started());
         QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == 2; }));
     }

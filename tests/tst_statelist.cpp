@@ -1,3 +1,4 @@
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "ui/Mnemonics.h"
@@ -15,12 +16,13 @@
 #include <QListWidget>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
 namespace {
 
-const QStringList Three{"Альбия", "Борея", "Вельтания"};
+const QStringList Three{u"Альбия"_s, u"Борея"_s, u"Вельтания"_s};
 
 QStringList listItems()
 {
@@ -41,22 +43,6 @@ QStringList heldNames()
     for (int i = 0; i < Form17->stateCount; ++i)
         names << Form17->stateNames[static_cast<std::size_t>(i)];
     return names;
-}
-
-QStringList numbered(const QString& prefix, int count)
-{
-    QStringList names;
-    for (int i = 1; i <= count; ++i)
-        names << prefix + QString::number(i);
-    return names;
-}
-
-QWidget* nextTabStop(QWidget* widget)
-{
-    QWidget* next = widget->nextInFocusChain();
-    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
-        next = next->nextInFocusChain();
-    return next;
 }
 
 // Opens the state list from the main window, as the operator does.
@@ -98,22 +84,22 @@ private slots:
 void StateListTest::windowHasItsControls()
 {
     Program program;
-    const QList<QPair<const char*, QString>> labels{{"RzLabel3", "Список государств"},
-                                                    {"RzLabel1", "Добавление нового государства"},
-                                                    {"RzLabel2", "Удаление государства"}};
+    const QList<QPair<const char*, QString>> labels{{"RzLabel3", u"Список государств"_s},
+                                                    {"RzLabel1", u"Добавление нового государства"_s},
+                                                    {"RzLabel2", u"Удаление государства"_s}};
     for (const auto& [name, caption] : labels) {
         QCOMPARE(control<QLabel>(Form17, name)->text(), caption);
         QVERIFY(control<QLabel>(Form17, name)->font().bold());
     }
-    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn1")), QString("Добавить"));
-    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn2")), QString("Удалить"));
-    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn3")), QString("Закрыть"));
+    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn1")), u"Добавить"_s);
+    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn2")), u"Удалить"_s);
+    QCOMPARE(plainCaption(control<QPushButton>(Form17, "RzBitBtn3")), u"Закрыть"_s);
     QVERIFY(control<QPushButton>(Form17, "RzBitBtn3")->font().bold());
     QVERIFY(!control<QPushButton>(Form17, "RzBitBtn1")->icon().isNull());
     QVERIFY(!control<QPushButton>(Form17, "RzBitBtn2")->icon().isNull());
     QVERIFY(control<QComboBox>(Form17, "RzComboBox1")->isEditable());
     QCOMPARE(control<QLineEdit>(Form17, "RzEdit1")->text(), QString());
-    QVERIFY(Form17->findChild<QListWidget*>("RzListBox1"));
+    QVERIFY(Form17->findChild<QListWidget*>(u"RzListBox1"_s));
     QCOMPARE(Form17->layout()->sizeConstraint(), QLayout::SetFixedSize);
     QCOMPARE(nextTabStop(Form17->RzEdit1), Form17->RzBitBtn1);
     QCOMPARE(nextTabStop(Form17->RzBitBtn1), Form17->RzComboBox1);
@@ -132,9 +118,9 @@ void StateListTest::activationShowsTheFileInOrder()
 {
     Program program;
     program.dir.writeSampleFiles();
-    const QStringList names{"Альбия", "", "Борея", "Альбия", " Вельтания "};
-    program.dir.writeLines("spisok", names);
-    Form17->RzComboBox1->setEditText("typed before");
+    const QStringList names{u"Альбия"_s, u""_s, u"Борея"_s, u"Альбия"_s, u" Вельтания "_s};
+    program.dir.writeLines(u"spisok"_s, names);
+    Form17->RzComboBox1->setEditText(u"typed before"_s);
     QVERIFY(openStateList());
     QCOMPARE(program.errors.messages, QStringList());
     QCOMPARE(listItems(), names);
@@ -144,10 +130,10 @@ void StateListTest::activationShowsTheFileInOrder()
     QCOMPARE(Form17->stateCount, 5);
     QCOMPARE(heldNames(), names);
 
-    program.dir.writeLines("spisok", {"Борея"});
+    program.dir.writeLines(u"spisok"_s, {u"Борея"_s});
     QVERIFY(reopenStateList());
-    QCOMPARE(listItems(), QStringList{"Борея"});
-    QCOMPARE(heldNames(), QStringList{"Борея"});
+    QCOMPARE(listItems(), QStringList{u"Борея"_s});
+    QCOMPARE(heldNames(), QStringList{u"Борея"_s});
     QCOMPARE(Form17->stateNames[1], QString()); // entries after the count are empty
     QCOMPARE(Form17->stateNames[4], QString());
 }
@@ -161,7 +147,7 @@ void StateListTest::addingAppendsTheNameAsTyped_data()
     QTest::newRow("blanks kept") << Three << "  Новая земля " << false;
     QTest::newRow("a duplicate is a second entry") << Three << "Борея" << false;
     QTest::newRow("to an empty file") << QStringList() << "Альбия" << false;
-    QTest::newRow("the 101st") << numbered("Г", 100) << "Последнее" << false;
+    QTest::newRow("the 101st") << numbered(u"Г"_s, 100) << "Последнее" << false;
     QTest::newRow("Ctrl+Enter in the name field") << Three << "Гардария" << true;
 }
 
@@ -172,19 +158,19 @@ void StateListTest::addingAppendsTheNameAsTyped()
     QFETCH(bool, byEnter);
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.writeLines("spisok", names);
+    program.dir.writeLines(u"spisok"_s, names);
     QVERIFY(openStateList());
     type(Form17, "RzEdit1", name);
     if (byEnter) {
         QTest::keyClick(Form17->RzEdit1, Qt::Key_Return); // Enter alone writes nothing
-        QCOMPARE(program.dir.read("spisok"), fileLines(names));
+        QCOMPARE(program.dir.read(u"spisok"_s), fileLines(names));
         QTest::keyClick(Form17->RzEdit1, Qt::Key_Return, Qt::ControlModifier);
     } else
         click(Form17, "RzBitBtn1");
 
     const QStringList expected = names + QStringList{name};
     QCOMPARE(program.errors.messages, QStringList());
-    QCOMPARE(program.dir.read("spisok"), fileLines(expected));
+    QCOMPARE(program.dir.read(u"spisok"_s), fileLines(expected));
     QCOMPARE(listItems(), expected);
     QCOMPARE(pickerItems(), expected);
     QCOMPARE(heldNames(), expected);
@@ -192,8 +178,8 @@ void StateListTest::addingAppendsTheNameAsTyped()
     QVERIFY(Form17->isVisible());
     if (byEnter) {
         QTest::keyClick(Form17->RzEdit1, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(program.errors.take(), QStringList{"Название государства не введено"});
-        QCOMPARE(program.dir.read("spisok"), fileLines(expected));
+        QCOMPARE(program.errors.take(), QStringList{u"Название государства не введено"_s});
+        QCOMPARE(program.dir.read(u"spisok"_s), fileLines(expected));
     }
 }
 
@@ -202,14 +188,16 @@ void StateListTest::removingDropsThePickedEntryAndEveryBlank_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<int>("picked");
     QTest::addColumn<QStringList>("kept");
-    QTest::newRow("the middle one") << Three << 1 << QStringList{"Альбия", "Вельтания"};
-    QTest::newRow("the first of two alike")
-        << QStringList{"Борея", "Альбия", "Борея", "Дакия"} << 0 << QStringList{"Альбия", "Борея", "Дакия"};
-    QTest::newRow("the second of two alike")
-        << QStringList{"Борея", "Альбия", "Борея", "Дакия"} << 2 << QStringList{"Борея", "Альбия", "Дакия"};
-    QTest::newRow("the only name") << QStringList{"Альбия"} << 0 << QStringList();
-    QTest::newRow("blank lines vanish") << QStringList{"", "Альбия", "", "Борея", ""} << 3 << QStringList{"Альбия"};
-    QTest::newRow("a blank picked") << QStringList{"Альбия", "", "Борея"} << 1 << QStringList{"Альбия", "Борея"};
+    QTest::newRow("the middle one") << Three << 1 << QStringList{u"Альбия"_s, u"Вельтания"_s};
+    QTest::newRow("the first of two alike") << QStringList{u"Борея"_s, u"Альбия"_s, u"Борея"_s, u"Дакия"_s} << 0
+                                            << QStringList{u"Альбия"_s, u"Борея"_s, u"Дакия"_s};
+    QTest::newRow("the second of two alike") << QStringList{u"Борея"_s, u"Альбия"_s, u"Борея"_s, u"Дакия"_s} << 2
+                                             << QStringList{u"Борея"_s, u"Альбия"_s, u"Дакия"_s};
+    QTest::newRow("the only name") << QStringList{u"Альбия"_s} << 0 << QStringList();
+    QTest::newRow("blank lines vanish") << QStringList{u""_s, u"Альбия"_s, u""_s, u"Борея"_s, u""_s} << 3
+                                        << QStringList{u"Альбия"_s};
+    QTest::newRow("a blank picked") << QStringList{u"Альбия"_s, u""_s, u"Борея"_s} << 1
+                                    << QStringList{u"Альбия"_s, u"Борея"_s};
 }
 
 void StateListTest::removingDropsThePickedEntryAndEveryBlank()
@@ -219,13 +207,13 @@ void StateListTest::removingDropsThePickedEntryAndEveryBlank()
     QFETCH(QStringList, kept);
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.writeLines("spisok", names);
+    program.dir.writeLines(u"spisok"_s, names);
     QVERIFY(openStateList());
     pick(Form17, "RzComboBox1", picked);
     click(Form17, "RzBitBtn2");
 
     QCOMPARE(program.errors.messages, QStringList());
-    QCOMPARE(program.dir.read("spisok"), fileLines(kept)); // the only name gone: an empty file
+    QCOMPARE(program.dir.read(u"spisok"_s), fileLines(kept)); // the only name gone: an empty file
     QCOMPARE(listItems(), kept);
     QCOMPARE(pickerItems(), kept);
     QCOMPARE(heldNames(), kept);
@@ -242,18 +230,18 @@ void StateListTest::refusalsWriteNothing_data()
     QTest::addColumn<QString>("typed"); // adding when not null
     QTest::addColumn<int>("picked");    // removing otherwise
     QTest::addColumn<QString>("message");
-    const QString field = "Поле «Название государства»";
+    const QString field = u"Поле «Название государства»"_s;
     QTest::newRow("removing, nothing picked")
         << Three << false << QString() << -1 << "Не выбрано государство для удаления";
-    QTest::newRow("adding to 101 names") << numbered("Г", 101) << false << "Лишнее" << 0
+    QTest::newRow("adding to 101 names") << numbered(u"Г"_s, 101) << false << "Лишнее" << 0
                                          << "В списке уже 101 государство: больше добавить нельзя";
     QTest::newRow("adding, a line break") << Three << false << "Новая\nземля" << 0 << field;
-    QTest::newRow("adding, character 26") << Three << false << QString("Дакия") + QChar(26) << 0 << field;
+    QTest::newRow("adding, character 26") << Three << false << u"Дакия"_s + QChar(26) << 0 << field;
     QTest::newRow("adding, not in Windows-1251") << Three << false << "Ελλάδα" << 0 << field;
     QTest::newRow("adding, an empty name") << Three << false << "" << 0 << "Название государства не введено";
     QTest::newRow("adding, blanks only") << Three << false << "   " << 0 << "Название государства не введено";
     QTest::newRow("adding, a tab and a no-break space")
-        << Three << false << QString("\t") + QChar(0xA0) << 0 << "Название государства не введено";
+        << Three << false << u"\t"_s + QChar(0xA0) << 0 << "Название государства не введено";
     QTest::newRow("adding, no file") << Three << true << "Дакия" << 0 << "File not found";
 }
 
@@ -266,11 +254,11 @@ void StateListTest::refusalsWriteNothing()
     QFETCH(QString, message);
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.writeLines("spisok", names);
+    program.dir.writeLines(u"spisok"_s, names);
     QVERIFY(openStateList());
     if (removeFile)
-        program.dir.remove("spisok");
-    const QByteArray file = program.dir.read("spisok");
+        program.dir.remove(u"spisok"_s);
+    const QByteArray file = program.dir.read(u"spisok"_s);
     if (typed.isNull()) {
         pick(Form17, "RzComboBox1", picked);
         click(Form17, "RzBitBtn2");
@@ -283,8 +271,8 @@ void StateListTest::refusalsWriteNothing()
     const QStringList messages = program.errors.take();
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].startsWith(message), qPrintable(messages[0]));
-    QCOMPARE(program.dir.exists("spisok"), !removeFile);
-    QCOMPARE(program.dir.read("spisok"), file);
+    QCOMPARE(program.dir.exists(u"spisok"_s), !removeFile);
+    QCOMPARE(program.dir.read(u"spisok"_s), file);
     QCOMPARE(listItems(), names);
     QCOMPARE(heldNames(), names);
     QVERIFY(Form17->isVisible());
@@ -296,26 +284,26 @@ void StateListTest::anOverlongFileIsShownInPartAndNeverRewritten()
 {
     Program program;
     program.dir.writeSampleFiles();
-    program.dir.writeLines("spisok", numbered("Г", 130));
-    const QByteArray file = program.dir.read("spisok");
+    program.dir.writeLines(u"spisok"_s, numbered(u"Г"_s, 130));
+    const QByteArray file = program.dir.read(u"spisok"_s);
     QVERIFY(openStateList());
     QStringList messages = program.errors.take();
     QVERIFY(!messages.isEmpty());
-    QCOMPARE(messages[0], QString("В файле «spisok» больше 101 названия (строк: 130): показаны первые 101"));
-    QCOMPARE(listItems(), numbered("Г", 101));
-    QCOMPARE(pickerItems(), numbered("Г", 101));
+    QCOMPARE(messages[0], u"В файле «spisok» больше 101 названия (строк: 130): показаны первые 101"_s);
+    QCOMPARE(listItems(), numbered(u"Г"_s, 101));
+    QCOMPARE(pickerItems(), numbered(u"Г"_s, 101));
     QCOMPARE(Form17->stateCount, 101);
 
-    type(Form17, "RzEdit1", "Дакия");
+    type(Form17, "RzEdit1", u"Дакия"_s);
     click(Form17, "RzBitBtn1");
     pick(Form17, "RzComboBox1", 5);
     click(Form17, "RzBitBtn2");
     messages = program.errors.take();
     QCOMPARE(messages.size(), 2);
     for (const QString& message : messages)
-        QVERIFY2(message.startsWith("В файле «spisok» больше 101 названия (строк: 130): пока файл не сокращен"),
+        QVERIFY2(message.startsWith(u"В файле «spisok» больше 101 названия (строк: 130): пока файл не сокращен"_s),
                  qPrintable(message));
-    QCOMPARE(program.dir.read("spisok"), file);
+    QCOMPARE(program.dir.read(u"spisok"_s), file);
 }
 
 void StateListTest::aFailedRemovalWriteChangesNothing()
@@ -324,10 +312,10 @@ void StateListTest::aFailedRemovalWriteChangesNothing()
     program.dir.writeSampleFiles();
     QVERIFY(openStateList());
     // A folder in the file's place: no one, root included, can replace it by a file.
-    QVERIFY(program.dir.putFolderInPlaceOf("spisok"));
+    QVERIFY(program.dir.putFolderInPlaceOf(u"spisok"_s));
     pick(Form17, "RzComboBox1", 1);
     click(Form17, "RzBitBtn2");
-    QCOMPARE(program.errors.take(), QStringList{"I/O error 21"});
+    QCOMPARE(program.errors.take(), QStringList{u"I/O error 21"_s});
     QCOMPARE(heldNames(), Three);
     QCOMPARE(listItems(), Three);
     QCOMPARE(Form17->RzComboBox1->currentIndex(), 1);
@@ -339,8 +327,8 @@ void StateListTest::removalAfterAFailedActivation_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("written");
     QTest::newRow("file still missing") << QStringList() << "File not found" << QStringList();
-    QTest::newRow("file back as shown") << Three << QString() << QStringList{"Альбия", "Вельтания"};
-    QTest::newRow("file back, changed") << QStringList{"Альбия", "Дакия", "Борея", "Вельтания"}
+    QTest::newRow("file back as shown") << Three << QString() << QStringList{u"Альбия"_s, u"Вельтания"_s};
+    QTest::newRow("file back, changed") << QStringList{u"Альбия"_s, u"Дакия"_s, u"Борея"_s, u"Вельтания"_s}
                                         << "Файл «spisok» изменился после показа списка" << QStringList();
 }
 
@@ -355,28 +343,28 @@ void StateListTest::removalAfterAFailedActivation()
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(openStateList());
-    program.dir.remove("spisok");
+    program.dir.remove(u"spisok"_s);
     QVERIFY(reopenStateList());
-    QCOMPARE(program.errors.take(), QStringList{"File not found"});
+    QCOMPARE(program.errors.take(), QStringList{u"File not found"_s});
     QCOMPARE(listItems(), Three);
     QCOMPARE(pickerItems(), Three);
-    QCOMPARE(heldNames(), QStringList({"", "", ""})); // emptied, the count as it was
+    QCOMPARE(heldNames(), QStringList({u""_s, u""_s, u""_s})); // emptied, the count as it was
 
     if (!restored.isEmpty())
-        program.dir.writeLines("spisok", restored);
+        program.dir.writeLines(u"spisok"_s, restored);
     pick(Form17, "RzComboBox1", 1);
     click(Form17, "RzBitBtn2");
     const QStringList messages = program.errors.take();
     if (message.isEmpty()) {
         QCOMPARE(messages, QStringList());
-        QCOMPARE(program.dir.read("spisok"), fileLines(written));
+        QCOMPARE(program.dir.read(u"spisok"_s), fileLines(written));
         QCOMPARE(listItems(), written);
     } else {
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(message), qPrintable(messages[0]));
-        QCOMPARE(program.dir.exists("spisok"), !restored.isEmpty());
+        QCOMPARE(program.dir.exists(u"spisok"_s), !restored.isEmpty());
         if (!restored.isEmpty())
-            QCOMPARE(program.dir.read("spisok"), fileLines(restored));
+            QCOMPARE(program.dir.read(u"spisok"_s), fileLines(restored));
         QCOMPARE(listItems(), Three);
     }
 }
@@ -399,7 +387,7 @@ void StateListTest::activationClosesTheBidAndExchangeWindows()
     QCOMPARE(TForm::lastActive(), static_cast<TForm*>(Form17));
 
     // Adding runs the activation again, from the state list's own button: it stays active.
-    type(Form17, "RzEdit1", "Дакия");
+    type(Form17, "RzEdit1", u"Дакия"_s);
     click(Form17, "RzBitBtn1");
     settle();
     QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form17));

@@ -13,13 +13,14 @@
 
 #include <QComboBox>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
 // The state pickers of the bid-entry and exchange windows follow every change of the state list.
 namespace {
 
-const QStringList Three{"Альбия", "Борея", "Вельтания"};
+const QStringList Three{u"Альбия"_s, u"Борея"_s, u"Вельтания"_s};
 
 QList<TForm*> pickerWindows()
 {
@@ -36,7 +37,7 @@ QStringList items(TForm* form)
 // Fails cleanly, not with a fatal lookup, where a window has no state picker yet.
 #define REQUIRE_PICKERS()                                                                                              \
     for (TForm * form : pickerWindows())                                                                               \
-        QVERIFY2(form->findChild<QComboBox*>("ComboBox1"), qPrintable(form->objectName() + " has no ComboBox1"));
+        QVERIFY2(form->findChild<QComboBox*>(u"ComboBox1"_s), qPrintable(form->objectName() + u" has no ComboBox1"_s));
 
 class StatePickersTest : public QObject
 {
@@ -84,14 +85,14 @@ void StatePickersTest::removingTheOnlyNameEmptiesEveryPicker()
     Program program;
     REQUIRE_PICKERS();
     program.dir.writeSampleFiles();
-    program.dir.writeLines("spisok", {"Альбия"});
+    program.dir.writeLines(u"spisok"_s, {u"Альбия"_s});
     QVERIFY(activate(Form17));
     for (TForm* form : pickerWindows())
-        QCOMPARE(items(form), QStringList{"Альбия"});
+        QCOMPARE(items(form), QStringList{u"Альбия"_s});
     pick(Form17, "RzComboBox1", 0);
     click(Form17, "RzBitBtn2");
     QCOMPARE(program.errors.messages, QStringList());
-    QCOMPARE(program.dir.read("spisok"), QByteArray());
+    QCOMPARE(program.dir.read(u"spisok"_s), QByteArray());
     for (TForm* form : pickerWindows())
         QCOMPARE(items(form), QStringList());
 }
@@ -108,10 +109,10 @@ void StatePickersTest::activationResetsAnOpenBidWindow()
     QCOMPARE(items(Form3), Three);
     pick(Form3, "ComboBox1", 1);
 
-    program.dir.writeLines("spisok", {"Дакия", "Борея"});
+    program.dir.writeLines(u"spisok"_s, {u"Дакия"_s, u"Борея"_s});
     QVERIFY(activate(Form17));
     QVERIFY(!Form3->isVisible());
-    QCOMPARE(items(Form3), QStringList({"Дакия", "Борея"}));
+    QCOMPARE(items(Form3), QStringList({u"Дакия"_s, u"Борея"_s}));
     QCOMPARE(control<QComboBox>(Form3, "ComboBox1")->currentIndex(), -1);
     QCOMPARE(program.errors.messages, QStringList());
 }
@@ -121,8 +122,8 @@ void StatePickersTest::aStateNoLongerPickedLeavesAnEmptyBox_data()
     QTest::addColumn<int>("window");
     QTest::addColumn<bool>("removed"); // the picked state removed from the list, or the window's action done
     QTest::addColumn<QString>("message");
-    const QString buyer = "Государство-покупатель не выбрано: выберите его из списка";
-    const QString seller = "Государство-продавец не выбрано: выберите его из списка";
+    const QString buyer = u"Государство-покупатель не выбрано: выберите его из списка"_s;
+    const QString seller = u"Государство-продавец не выбрано: выберите его из списка"_s;
     for (const bool removed : {true, false}) {
         const char* how = removed ? "removed from the list" : "used";
         QTest::addRow("Купить у биржи, %s", how) << 5 << removed << buyer;
@@ -145,8 +146,8 @@ void StatePickersTest::aStateNoLongerPickedLeavesAnEmptyBox()
     for (Board board : {Board::Sell, Board::Buy})
         for (int i = 0; i < 2; ++i) {
             zayavka bid;
-            bid.time = "10:00:00";
-            bid.state = "Дакия";
+            bid.time = u"10:00:00"_s;
+            bid.state = u"Дакия"_s;
             bid.resource = resourceName(1);
             bid.quantity = 3;
             bid.price = 30;
@@ -161,17 +162,17 @@ void StatePickersTest::aStateNoLongerPickedLeavesAnEmptyBox()
     const Board board = window == 13 ? Board::Sell : Board::Buy;
     const auto fill = [&](const char* bidNumber) {
         if (takeUp) {
-            type(form, "Edit1", bidNumber);
+            type(form, "Edit1", QString::fromLatin1(bidNumber));
             click(form, "Button1");
         } else {
             pick(form, "ComboBox2", 0);
-            type(form, "Edit3", "5");
+            type(form, "Edit3", u"5"_s);
         }
     };
     QVERIFY(openFromMainWindow(opener, form));
     fill("1");
     pick(form, "ComboBox1", 1);
-    QCOMPARE(control<QComboBox>(form, "ComboBox1")->currentText(), QString("Борея"));
+    QCOMPARE(control<QComboBox>(form, "ComboBox1")->currentText(), u"Борея"_s);
     if (removed) {
         QVERIFY(openFromMainWindow("RzBitBtn1", Form17));
         pick(Form17, "RzComboBox1", 1);
@@ -187,16 +188,16 @@ void StatePickersTest::aStateNoLongerPickedLeavesAnEmptyBox()
     auto* picker = control<QComboBox>(form, "ComboBox1");
     QCOMPARE(picker->currentIndex(), -1);
     QCOMPARE(picker->currentText(), QString());
-    QCOMPARE(comboItems(picker), removed ? QStringList({"Альбия", "Вельтания"}) : Three);
+    QCOMPARE(comboItems(picker), removed ? QStringList({u"Альбия"_s, u"Вельтания"_s}) : Three);
     fill("2");
     const int nextOrder = exchange.nextOrder;
-    const QByteArray zakaz = program.dir.read("zakaz");
+    const QByteArray zakaz = program.dir.read(u"zakaz"_s);
     const zayavka before = exchange.bids(board).at(2);
     click(form, "BitBtn1");
     QCOMPARE(program.errors.take(), QStringList{message});
     QVERIFY(form->isVisible());
     QCOMPARE(exchange.nextOrder, nextOrder);
-    QCOMPARE(program.dir.read("zakaz"), zakaz);
+    QCOMPARE(program.dir.read(u"zakaz"_s), zakaz);
     QCOMPARE(exchange.bids(board).at(2).number, before.number);
     QCOMPARE(before.number, 2);
 }
@@ -230,13 +231,14 @@ void StatePickersTest::aLongStateNameWidensNoWindow()
         w.form->closeForm();
     }
 
-    const QString longName = QString("Объединённое Королевство Дальних Северных Островов").repeated(2).left(80);
+    const QString longName = u"Объединённое Королевство Дальних Северных Островов"_s.repeated(2).left(80);
     QCOMPARE(longName.size(), 80);
-    program.dir.writeLines("spisok", Three + QStringList{longName});
-    program.dir.writeLines("zakaz", {"1", "09:00:00", longName, purchaseOperation(6), "3", "30", "77"});
+    program.dir.writeLines(u"spisok"_s, Three + QStringList{longName});
+    program.dir.writeLines(u"zakaz"_s,
+                           {u"1"_s, u"09:00:00"_s, longName, purchaseOperation(6), u"3"_s, u"30"_s, u"77"_s});
     for (Board board : {Board::Sell, Board::Buy}) {
         zayavka bid;
-        bid.time = "10:00:00";
+        bid.time = u"10:00:00"_s;
         bid.state = longName;
         bid.resource = resourceName(6);
         bid.quantity = 3;
@@ -251,7 +253,7 @@ void StatePickersTest::aLongStateNameWidensNoWindow()
         const Window& w = windows[i];
         QVERIFY(openFromMainWindow(w.opener, w.form));
         if (w.lookUp) {
-            type(w.form, "Edit1", "1");
+            type(w.form, "Edit1", u"1"_s);
             click(w.form, "Button1");
         }
         if (w.picker) {
@@ -262,7 +264,7 @@ void StatePickersTest::aLongStateNameWidensNoWindow()
             QCOMPARE(Form15->StringGrid1->cell(2, 1), longName);
         settle();
         QVERIFY2(w.form->width() == widths[i],
-                 qPrintable(QString("%1: %2 → %3").arg(w.form->objectName()).arg(widths[i]).arg(w.form->width())));
+                 qPrintable(u"%1: %2 → %3"_s.arg(w.form->objectName()).arg(widths[i]).arg(w.form->width())));
         w.form->closeForm();
     }
     QCOMPARE(program.errors.messages, QStringList());

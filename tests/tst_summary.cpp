@@ -20,12 +20,14 @@
 #include <QProcess>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
 namespace {
 
-const QStringList Titles{"Время", "Гос-во продавец", "Гос-во покупатель", "Тип ресурса", "Кол-во", "Цена"};
+const QStringList Titles{u"Время"_s,       u"Гос-во продавец"_s, u"Гос-во покупатель"_s,
+                         u"Тип ресурса"_s, u"Кол-во"_s,          u"Цена"_s};
 
 SummaryTableForm* summary(int n)
 {
@@ -61,7 +63,7 @@ void takeUp(Board board, const QString& state, const QString& taker, const QStri
             double price)
 {
     zayavka bid;
-    bid.time = "10:00:00";
+    bid.time = u"10:00:00"_s;
     bid.state = state;
     bid.resource = resource;
     bid.quantity = quantity;
@@ -73,12 +75,12 @@ void takeUp(Board board, const QString& state, const QString& taker, const QStri
 std::int32_t book(const QString& state, const QString& operation, int quantity, double sum)
 {
     zak order;
-    order.time = "10:05:00";
+    order.time = u"10:05:00"_s;
     order.state = state;
     order.operation = operation;
     order.quantity = quantity;
     order.price = sum;
-    order.paymentOrder = "П-1";
+    order.paymentOrder = u"П-1"_s;
     return bookOrder(exchange, order);
 }
 
@@ -91,61 +93,61 @@ void playGame(DataDir& dir)
     // it would: a journal at the same inode as the last case's, with the same bytes, is not taken for it.
     consoleJournal().refresh();
     dir.writeSampleFiles();
-    dir.writeLines("koef", {"0,01"});
+    dir.writeLines(u"koef"_s, {u"0,01"_s});
     QVERIFY(activate(Form1)); // reads the world prices
-    takeUp(Board::Sell, "Альбия", "Борея", "Жилье", 5, 250.5);
-    takeUp(Board::Buy, "Борея", "Вельтания", "Транспорт", 3, 90);
-    completeOrder(exchange, book("Альбия", purchaseOperation(9), 4, 360)); // Жилье 90 → 93,6
-    completeOrder(exchange, book("Борея", saleOperation(10), -2, 200));    // Продовольствие 100 → 98
-    completeOrder(exchange, book("Вельтания", "Покупка нефти у биржи", 1, 50)); // moves no price
-    deleteOrder(exchange, book("Альбия", purchaseOperation(1), 7, 70));
+    takeUp(Board::Sell, u"Альбия"_s, u"Борея"_s, u"Жилье"_s, 5, 250.5);
+    takeUp(Board::Buy, u"Борея"_s, u"Вельтания"_s, u"Транспорт"_s, 3, 90);
+    completeOrder(exchange, book(u"Альбия"_s, purchaseOperation(9), 4, 360)); // Жилье 90 → 93,6
+    completeOrder(exchange, book(u"Борея"_s, saleOperation(10), -2, 200));    // Продовольствие 100 → 98
+    completeOrder(exchange, book(u"Вельтания"_s, u"Покупка нефти у биржи"_s, 1, 50)); // moves no price
+    deleteOrder(exchange, book(u"Альбия"_s, purchaseOperation(1), 7, 70));
     zayavka withdrawn;
-    withdrawn.state = "Альбия";
-    withdrawn.resource = "Жилье";
+    withdrawn.state = u"Альбия"_s;
+    withdrawn.resource = u"Жилье"_s;
     withdrawn.quantity = 1;
     withdrawn.price = 1;
     withdrawBid(exchange, Board::Sell, postBid(exchange, Board::Sell, withdrawn));
 }
 
 const QList<QStringList> GameDeals{
-    {"Альбия", "Борея", "Жилье", "5", "250,5"},
-    {"Вельтания", "Борея", "Транспорт", "3", "90"},
-    {"Биржа", "Альбия", "Жилье", "4", "360"},
-    {"Борея", "Биржа", "Продовольствие", "2", "200"},
-    {"Биржа", "Вельтания", "Покупка нефти у биржи", "1", "50"},
+    {u"Альбия"_s, u"Борея"_s, u"Жилье"_s, u"5"_s, u"250,5"_s},
+    {u"Вельтания"_s, u"Борея"_s, u"Транспорт"_s, u"3"_s, u"90"_s},
+    {u"Биржа"_s, u"Альбия"_s, u"Жилье"_s, u"4"_s, u"360"_s},
+    {u"Борея"_s, u"Биржа"_s, u"Продовольствие"_s, u"2"_s, u"200"_s},
+    {u"Биржа"_s, u"Вельтания"_s, u"Покупка нефти у биржи"_s, u"1"_s, u"50"_s},
 };
 
 // Per state: deals and sums bought from states, sold to states, bought from the exchange, sold to it.
 const QList<QStringList> GameStates{
-    {"Альбия", "0", "0", "1", "250,5", "1", "360", "0", "0"},
-    {"Борея", "2", "340,5", "0", "0", "0", "0", "1", "200"},
-    {"Вельтания", "0", "0", "1", "90", "1", "50", "0", "0"},
-    {"Всего", "2", "340,5", "2", "340,5", "2", "410", "1", "200"},
+    {u"Альбия"_s, u"0"_s, u"0"_s, u"1"_s, u"250,5"_s, u"1"_s, u"360"_s, u"0"_s, u"0"_s},
+    {u"Борея"_s, u"2"_s, u"340,5"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"1"_s, u"200"_s},
+    {u"Вельтания"_s, u"0"_s, u"0"_s, u"1"_s, u"90"_s, u"1"_s, u"50"_s, u"0"_s, u"0"_s},
+    {u"Всего"_s, u"2"_s, u"340,5"_s, u"2"_s, u"340,5"_s, u"2"_s, u"410"_s, u"1"_s, u"200"_s},
 };
 
 // Per resource: volume, deals, sum, world price at the start and now.
 const QList<QStringList> GameResources{
-    {"Трудовые ресурсы", "0", "0", "0", "10", "10"},
-    {"Пригодная территория", "0", "0", "0", "20", "20"},
-    {"Здания и оборудование", "0", "0", "0", "30", "30"},
-    {"Сырье и энергия", "0", "0", "0", "40", "40"},
-    {"Технологии", "0", "0", "0", "50", "50"},
-    {"Транспорт", "3", "1", "90", "60", "60"},
-    {"Образование", "0", "0", "0", "70", "70"},
-    {"Вооружение", "0", "0", "0", "80", "80"},
-    {"Жилье", "9", "2", "610,5", "90", "93,6"},
-    {"Продовольствие", "2", "1", "200", "100", "98"},
-    {"Бытовые услуги", "0", "0", "0", "110", "110"},
-    {"прочее", "1", "1", "50", "", ""},
+    {u"Трудовые ресурсы"_s, u"0"_s, u"0"_s, u"0"_s, u"10"_s, u"10"_s},
+    {u"Пригодная территория"_s, u"0"_s, u"0"_s, u"0"_s, u"20"_s, u"20"_s},
+    {u"Здания и оборудование"_s, u"0"_s, u"0"_s, u"0"_s, u"30"_s, u"30"_s},
+    {u"Сырье и энергия"_s, u"0"_s, u"0"_s, u"0"_s, u"40"_s, u"40"_s},
+    {u"Технологии"_s, u"0"_s, u"0"_s, u"0"_s, u"50"_s, u"50"_s},
+    {u"Транспорт"_s, u"3"_s, u"1"_s, u"90"_s, u"60"_s, u"60"_s},
+    {u"Образование"_s, u"0"_s, u"0"_s, u"0"_s, u"70"_s, u"70"_s},
+    {u"Вооружение"_s, u"0"_s, u"0"_s, u"0"_s, u"80"_s, u"80"_s},
+    {u"Жилье"_s, u"9"_s, u"2"_s, u"610,5"_s, u"90"_s, u"93,6"_s},
+    {u"Продовольствие"_s, u"2"_s, u"1"_s, u"200"_s, u"100"_s, u"98"_s},
+    {u"Бытовые услуги"_s, u"0"_s, u"0"_s, u"0"_s, u"110"_s, u"110"_s},
+    {u"прочее"_s, u"1"_s, u"1"_s, u"50"_s, u""_s, u""_s},
 };
 
 // The text of a PDF, laid out as on the page.
 QString pdfText(const QString& path)
 {
     QProcess process;
-    process.start("pdftotext", {"-layout", path, "-"});
+    process.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return "pdftotext failed: " + QString::fromUtf8(process.readAllStandardError());
+        return u"pdftotext failed: "_s + QString::fromUtf8(process.readAllStandardError());
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -154,8 +156,8 @@ QString pdfText(const QString& path)
 QStringList simplifiedLines(const QString& text)
 {
     QStringList lines;
-    for (const QString& line : text.split('\n'))
-        lines << QString(line).remove(' ');
+    for (const QString& line : text.split(u'\n'))
+        lines << QString(line).remove(u' ');
     return lines;
 }
 
@@ -194,11 +196,11 @@ void SummaryTest::bothWindowsShowTheTitlesOverTheDeals()
     QCOMPARE(grid->colCount(), 6);
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     auto* close = control<QPushButton>(form, "BitBtn1");
-    QCOMPARE(plainCaption(close), QString("Закрыть"));
+    QCOMPARE(plainCaption(close), u"Закрыть"_s);
     QVERIFY(close->font().bold());
     QCOMPARE(close->palette().color(QPalette::ButtonText), Red);
-    QCOMPARE(plainCaption(control<QPushButton>(form, "BitBtn2")), QString("Отчёт об игре…"));
-    QCOMPARE(QKeySequence::mnemonic(control<QPushButton>(form, "BitBtn2")->text()).toString(), QString("Alt+О"));
+    QCOMPARE(plainCaption(control<QPushButton>(form, "BitBtn2")), u"Отчёт об игре…"_s);
+    QCOMPARE(QKeySequence::mnemonic(control<QPushButton>(form, "BitBtn2")->text()).toString(), u"Alt+О"_s);
     QCOMPARE(form->layout()->sizeConstraint() == QLayout::SetFixedSize, fixedSize);
 
     // No journal: the titles over no rows, the same at every opening.
@@ -230,15 +232,15 @@ void SummaryTest::aGameInTheTableAndItsTotals()
     QCOMPARE(times.size(), GameDeals.size());
     QCOMPARE(dataRows(Form8->StringGrid1), withTimes(GameDeals, times));
     QCOMPARE(gridRow(Form8->StateTotalsGrid, 0),
-             (QStringList{"Государство", "Куплено у гос-в", "на сумму", "Продано гос-вам", "на сумму",
-                          "Куплено у биржи", "на сумму", "Продано бирже", "на сумму"}));
+             (QStringList{u"Государство"_s, u"Куплено у гос-в"_s, u"на сумму"_s, u"Продано гос-вам"_s, u"на сумму"_s,
+                          u"Куплено у биржи"_s, u"на сумму"_s, u"Продано бирже"_s, u"на сумму"_s}));
     QCOMPARE(dataRows(Form8->StateTotalsGrid), GameStates);
-    QCOMPARE(gridRow(Form8->ResourceTotalsGrid, 0),
-             (QStringList{"Ресурс", "Объём, ед.", "Сделок", "На сумму", "Цена в начале", "Цена сейчас"}));
+    QCOMPARE(gridRow(Form8->ResourceTotalsGrid, 0), (QStringList{u"Ресурс"_s, u"Объём, ед."_s, u"Сделок"_s,
+                                                                 u"На сумму"_s, u"Цена в начале"_s, u"Цена сейчас"_s}));
     QCOMPARE(dataRows(Form8->ResourceTotalsGrid), GameResources);
-    QCOMPARE(Form8->BalanceLabel->text(), QString("Между государствами: сделок 2, куплено = продано: 8 ед. на сумму "
+    QCOMPARE(Form8->BalanceLabel->text(), QString(u"Между государствами: сделок 2, куплено = продано: 8 ед. на сумму "
                                                   "340,5. С биржей: куплено 5 ед. на сумму 410, продано 2 ед. на "
-                                                  "сумму 200."));
+                                                  "сумму 200."_s));
     QCOMPARE(program.errors.messages, QStringList());
 }
 
@@ -253,33 +255,34 @@ void SummaryTest::theTableFollowsTheJournal()
     // A deal made while the window is closed is the last row at the next opening; the rows before stay.
     click(Form8, "BitBtn1");
     QVERIFY(waitForActiveWindow(Form1));
-    takeUp(Board::Sell, "Вельтания", "Альбия", "Технологии", 2, 1e6);
+    takeUp(Board::Sell, u"Вельтания"_s, u"Альбия"_s, u"Технологии"_s, 2, 1e6);
     QVERIFY(activate(Form8));
     QList<QStringList> rows = dataRows(Form8->StringGrid1);
     QCOMPARE(rows.size(), before.size() + 1);
     QCOMPARE(rows.mid(0, before.size()), before);
-    QCOMPARE(rows.last().mid(1), (QStringList{"Вельтания", "Альбия", "Технологии", "2", "1000000"}));
-    QCOMPARE(gridRow(Form8->StateTotalsGrid, 1).mid(0, 3), (QStringList{"Альбия", "1", "1000000"}));
+    QCOMPARE(rows.last().mid(1), (QStringList{u"Вельтания"_s, u"Альбия"_s, u"Технологии"_s, u"2"_s, u"1000000"_s}));
+    QCOMPARE(gridRow(Form8->StateTotalsGrid, 1).mid(0, 3), (QStringList{u"Альбия"_s, u"1"_s, u"1000000"_s}));
 
     // A journal cut short (a new game in this folder) is read again from its start.
     click(Form8, "BitBtn1");
     QVERIFY(waitForActiveWindow(Form1));
     program.dir.remove(JournalFile);
-    takeUp(Board::Buy, "Гардария", "Борея", "Образование", 1, 7);
+    takeUp(Board::Buy, u"Гардария"_s, u"Борея"_s, u"Образование"_s, 1, 7);
     QVERIFY(activate(Form8));
     rows = dataRows(Form8->StringGrid1);
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.front().mid(1), (QStringList{"Борея", "Гардария", "Образование", "1", "7"}));
-    QCOMPARE(dataRows(Form8->StateTotalsGrid), (QList<QStringList>{{"Борея", "0", "0", "1", "7", "0", "0", "0", "0"},
-                                                                   {"Гардария", "1", "7", "0", "0", "0", "0", "0", "0"},
-                                                                   {"Всего", "1", "7", "1", "7", "0", "0", "0", "0"}}));
+    QCOMPARE(rows.front().mid(1), (QStringList{u"Борея"_s, u"Гардария"_s, u"Образование"_s, u"1"_s, u"7"_s}));
+    QCOMPARE(dataRows(Form8->StateTotalsGrid),
+             (QList<QStringList>{{u"Борея"_s, u"0"_s, u"0"_s, u"1"_s, u"7"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s},
+                                 {u"Гардария"_s, u"1"_s, u"7"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s},
+                                 {u"Всего"_s, u"1"_s, u"7"_s, u"1"_s, u"7"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}}));
 
     // Another window reads the shared journal after it was replaced by a longer one: the table starts
     // again from the new journal's first event, though its own refresh reports nothing reset.
     click(Form8, "BitBtn1");
     QVERIFY(waitForActiveWindow(Form1));
     const qsizetype oldSize = program.dir.read(JournalFile).size();
-    takeUp(Board::Sell, "Альбия", "Борея", "Жилье", 1, 3);
+    takeUp(Board::Sell, u"Альбия"_s, u"Борея"_s, u"Жилье"_s, 1, 3);
     const QByteArray deal = program.dir.read(JournalFile).mid(oldSize);
     program.dir.remove(JournalFile);
     program.dir.write(JournalFile, journalHeader() + deal + deal);
@@ -287,7 +290,7 @@ void SummaryTest::theTableFollowsTheJournal()
     QVERIFY(activate(Form8));
     QCOMPARE(dataRows(Form8->StringGrid1).size(), 2);
     for (const QStringList& row : dataRows(Form8->StringGrid1))
-        QCOMPARE(row.mid(1), (QStringList{"Альбия", "Борея", "Жилье", "1", "3"}));
+        QCOMPARE(row.mid(1), (QStringList{u"Альбия"_s, u"Борея"_s, u"Жилье"_s, u"1"_s, u"3"_s}));
     QCOMPARE(program.errors.messages, QStringList());
 }
 
@@ -305,7 +308,7 @@ void SummaryTest::theReport()
     Program program;
     playGame(program.dir);
     QVERIFY(openFromMainWindow("Button4", Form8));
-    const QString path = program.dir.path() + "/отчёт игры.pdf";
+    const QString path = program.dir.path() + u"/отчёт игры.pdf"_s;
     int asked = 0;
     Form8->chooseReportFile = [&] {
         ++asked;
@@ -321,15 +324,15 @@ void SummaryTest::theReport()
     QCOMPARE(program.errors.messages, QStringList());
     QCOMPARE(asked, 1);
     QVERIFY(QFileInfo(path).size() > 0);
-    QCOMPARE(Form8->ReportLabel->text(), "Отчёт записан: " + path);
+    QCOMPARE(Form8->ReportLabel->text(), u"Отчёт записан: "_s + path);
 
     const QString text = pdfText(path);
     const QStringList lines = simplifiedLines(text);
-    QVERIFY2(lines.contains("Отчётобигре"), qPrintable(text));
+    QVERIFY2(lines.contains(u"Отчётобигре"_s), qPrintable(text));
     QList<QStringList> rows = GameStates + GameResources + withTimes(GameDeals, dealTimes());
     for (const QStringList& row : rows)
-        QVERIFY2(lines.contains(row.join("").remove(' ')), qPrintable(row.join(' ') + "\n" + text));
-    QVERIFY2(text.simplified().contains("Между государствами: сделок 2, куплено = продано: 8 ед. на сумму 340,5."),
+        QVERIFY2(lines.contains(row.join(u""_s).remove(u' ')), qPrintable(row.join(u' ') + u"\n"_s + text));
+    QVERIFY2(text.simplified().contains(u"Между государствами: сделок 2, куплено = продано: 8 ед. на сумму 340,5."_s),
              qPrintable(text));
     // A chart for every resource of the catalogue, headed by its name.
     for (const QString& name : resourceNames())
@@ -341,10 +344,10 @@ void SummaryTest::aReportThatCannotBeWritten()
     Program program;
     playGame(program.dir);
     QVERIFY(activate(Form8));
-    const QString path = program.dir.path() + "/нет такой папки/отчёт.pdf";
+    const QString path = program.dir.path() + u"/нет такой папки/отчёт.pdf"_s;
     Form8->chooseReportFile = [&] { return path; };
     click(Form8, "BitBtn2");
-    QCOMPARE(program.errors.take(), QStringList{"Отчёт не записан: файл «" + path + "» не открыт"});
+    QCOMPARE(program.errors.take(), QStringList{u"Отчёт не записан: файл «"_s + path + u"» не открыт"_s});
     QCOMPARE(Form8->ReportLabel->text(), QString());
 
     // Cancelling the dialog writes nothing and says nothing.
@@ -371,7 +374,7 @@ void SummaryTest::theMainWindowOpensThePurchaseSummary()
 void SummaryTest::settingsWindowIsEmpty()
 {
     Program program;
-    QCOMPARE(Form11->windowTitle(), QString("Настройка"));
+    QCOMPARE(Form11->windowTitle(), u"Настройка"_s);
     QCOMPARE(Form11->findChildren<QWidget*>().size(), 0);
     QVERIFY(activate(Form11));
     QCOMPARE(program.errors.messages, QStringList());

@@ -2,6 +2,7 @@
 // a view redraws only the cells a change announces, so a change announced too narrowly leaves stale
 // text on screen.
 
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Error.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -105,23 +107,6 @@ QStringList texts(int columns, const QString& prefix)
     for (int col = 0; col < columns; ++col)
         result << QStringLiteral("%1%2").arg(prefix).arg(col);
     return result;
-}
-
-zayavka bid(const QString& state, int quantity)
-{
-    zayavka b;
-    b.time = QStringLiteral("10:00:00");
-    b.state = state;
-    b.resource = resourceName(1);
-    b.quantity = quantity;
-    b.price = 5;
-    return b;
-}
-
-QStringList orderLines(int number, const QString& state)
-{
-    return {QString::number(number), QStringLiteral("09:00:00"), state, purchaseOperation(2), QStringLiteral("3"),
-            QStringLiteral("30"),    QStringLiteral("77")};
 }
 
 } // namespace
@@ -227,8 +212,8 @@ void TextGridTest::windowsAnnounceWhatTheyChange()
     };
 
     for (int i = 1; i <= 5; ++i) {
-        exchange.appendBid(Board::Sell, bid(QStringLiteral("Альбия"), i));
-        exchange.appendBid(Board::Buy, bid(QStringLiteral("Борея"), 10 * i));
+        exchange.appendBid(Board::Sell, bid(QStringLiteral("Альбия"), resourceName(1), i, 5));
+        exchange.appendBid(Board::Buy, bid(QStringLiteral("Борея"), resourceName(1), 10 * i, 5));
     }
     Form1->FormActivate();
     QCOMPARE(Form1->StringGrid1->cell(4, 5), QStringLiteral("5"));
@@ -244,7 +229,7 @@ void TextGridTest::windowsAnnounceWhatTheyChange()
 
     QStringList orders;
     for (int n = 1; n <= 4; ++n)
-        orders << orderLines(n == 2 ? 0 : n, QStringLiteral("Вельтания"));
+        orders << orderLines(n == 2 ? 0 : n, purchaseOperation(2), 3, u"30"_s, QStringLiteral("Вельтания"));
     program.dir.writeLines(QStringLiteral("zakaz"), orders);
     Form15->FormActivate();
     QCOMPARE(Form15->StringGrid1->cell(0, 3), QStringLiteral("4"));
@@ -325,8 +310,8 @@ void TextGridTest::windowGrids_data()
     QTest::addColumn<int>("grid");
     QTest::addColumn<int>("stateColumn");
     QTest::addColumn<QStringList>("numeric"); // the titles of the columns of numbers
-    const QStringList bidNumbers{"№", "Кол-во", "Цена"};
-    const QStringList orderNumbers{"№ зак", "Кол-во", "Цена"};
+    const QStringList bidNumbers{u"№"_s, u"Кол-во"_s, u"Цена"_s};
+    const QStringList orderNumbers{u"№ зак"_s, u"Кол-во"_s, u"Цена"_s};
     QTest::newRow("sale board") << 0 << 2 << bidNumbers;
     QTest::newRow("purchase board") << 1 << 2 << bidNumbers;
     QTest::newRow("booked orders") << 2 << 2 << orderNumbers;
@@ -348,8 +333,8 @@ void TextGridTest::cutOffTextShowsInFullAsItsTooltip()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
 
-    const QString longName = QString("Соединённые Провинции Верхней и Нижней Альбии").repeated(2).left(80);
-    QStringList row(g->colCount(), QString("7"));
+    const QString longName = u"Соединённые Провинции Верхней и Нижней Альбии"_s.repeated(2).left(80);
+    QStringList row(g->colCount(), u"7"_s);
     row[stateColumn] = longName;
     g->setRow(1, row);
     const auto tooltipAt = [&](int col, const QString& text) {
@@ -357,8 +342,8 @@ void TextGridTest::cutOffTextShowsInFullAsItsTooltip()
         return tooltipOver(g, g->model()->index(0, col));
     };
     QCOMPARE(tooltipAt(stateColumn, longName), longName);
-    QCOMPARE(tooltipAt(stateColumn, "Альбия"), QString());
-    QCOMPARE(tooltipAt(0, "7"), QString());
+    QCOMPARE(tooltipAt(stateColumn, u"Альбия"_s), QString());
+    QCOMPARE(tooltipAt(0, u"7"_s), QString());
     QCOMPARE(tooltipAt(stateColumn, longName), longName);
     QToolTip::hideText();
 }

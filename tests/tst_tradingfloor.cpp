@@ -9,6 +9,7 @@
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -19,7 +20,8 @@ QStringList boardLines(TextGrid* grid)
 {
     QStringList lines;
     for (int row = 1; row < grid->rowCount() && !grid->cell(0, row).isEmpty(); ++row)
-        lines << grid->cell(0, row) + " " + grid->cell(2, row) + " " + grid->cell(4, row) + " " + grid->cell(5, row);
+        lines << grid->cell(0, row) + u" "_s + grid->cell(2, row) + u" "_s + grid->cell(4, row) + u" "_s +
+                     grid->cell(5, row);
     return lines;
 }
 
@@ -68,41 +70,43 @@ void TradingFloorTest::postWithdrawAndTakeUpOnBothBoards()
         return backOnMainWindow();
     };
 
-    QVERIFY(post("Button1", Form3, 0, "10", "2")); // bids to buy
-    QVERIFY(post("Button1", Form3, 1, "20", "2,5"));
-    QVERIFY(post("Button1", Form3, 2, "30", "3"));
-    QVERIFY(post("Button2", Form4, 2, "4", "100")); // bids to sell
-    QVERIFY(post("Button2", Form4, 1, "5", "100"));
-    QVERIFY(post("Button2", Form4, 0, "6,5", "100"));
+    QVERIFY(post("Button1", Form3, 0, u"10"_s, u"2"_s)); // bids to buy
+    QVERIFY(post("Button1", Form3, 1, u"20"_s, u"2,5"_s));
+    QVERIFY(post("Button1", Form3, 2, u"30"_s, u"3"_s));
+    QVERIFY(post("Button2", Form4, 2, u"4"_s, u"100"_s)); // bids to sell
+    QVERIFY(post("Button2", Form4, 1, u"5"_s, u"100"_s));
+    QVERIFY(post("Button2", Form4, 0, u"6,5"_s, u"100"_s));
     QVERIFY(program.errors.messages.isEmpty());
-    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({"1 Альбия 10 20", "2 Борея 20 50", "3 Вельтания 30 90"}));
-    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({"1 Вельтания 4 400", "2 Борея 5 500", "3 Альбия 6 650"}));
+    QCOMPARE(boardLines(Form1->StringGrid2),
+             QStringList({u"1 Альбия 10 20"_s, u"2 Борея 20 50"_s, u"3 Вельтания 30 90"_s}));
+    QCOMPARE(boardLines(Form1->StringGrid1),
+             QStringList({u"1 Вельтания 4 400"_s, u"2 Борея 5 500"_s, u"3 Альбия 6 650"_s}));
 
     // "Снять с торгов" beside each board withdraws from that board.
-    QVERIFY(takeOff("Button7", Form2, "1", "Button2"));
-    QVERIFY(takeOff("Button8", Form2, "2", "Button2"));
-    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({"2 Борея 5 500", "3 Альбия 6 650"}));
-    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({"1 Альбия 10 20", "3 Вельтания 30 90"}));
+    QVERIFY(takeOff("Button7", Form2, u"1"_s, "Button2"));
+    QVERIFY(takeOff("Button8", Form2, u"2"_s, "Button2"));
+    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({u"2 Борея 5 500"_s, u"3 Альбия 6 650"_s}));
+    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({u"1 Альбия 10 20"_s, u"3 Вельтания 30 90"_s}));
 
     // "Купить" takes up a bid to sell, "Продать" a bid to buy.
     QVERIFY(open("Button6", Form13));
-    type(Form13, "Edit1", "3");
+    type(Form13, "Edit1", u"3"_s);
     click(Form13, "Button1");
     pick(Form13, "ComboBox1", 1);
-    QCOMPARE(Form13->Edit3->text(), QString("Альбия"));
-    QCOMPARE(Form13->Edit7->text(), QString("Борея"));
+    QCOMPARE(Form13->Edit3->text(), u"Альбия"_s);
+    QCOMPARE(Form13->Edit7->text(), u"Борея"_s);
     click(Form13, "BitBtn1");
     QVERIFY(backOnMainWindow());
-    QVERIFY(takeOff("Button5", Form14, "1", "BitBtn1"));
+    QVERIFY(takeOff("Button5", Form14, u"1"_s, "BitBtn1"));
     QVERIFY(program.errors.messages.isEmpty());
-    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({"2 Борея 5 500"}));
-    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({"3 Вельтания 30 90"}));
+    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({u"2 Борея 5 500"_s}));
+    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({u"3 Вельтания 30 90"_s}));
 
     // Numbers taken off are not given out again.
-    QVERIFY(post("Button1", Form3, 0, "1", "1"));
-    QVERIFY(post("Button2", Form4, 0, "1", "1"));
-    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({"3 Вельтания 30 90", "4 Альбия 1 1"}));
-    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({"2 Борея 5 500", "4 Альбия 1 1"}));
+    QVERIFY(post("Button1", Form3, 0, u"1"_s, u"1"_s));
+    QVERIFY(post("Button2", Form4, 0, u"1"_s, u"1"_s));
+    QCOMPARE(boardLines(Form1->StringGrid2), QStringList({u"3 Вельтания 30 90"_s, u"4 Альбия 1 1"_s}));
+    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({u"2 Борея 5 500"_s, u"4 Альбия 1 1"_s}));
     QVERIFY(program.errors.messages.isEmpty());
 }
 

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
 
@@ -170,7 +171,7 @@ void X11WindowsTest::theOrderWindowStaysAboveTheBookedOrders()
 {
     Program program;
     program.dir.writeSampleFiles();
-    QVERIFY(openByClick("BitBtn4", "Form15"));
+    QVERIFY(openByClick("BitBtn4", u"Form15"_s));
     QVERIFY(realClick(Form15->BitBtn1));
     QVERIFY(waitForActiveWindow(Form16));
     QVERIFY(realClick(Form15->StringGrid1, QPoint(20, Form15->StringGrid1->height() - 20)));
@@ -238,7 +239,7 @@ void X11WindowsTest::theErrorBoxShowsItsDetailAndFitsItsTitle()
 {
     Program program;
     program.dir.writeSampleFiles();
-    QVERIFY(openByClick("BitBtn4", "Form15"));
+    QVERIFY(openByClick("BitBtn4", u"Form15"_s));
     QVERIFY(realClick(Form15->BitBtn2));
     QVERIFY(waitForActiveWindow(Form16));
     const ErrorSink recorder = setErrorSink({});
@@ -254,11 +255,11 @@ void X11WindowsTest::theErrorBoxShowsItsDetailAndFitsItsTitle()
         width = box->width();
         box->accept();
     });
-    type(Form16, "Edit1", "12x");
+    type(Form16, "Edit1", u"12x"_s);
     click(Form16, "Button1");
     setErrorSink(recorder);
-    QCOMPARE(text, QString("'12x' is not a valid integer value"));
-    QCOMPARE(title, QString("БИРЖА"));
+    QCOMPARE(text, u"'12x' is not a valid integer value"_s);
+    QCOMPARE(title, u"БИРЖА"_s);
     QVERIFY(width >= QFontMetrics(QApplication::font()).horizontalAdvance(title) + 150);
 }
 
@@ -362,7 +363,7 @@ void X11WindowsTest::aReopenedWindowStartsAtItsFirstField()
     Program program;
     program.dir.writeSampleFiles();
     if (form == QLatin1String("Form16"))
-        QVERIFY(openByClick("BitBtn4", "Form15"));
+        QVERIFY(openByClick("BitBtn4", u"Form15"_s));
     else
         QVERIFY(activate(Form1));
     QWidget* opener = openerOf(form);
@@ -412,26 +413,26 @@ void X11WindowsTest::tabPassesTheUncheckedPriceAfterAReopening()
     QWidget* window = openByClick(qPrintable(button), form);
     QVERIFY(window);
     QVERIFY(realClick(control<QRadioButton>(window, "RadioButton2")));
-    QTRY_COMPARE(focusName(), QString("RadioButton2"));
+    QTRY_COMPARE(focusName(), u"RadioButton2"_s);
     QVERIFY(control<QRadioButton>(window, "RadioButton2")->isChecked());
     QVERIFY(realClick(control<QWidget>(window, "Button2"))); // "Отменить"
     QVERIFY(waitForActiveWindow(Form1));
 
     QVERIFY(realClick(control<QWidget>(Form1, qPrintable(button))));
     QVERIFY(waitForActiveWindow(window));
-    QTRY_COMPARE(focusName(), QString("ComboBox1"));
+    QTRY_COMPARE(focusName(), u"ComboBox1"_s);
     QVERIFY(control<QRadioButton>(window, "RadioButton1")->isChecked());
     QStringList stops;
     for (int i = 0; i < 4; ++i) {
         realKeys({QStringLiteral("Tab")});
         stops << focusName();
     }
-    QCOMPARE(stops, QStringList({"ComboBox2", "RadioButton1", "Edit5", "Edit1"}));
-    realKeys(keysOf("25"));
-    QTRY_COMPARE(control<QLineEdit>(window, "Edit1")->text(), QString("25"));
+    QCOMPARE(stops, QStringList({u"ComboBox2"_s, u"RadioButton1"_s, u"Edit5"_s, u"Edit1"_s}));
+    realKeys(keysOf(u"25"_s));
+    QTRY_COMPARE(control<QLineEdit>(window, "Edit1")->text(), u"25"_s);
     QCOMPARE(control<QLineEdit>(window, "Edit5")->text(), QString());
     realKeys({QStringLiteral("shift+Tab")});
-    QTRY_COMPARE(focusName(), QString("Edit5"));
+    QTRY_COMPARE(focusName(), u"Edit5"_s);
     QVERIFY(control<QRadioButton>(window, "RadioButton1")->isChecked());
 }
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -172,6 +173,14 @@ void pick(QWidget* form, const char* combo, int index)
     control<QComboBox>(form, combo)->setCurrentIndex(index);
 }
 
+QWidget* nextTabStop(QWidget* widget)
+{
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
 bool activate(QWidget* form)
 {
     form->show();
@@ -265,13 +274,50 @@ QList<WId> managerStacking()
 
 namespace {
 
-bool xdotool(const QStringList& arguments)
+// Counts the input events the program's windows receive: the effect an xdotool action waits for.
+class InputCounter : public QObject
 {
+public:
+    InputCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    int mouseReleases = 0;
+    int keyReleases = 0; // of keys other than the modifiers
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        // The window system delivers an input event to a window first; the widgets get it from there.
+        if (receiver->isWindowType()) {
+            if (event->type() == QEvent::MouseButtonRelease)
+                ++mouseReleases;
+            if (event->type() == QEvent::KeyRelease && !isModifier(static_cast<QKeyEvent*>(event)->key()))
+                ++keyReleases;
+        }
+        return false;
+    }
+
+private:
+    static bool isModifier(int key)
+    {
+        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+               key == Qt::Key_AltGr;
+    }
+};
+
+InputCounter& inputCounter()
+{
+    static InputCounter counter;
+    return counter;
+}
+
+// Runs xdotool; true when it succeeded and the program has received the releases it is expected to
+// cause (releases() reaching the count it had before plus expected) within two seconds.
+template <class Releases> bool xdotool(const QStringList& arguments, Releases releases, int expected)
+{
+    const int before = releases();
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
     const bool ok = tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    QTest::qWait(4 * pollMs); // the events reach the program
-    return ok;
+    return QTest::qWaitFor([&] { return releases() >= before + expected; }, 2000) && ok;
 }
 
 } // namespace
@@ -281,13 +327,19 @@ bool realClick(QWidget* widget, QPoint at)
     if (at == QPoint(-1, -1))
         at = widget->rect().center();
     const QPoint global = widget->mapToGlobal(at);
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool(
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+         QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")},
+        [] { return inputCounter().mouseReleases; }, 1);
 }
 
-void realKeys(const QStringList& keys)
+bool realKeys(const QStringList& keys)
 {
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + keys);
+    // Each key (a combination counts as its last key) ends with one release of a key that is not a
+    // modifier.
+    return xdotool(
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20")} + keys,
+        [] { return inputCounter().keyReleases; }, int(keys.size()));
 }
 
 QWidget* settledActiveWindow(int timeoutMs)

@@ -83,6 +83,8 @@ void pick(QWidget* form, const char* combo, int index);          // selects item
 // Presses a key combination that may carry a Cyrillic letter (an Alt-letter): QTest's own key
 // functions take Latin-1 keys only.
 void pressKeys(QWidget* widget, const QKeySequence& keys);
+// The next control that Tab reaches from the widget.
+QWidget* nextTabStop(QWidget* widget);
 // Activates the window through the platform and waits until it is active.
 bool activate(QWidget* form);
 // Lets queued window-system events (activation, hiding) arrive.
@@ -109,9 +111,10 @@ bool waitForActiveWindow(QWidget* window, int timeoutMs = 5000);
 // The program's windows as the window manager stacks them, bottom first (_NET_CLIENT_LIST_STACKING).
 QList<WId> managerStacking();
 // A mouse click and key presses that go through the X server, as the operator's do (xdotool); each
-// waits until the program has seen it. The point is in the widget's coordinates (default: its centre).
+// waits until the program has received it (the click's release, each key's release) and says whether
+// it did. The point is in the widget's coordinates (default: its centre).
 bool realClick(QWidget* widget, QPoint at = QPoint(-1, -1));
-void realKeys(const QStringList& keys);
+bool realKeys(const QStringList& keys);
 
 // Waits until the program's active window stops changing (or none is active) and returns it.
 QWidget* settledActiveWindow(int timeoutMs = 5000);

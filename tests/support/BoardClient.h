@@ -1,0 +1,46 @@
+#pragma once
+
+// What the network board's suites and its benchmark do beside the board: append to the journal it
+// follows, start the birzha-board program. Header-only: the benchmark links no test library.
+#include "core/Journal.h"
+#include "tests/support/Wait.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <vector>
+
+namespace testsupport {
+
+// Appends events to a journal as the console does, the header first when the journal is new.
+inline void appendJournal(const QString& path, const std::vector<birzha::JournalEvent>& events)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        qFatal("cannot append to %s", qPrintable(path));
+    if (file.size() == 0)
+        file.write(birzha::journalHeader());
+    file.write(birzha::journalLines(events));
+}
+
+// Starts the program on the folder, listening on a free loopback port, and returns the page's address
+// (its first line on standard output); an empty address when it did not start.
+inline QUrl startBoard(QProcess& process, const QString& program, const QString& folder, const QStringList& more = {})
+{
+    process.start(program, QStringList{folder, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                       QStringLiteral("--parent-pipe")} +
+                               more);
+    if (!process.waitForStarted(5000) || !waitFor([&] { return process.canReadLine(); }, 5000))
+        return {};
+    return QUrl(QString::fromUtf8(process.readLine().trimmed()));
+}
+
+// The live stream's address on the board's port.
+inline QUrl liveAddress(int port)
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/live").arg(port));
+}
+
+} // namespace testsupport

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Exchange.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace testsupport {
+
+// An exchange as a start leaves it: empty boards and book, every counter at 1.
+std::unique_ptr<birzha::Exchange> startedExchange();
+
+// A bid as the boards hold it. Its time is 10:MM:00, MM its number (modulo 60), unless one is given;
+// number 0 is a bid not yet posted (posting numbers it).
+birzha::zayavka bid(const QString& state, const QString& resource, int quantity, double price, int number = 0,
+                    const QString& time = {});
+
+// The seven lines of one order as the order file holds them; the price as it is to stand in the file.
+QStringList orderLines(int number, const QString& operation, int quantity, const QString& price,
+                       const QString& state = QStringLiteral("Борея"), const QString& payment = QStringLiteral("77"),
+                       const QString& time = QStringLiteral("09:00:00"));
+
+// prefix1, prefix2, … prefixN.
+QStringList numbered(const QString& prefix, int count);
+
+} // namespace testsupport
