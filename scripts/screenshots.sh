@@ -79,10 +79,34 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 sleep 0.5
-xdotool key Tab Return # "Да": the question's default answer is "Нет"
+xdotool key Return # "Да", the default answer of this question (putting the boards back is safe)
 wait_for_active "БИРЖА"
 import -window "$(xdotool getactivewindow)" "$root/docs/main-window.png"
 xdotool key shift+Tab space # from the sale board back to "Журнал операций"
 wait_for_active "Журнал операций"
 import -window "$(xdotool getactivewindow)" "$root/docs/journal-window.png"
 echo "docs/main-window.png and docs/journal-window.png written"
+
+# The projector board (docs/projector-board.png) with the same game on both boards: the journal
+# window closed back to the main window, "Табло" there, then "Показать табло" (the first button of
+# its window to take the focus). On the one screen of this desktop the board is an ordinary window.
+shoot_projector_board() {
+    xdotool key alt+F4
+    wait_for_active "БИРЖА"
+    xdotool key shift+Tab space # from "Журнал операций" back to "Табло"
+    wait_for_active "Табло"
+    xdotool key space
+    local board=
+    for _ in $(seq 100); do
+        board=$(xdotool search --onlyvisible --name "^БИРЖА — табло$" 2>/dev/null | head -n 1) && [ -n "$board" ] && break
+        sleep 0.1
+    done
+    if [ -z "$board" ]; then
+        echo "screenshots: the projector board did not show" >&2
+        return 1
+    fi
+    sleep 1
+    import -window "$board" "$root/docs/projector-board.png"
+    echo "docs/projector-board.png written"
+}
+shoot_projector_board
