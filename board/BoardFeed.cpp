@@ -5,14 +5,58 @@
 #include "core/Journal.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 
 namespace birzha::board {
+
+namespace {
+
+// One action of the console appends to the journal and may replace "cena" or "kvota" right after:
+// the look waits this long after the first note so that it sees them together.
+constexpr int SettleMs = 5;
+
+} // namespace
 
 BoardFeed::BoardFeed(Sink sink, int intervalMs, QObject* parent) : QObject(parent), m_sink(std::move(sink))
 {
     connect(&m_timer, &QTimer::timeout, this, &BoardFeed::poll);
     m_timer.start(intervalMs);
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(SettleMs);
+    connect(&m_soon, &QTimer::timeout, this, &BoardFeed::poll);
+    const auto noted = [this] {
+        if (!m_soon.isActive())
+            m_soon.start();
+    };
+    // The folder's notes tell of files made, renamed over or removed ("cena" and "kvota" are replaced
+    // whole); the journal grows in place and is watched by itself.
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this, noted] {
+        watchJournal();
+        noted();
+    });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this, noted] {
+        watchJournal();
+        noted();
+    });
+    m_watcher.addPath(QDir::currentPath());
+    watchJournal();
+}
+
+void BoardFeed::watchJournal()
+{
+    // A journal made or replaced since is another file (inode) to watch; the old one's watch is let go.
+    const FileStamp now = stampOf(JournalFile);
+    if (now.exists == m_watchedJournal.exists && now.device == m_watchedJournal.device &&
+        now.inode == m_watchedJournal.inode)
+        return;
+    const QString path = QDir::current().absoluteFilePath(JournalFile);
+    if (m_watcher.files().contains(path))
+        m_watcher.removePath(path);
+    if (now.exists)
+        m_watcher.addPath(path);
+    m_watchedJournal = now;
 }
 
 void BoardFeed::readTable(const QString& name, FileStamp& stamp, ResourceTable& table, bool& known)

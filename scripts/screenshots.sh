@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the real console (docs/main-window.png, docs/journal-window.png,
-# docs/summary-window.png) on a desktop of its own (Xvfb + openbox): a folder with the sample data and
-# the journal of a game that was cut off by a crash; the console offers the boards back, "Да" puts them
-# back, then the journal window is opened from its button, closed, and the game's summary opened from
-# its own. Everything is done with the keyboard, as an operator would.
+# docs/summary-window.png, docs/projector-board.png) on a desktop of its own (Xvfb + openbox): a folder
+# with the sample data and the journal of a game that was cut off by a crash; the console offers the
+# boards back, "Да" puts them back, then the journal window is opened from its button, closed, the
+# game's summary opened from its own, closed, and the projector board shown from "Табло". Everything is
+# done with the keyboard, as an operator would.
 #   bash scripts/screenshots.sh [PROGRAM]   (default: the Release build of scripts/run.sh)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -74,6 +75,9 @@ wait_for_active() {
     return 1
 }
 
+# The operator's keyboard: the Russian layout in force, so that the Alt-letters of the buttons reach the
+# console as the Cyrillic letters they are.
+setxkbmap -layout ru,us
 cd "$folder"
 XDG_CONFIG_HOME=$config "$BIRZHA_SHOTS_PROGRAM" >/dev/null 2>&1 &
 pid=$!
@@ -102,3 +106,28 @@ xdotool key alt+Cyrillic_be # "сводная таблица по операци
 wait_for_active "Сводная таблица по покупкам"
 import -window "$(xdotool getactivewindow)" "$root/docs/summary-window.png"
 echo "docs/main-window.png, docs/journal-window.png and docs/summary-window.png written"
+
+
+# The projector board (docs/projector-board.png) with the same game on both boards: the summary
+# closed back to the main window, "Табло" there (Alt+Т), then "Показать табло" (Alt+П). On the one
+# screen of this desktop the board is an ordinary window.
+shoot_projector_board() {
+    xdotool key Escape
+    wait_for_active "БИРЖА"
+    xdotool key alt+Cyrillic_te
+    wait_for_active "Табло"
+    xdotool key alt+Cyrillic_pe
+    local board=
+    for _ in $(seq 100); do
+        board=$(xdotool search --onlyvisible --name "^БИРЖА — табло$" 2>/dev/null | head -n 1) && [ -n "$board" ] && break
+        sleep 0.1
+    done
+    if [ -z "$board" ]; then
+        echo "screenshots: the projector board did not show" >&2
+        return 1
+    fi
+    sleep 1
+    import -window "$board" "$root/docs/projector-board.png"
+    echo "docs/projector-board.png written"
+}
+shoot_projector_board

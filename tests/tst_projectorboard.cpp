@@ -7,6 +7,7 @@
 #include "core/Journal.h"
 #include "core/OrderDesk.h"
 #include "core/PublicBoard.h"
+#include "core/SettingsFile.h"
 #include "ui/BoardControl.h"
 #include "ui/BoardSettings.h"
 #include "ui/NetworkBoard.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -26,6 +28,7 @@
 using namespace Qt::StringLiterals;
 using namespace birzha;
 using namespace testsupport;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -97,7 +100,7 @@ class ProjectorBoardTest : public QObject
     Q_OBJECT
 private slots:
     // Each case starts with no remembered choices and the real server's path.
-    void init() { QFile::remove(boardSettingsFile()); }
+    void init() { forgetSettings(); }
     void cleanup() { NetworkBoard::setProgram({}); }
 
     void followsEveryActionWithoutTakingTheFocus()
@@ -330,41 +333,76 @@ private slots:
         QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), url);
     }
 
+    // The choices are keys of the console's settings file, beside the window places.
     void settingsFile_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("expected"); // screen|network|address|port
         QTest::newRow("none") << QByteArray() << "|off|0.0.0.0|8080";
-        QTest::newRow("all") << QByteArray("screen=HDMI-1\nnetwork=on\naddress=10.0.0.2\nport=9000\n")
+        QTest::newRow("all") << QByteArray("Form7.place=10 20 300 200\nboard.screen=HDMI-1\nboard.network=on\n"
+                                           "board.address=10.0.0.2\nboard.port=9000\n")
                              << "HDMI-1|on|10.0.0.2|9000";
-        QTest::newRow("port out of range") << QByteArray("network=on\nport=99999\n") << "|on|0.0.0.0|8080";
-        QTest::newRow("unknown keys and noise")
-            << QByteArray("colour=red\n=x\nnetwork\nport=12ab\n") << "|off|0.0.0.0|8080";
-        QTest::newRow("oversized") << QByteArray("network=on\n" + QByteArray(100000, '#')) << "|off|0.0.0.0|8080";
+        QTest::newRow("port out of range") << QByteArray("board.network=on\nboard.port=99999\n") << "|on|0.0.0.0|8080";
+        QTest::newRow("other keys and noise")
+            << QByteArray("screen=HDMI-1\nnetwork=on\n=x\nboard.network\nboard.port=12ab\nboard.address=\n")
+            << "|off|0.0.0.0|8080";
+        QTest::newRow("oversized") << QByteArray("board.network=on\n" + QByteArray(100000, '#')) << "|off|0.0.0.0|8080";
     }
     void settingsFile()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, expected);
-        DataDir dir;
-        QFile::remove(boardSettingsFile());
-        QDir().mkpath(QFileInfo(boardSettingsFile()).absolutePath());
+        const QString path = consoleSettings().path();
+        QFile::remove(path);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         if (!content.isEmpty()) {
-            QFile file(boardSettingsFile());
+            QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        const BoardSettings s = loadBoardSettings();
-        QCOMPARE(QStringList({s.screen, s.network ? u"on"_s : u"off"_s, s.address, QString::number(s.port)}).join(u'|'),
-                 expected);
-        // What is saved reads back the same.
-        saveBoardSettings(s);
-        const BoardSettings again = loadBoardSettings();
-        QCOMPARE(
-            QStringList({again.screen, again.network ? u"on"_s : u"off"_s, again.address, QString::number(again.port)})
-                .join(u'|'),
-            expected);
-        QFile::remove(boardSettingsFile());
+        consoleSettings().load();
+        const auto describe = [](const BoardSettings& s) {
+            return QStringList({s.screen, s.network ? u"on"_s : u"off"_s, s.address, QString::number(s.port)}).join(u'|');
+        };
+        QCOMPARE(describe(loadBoardSettings()), expected);
+        // What is saved reads back the same from the file, and the file's other settings stay.
+        saveBoardSettings(loadBoardSettings());
+        consoleSettings().load();
+        QCOMPARE(describe(loadBoardSettings()), expected);
+        if (content.contains("Form7.place"))
+            QCOMPARE(consoleSettings().value(u"Form7.place"_s), u"10 20 300 200"_s);
+        forgetSettings();
+    }
+
+    // The choices made in the window are there at the next start.
+    void choicesRemembered()
+    {
+        {
+            Program p;
+            p.dir.writeSampleFiles();
+            QVERIFY(openFromMainWindow("BoardButton", FormBoardControl));
+            type(FormBoardControl, "AddressEdit", QStringLiteral("127.0.0.1"));
+            type(FormBoardControl, "PortEdit", QStringLiteral("18766"));
+            click(FormBoardControl, "ShowButton");
+            QTRY_VERIFY(FormBoard.created() && FormBoard->isVisible());
+        }
+        SettingsFile file(consoleSettings().path());
+        file.load();
+        QCOMPARE(file.value(u"board.address"_s), u"127.0.0.1"_s);
+        QCOMPARE(file.value(u"board.port"_s), u"18766"_s);
+        QCOMPARE(file.value(u"board.network"_s), u"off"_s);
+        QCOMPARE(file.value(u"board.screen"_s), QGuiApplication::primaryScreen()->name());
+        Program again;
+        QVERIFY(openFromMainWindow("BoardButton", FormBoardControl));
+        QCOMPARE(control<QLineEdit>(FormBoardControl, "AddressEdit")->text(), u"127.0.0.1"_s);
+        QCOMPARE(control<QLineEdit>(FormBoardControl, "PortEdit")->text(), u"18766"_s);
+    }
+
+private:
+    static void forgetSettings()
+    {
+        QFile::remove(consoleSettings().path());
+        consoleSettings().load();
     }
 };
 

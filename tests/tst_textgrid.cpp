@@ -277,7 +277,7 @@ void TextGridTest::aGridOfManyRowsMakesOnlyTheCellsItShows()
     QCOMPARE(inserted[0][1].toInt(), 0);
     QCOMPARE(inserted[0][2].toInt(), 19);
     QCOMPARE(gridRow(&grid, 0), texts(Columns, QStringLiteral("t")));
-    QCOMPARE(gridRow(&grid, 20), (QStringList{"a20:0", "a20:1", "a20:2"}));
+    QCOMPARE(gridRow(&grid, 20), (QStringList{u"a20:0"_s, u"a20:1"_s, u"a20:2"_s}));
     QVERIFY_THROWS_EXCEPTION(Error, grid.setCell(0, 3, QStringLiteral("x")));
 
     // Another game: the rows go and the new ones come.

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 #include <cstdio>
@@ -46,6 +47,26 @@ bool showBoardOn(const QScreen* screen, int press = 0)
         return false;
     return QTest::qWaitFor([] { return FormBoard.created() && FormBoard->isVisible(); }) &&
            QTest::qWaitForWindowExposed(FormBoard);
+}
+
+// What the window manager says of a window: its states and the extents of its frame, as xprop prints
+// them. Qt's own frame geometry can lag behind a frame the manager has just taken away.
+QString managerView(const QWidget* w)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()),
+                                          QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_FRAME_EXTENTS")});
+    xprop.waitForFinished(5000);
+    return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+// The window fills the screen with no frame, as the manager has it.
+bool fillsScreen(const QWidget* w, const QScreen* screen)
+{
+    const QString view = managerView(w);
+    return w->isFullScreen() && w->geometry() == screen->geometry() &&
+           view.contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")) &&
+           view.contains(QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"));
 }
 
 QString describe(const QWidget* w)
@@ -111,11 +132,14 @@ private slots:
         Program p;
         p.dir.writeSampleFiles();
         QVERIFY(openBoardWindow());
+        // The operator's window sits on the second screen, which the board leaves free at first: the
+        // board is shown on the first screen, then moved to the second while it is shown.
+        FormBoardControl->move(screens[1]->geometry().topLeft() + QPoint(40, 300));
+        QVERIFY(activate(FormBoardControl));
         int press = 0;
-        for (QScreen* target : {screens[1]}) {
+        for (QScreen* target : {screens[0], screens[1]}) {
             QVERIFY(showBoardOn(target, press++));
-            QTRY_VERIFY2(FormBoard->isFullScreen(), qPrintable(describe(FormBoard)));
-            QTRY_COMPARE(FormBoard->frameGeometry(), target->geometry());
+            QTRY_VERIFY2(fillsScreen(FormBoard, target), qPrintable(describe(FormBoard) + managerView(FormBoard)));
             QCOMPARE(FormBoard->windowHandle()->screen(), target);
             QCOMPARE(settledActiveWindow(), FormBoardControl.get());
             QCOMPARE(managerActiveWindow(), FormBoardControl->winId());
@@ -125,8 +149,10 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // Two monitors side by side on the one wide screen of the test desktop, before Qt reads them.
-    if (std::system("xrandr --setmonitor BIRZHA-LEFT 1280/338x1024/270+0+0 none >/dev/null 2>&1 && "
+    // Two monitors side by side on the one wide screen of the test desktop, before Qt reads them. The
+    // left one takes over the screen's output, whose own monitor would otherwise span both: the
+    // window manager would then fill that one, which overlaps a framed window the most.
+    if (std::system("xrandr --setmonitor BIRZHA-LEFT 1280/338x1024/270+0+0 screen >/dev/null 2>&1 && "
                     "xrandr --setmonitor BIRZHA-RIGHT 1280/338x1024/270+1280+0 none >/dev/null 2>&1") != 0)
         std::fprintf(stderr, "xrandr could not add the monitors\n");
     QApplication app(argc, argv);

@@ -202,5 +202,6 @@ void TBoardControl::remember()
     const int port = PortEdit->text().trimmed().toInt(&ok);
     if (ok)
         settings.port = port;
+    // As with the window places, a choice that cannot be kept costs only its default next time.
     saveBoardSettings(settings);
 }

@@ -4,8 +4,8 @@
 
 namespace birzha {
 
-// What the operator chose for the public board, remembered from run to run in the user's
-// configuration folder (board.conf beside windows.conf).
+// What the operator chose for the public board, remembered from run to run in the console's settings
+// file (consoleSettings()) under the keys board.screen, board.network, board.address and board.port.
 struct BoardSettings
 {
     QString screen;                              // the projector board's screen, by name
@@ -14,11 +14,11 @@ struct BoardSettings
     int port = 8080;
 };
 
-QString boardSettingsFile();
-// A missing or unreadable file, and any line that is not a known key with a sound value, leave the
-// defaults: the settings never stop the console.
+// A missing key, or one without a sound value, leaves its default: the settings never stop the
+// console.
 BoardSettings loadBoardSettings();
-// Throws the I/O message when the file cannot be written.
-void saveBoardSettings(const BoardSettings& settings);
+// Keeps the choices in the settings file and writes it. Returns why it could not, empty when written;
+// a choice that is not kept costs nothing but the default next time.
+QString saveBoardSettings(const BoardSettings& settings);
 
 } // namespace birzha

@@ -146,9 +146,12 @@ void TProjectorBoard::showOn(QScreen* screen)
             show();
         return;
     }
-    if (isVisible() && windowHandle() && windowHandle()->screen() != screen)
-        hide();
     winId();
+    // A window manager keeps a full-screen window on its monitor whatever geometry is asked: the board
+    // leaves full screen, moves, and fills the other screen. It stays mapped: a window taken down and
+    // shown again at once could lose the full-screen state it asks for to the manager's late clean-up.
+    if (isVisible() && isFullScreen() && windowHandle()->screen() != screen)
+        showNormal();
     windowHandle()->setScreen(screen);
     setGeometry(screen->geometry());
     showFullScreen();
