@@ -362,7 +362,8 @@ private slots:
         }
         consoleSettings().load();
         const auto describe = [](const BoardSettings& s) {
-            return QStringList({s.screen, s.network ? u"on"_s : u"off"_s, s.address, QString::number(s.port)}).join(u'|');
+            return QStringList({s.screen, s.network ? u"on"_s : u"off"_s, s.address, QString::number(s.port)})
+                .join(u'|');
         };
         QCOMPARE(describe(loadBoardSettings()), expected);
         // What is saved reads back the same from the file, and the file's other settings stay.
