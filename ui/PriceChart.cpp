@@ -140,7 +140,7 @@ void drawPriceChart(QChart* chart, std::span<const PriceMoment> history, const Q
 
     // The price before the first change holds from the start; each change steps at its moment.
     QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(2 * history.size() + 2));
+    points.reserve(2 * static_cast<qsizetype>(history.size()) + 2);
     auto add = [&points](qint64 when, double value) { points.append(QPointF(static_cast<qreal>(when), value)); };
     if (!history.empty()) {
         add(*from, history.front().price);
