@@ -176,7 +176,9 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     // A bid: Alt-letter of the main window, the state and the resource picked with Down, Enter from
     // field to field (on the checked price choice too), Enter in the quantity computes the preview,
     // Ctrl+Enter posts it.
-    const auto postBid = [&](const QString& letter, BidEntryForm* form, const QString& price, const QString& quantity) {
+    // A window opened by its Alt-letter, its first state and first resource picked with Down, Enter
+    // moving on from each.
+    const auto openAndPickFirst = [&](const QString& letter, auto* form) {
         QVERIFY(keys.press(letter));
         QVERIFY(waitForActiveWindow(form));
         QTRY_COMPARE(focusName(), u"ComboBox1"_s);
@@ -187,6 +189,11 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
         QVERIFY(keys.press(u"Down"_s));
         QTRY_COMPARE(form->ComboBox2->currentIndex(), 0);
         QVERIFY(keys.press(u"Return"_s));
+    };
+    const auto postBid = [&](const QString& letter, BidEntryForm* form, const QString& price, const QString& quantity) {
+        openAndPickFirst(letter, form);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(focusName(), u"RadioButton1"_s);
         QVERIFY(keys.press(u"Return"_s));
         QTRY_COMPARE(focusName(), u"Edit5"_s);
@@ -277,16 +284,9 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     // on to the payment order, Ctrl+Enter books.
     const auto book = [&](const QString& letter, ExchangeDealForm* form, const QString& quantity,
                           const QString& payment) {
-        QVERIFY(keys.press(letter));
-        QVERIFY(waitForActiveWindow(form));
-        QTRY_COMPARE(focusName(), u"ComboBox1"_s);
-        QVERIFY(keys.press(u"Down"_s));
-        QTRY_COMPARE(form->ComboBox1->currentIndex(), 0);
-        QVERIFY(keys.press(u"Return"_s));
-        QTRY_COMPARE(focusName(), u"ComboBox2"_s);
-        QVERIFY(keys.press(u"Down"_s));
-        QTRY_COMPARE(form->ComboBox2->currentIndex(), 0);
-        QVERIFY(keys.press(u"Return"_s));
+        openAndPickFirst(letter, form);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(focusName(), u"Edit3"_s);
         QVERIFY(keys.type(quantity));
         QTRY_COMPARE(form->Edit3->text(), quantity);
