@@ -35,8 +35,9 @@ birzha_cmake() {
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
     qt6-translations-l10n qt6-httpserver-dev qt6-websockets-dev libqrencode-dev pkg-config)
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
-# formatting check uses clang-format; the summary's report is read back with pdftotext (poppler-utils).
-BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format poppler-utils)
+# formatting check uses clang-format, the static analysis clang-tidy (run-clang-tidy); the summary's
+# report is read back with pdftotext (poppler-utils).
+BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format clang-tidy poppler-utils)
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
 # the recovery suite presses keys in the real program with xdotool.
 # xrandr splits the test desktop into two monitors for the projector board; zbarimg reads the QR code
