@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -16,6 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace birzha {
 
@@ -215,6 +219,14 @@ bool parseOptional(QByteArrayView text, std::optional<double>& value)
     return true;
 }
 
+// Compares the lengths before the bytes, without a call for texts of other lengths (most of those a
+// reader compares).
+inline bool sameBytes(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() &&
+           (a.isEmpty() || std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size())) == 0);
+}
+
 // Most texts of a line (times, payment orders) are ASCII, which is widened straight into the string
 // made for it; any other text is decoded as UTF-8.
 QString textOf(QByteArrayView bytes)
@@ -249,9 +261,10 @@ QString textOf(QByteArrayView bytes)
     return text;
 }
 
-// The few names a journal repeats on nearly every line (states, resources) are converted once and
-// then shared by every event that names them, instead of each event holding a copy of its own.
-class NamePool
+// The texts a journal repeats from line to line (states and resources on nearly every line; a bid's or
+// an order's time and payment order on each of its events) are converted once and then shared by every
+// event that holds them, instead of each event holding a copy of its own.
+class TextPool
 {
 public:
     QString text(QByteArrayView bytes)
@@ -259,38 +272,57 @@ public:
         if (bytes.isEmpty())
             return {};
         const std::uint64_t hash = hashOf(bytes);
-        std::size_t i = hash & (Slots - 1);
-        for (; m_slots[i].used; i = (i + 1) & (Slots - 1)) {
+        std::size_t i = slotOf(hash);
+        for (; m_slots[i].used; i = (i + 1) & (m_slots.size() - 1)) {
             const Slot& slot = m_slots[i];
-            if (slot.hash == hash && QByteArrayView(slot.key) == bytes)
+            if (slot.hash == hash && sameBytes(bytes, slot.key))
                 return slot.text;
         }
         QString made = textOf(bytes);
-        // A journal of many distinct names (not a game's) gains nothing from the pool.
-        if (m_count < MaxNames) {
+        // A journal of many distinct texts gains nothing more from the pool past its size.
+        if (m_count < MaxTexts) {
             m_slots[i] = {hash, QByteArray(bytes.data(), bytes.size()), made, true};
-            ++m_count;
+            if (++m_count * 2 > m_slots.size())
+                grow();
         }
         return made;
     }
 
 private:
-    // A name's first and last eight bytes and its length, mixed: enough to tell a game's names apart
+    // A text's first and last eight bytes and its length, mixed: enough to tell a game's texts apart
     // (others that share them are told apart by comparing).
     static std::uint64_t hashOf(QByteArrayView bytes)
     {
         const auto n = static_cast<std::size_t>(bytes.size());
+        const char* p = bytes.data();
         std::uint64_t head = 0;
         std::uint64_t tail = 0;
-        std::memcpy(&head, bytes.data(), std::min<std::size_t>(n, 8));
-        if (n > 8)
-            std::memcpy(&tail, bytes.data() + n - std::min<std::size_t>(n - 8, 8), std::min<std::size_t>(n - 8, 8));
+        if (n >= 8) {
+            std::memcpy(&head, p, 8);
+            std::memcpy(&tail, p + n - 8, 8); // overlaps the head when shorter than sixteen bytes
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                head = head << 8 | static_cast<unsigned char>(p[i]);
+        }
         std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ n) * 0xBF58476D1CE4E5B9ULL;
         return h ^ (h >> 31);
     }
+    std::size_t slotOf(std::uint64_t hash) const { return hash & (m_slots.size() - 1); }
+    // Doubles the slots, keeping them at most half full.
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(m_slots.size() * 2));
+        for (Slot& slot : old) {
+            if (!slot.used)
+                continue;
+            std::size_t i = slotOf(slot.hash);
+            while (m_slots[i].used)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = std::move(slot);
+        }
+    }
 
-    static constexpr std::size_t MaxNames = 1024;
-    static constexpr std::size_t Slots = 2 * MaxNames; // a power of two, never more than half full
+    static constexpr std::size_t MaxTexts = 4096;
     struct Slot
     {
         std::uint64_t hash = 0;
@@ -298,7 +330,7 @@ private:
         QString text;
         bool used = false;
     };
-    std::vector<Slot> m_slots = std::vector<Slot>(Slots);
+    std::vector<Slot> m_slots = std::vector<Slot>(64); // a power of two
     std::size_t m_count = 0;
 };
 
@@ -308,7 +340,8 @@ using Fields = std::array<QByteArrayView, JournalColumnCount>;
 // (a journal's lines share their date by the thousand).
 struct LineContext
 {
-    NamePool names;
+    TextPool names;  // states and resources
+    TextPool record; // bids' and orders' own times and payment orders
     char dateBytes[10] = {};
     QDate date;
 };
@@ -334,7 +367,7 @@ bool toEvent(const Fields& f, JournalEvent& event, LineContext& context)
     const QByteArrayView kind = at(JournalColumn::Kind);
     const auto& kinds = kindNameBytes();
     int k = 0;
-    while (k < EventKindCount && kind != kinds[static_cast<std::size_t>(k)])
+    while (k < EventKindCount && !sameBytes(kind, kinds[static_cast<std::size_t>(k)]))
         ++k;
     if (k == EventKindCount)
         return false;
@@ -343,9 +376,9 @@ bool toEvent(const Fields& f, JournalEvent& event, LineContext& context)
     const QByteArrayView board = at(JournalColumn::Board);
     if (board.isEmpty())
         event.board.reset();
-    else if (board == saleBoardBytes())
+    else if (sameBytes(board, saleBoardBytes()))
         event.board = Board::Sell;
-    else if (board == buyBoardBytes())
+    else if (sameBytes(board, buyBoardBytes()))
         event.board = Board::Buy;
     else
         return false;
@@ -355,12 +388,37 @@ bool toEvent(const Fields& f, JournalEvent& event, LineContext& context)
         !parseOptional(at(JournalColumn::OldValue), event.oldValue) ||
         !parseOptional(at(JournalColumn::NewValue), event.newValue))
         return false;
-    event.recordTime = textOf(at(JournalColumn::RecordTime));
+    event.recordTime = context.record.text(at(JournalColumn::RecordTime));
     event.state = context.names.text(at(JournalColumn::State));
     event.counterparty = context.names.text(at(JournalColumn::Counterparty));
     event.resource = context.names.text(at(JournalColumn::Resource));
-    event.paymentOrder = textOf(at(JournalColumn::PaymentOrder));
+    event.paymentOrder = context.record.text(at(JournalColumn::PaymentOrder));
     return true;
+}
+
+// The line feeds of the data, counted sixteen bytes at a time: about the number of its lines, which the
+// events read from it are reserved for (counting costs less than moving every event once the list
+// outgrows a guess).
+qsizetype lineEnds(QByteArrayView data)
+{
+    qsizetype count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen byte counters, each taking one for a line feed in its lane, summed before they can wrap.
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= data.size()) {
+        __m128i counters = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 <= data.size(); ++round, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + i));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; i < data.size(); ++i)
+        count += data[i] == '\n';
+    return count;
 }
 
 // Finds the lines of CSV data. A line ends at its first CR or LF (CR LF, LF and CR alone all end a
@@ -417,15 +475,13 @@ struct CsvLine
     bool malformed = false; // a quote still open at the line's end, or text after a closing quote
 };
 
-// Splits the line [b, e) of p into fields, RFC 4180 quoting: a field that begins with a quote runs to
-// the closing quote, doubled quotes inside it standing for one, which is unescaped into the column's
-// scratch buffer (the views then point into it until the next line). Counting stops past `limit` fields.
-void splitLine(const char* p, qsizetype b, qsizetype e, CsvLine& line,
-               std::array<QByteArray, JournalColumnCount>& scratch, int limit)
+// Splits the line of p that ends at e into fields, from the field that begins at i on (the fields before
+// it already in `line`), with memchr, RFC 4180 quoting: a field that begins with a quote runs to the
+// closing quote, doubled quotes inside it standing for one, which is unescaped into the column's scratch
+// buffer (the views then point into it until the next line). Counting stops past `limit` fields.
+void splitQuoted(const char* p, qsizetype i, qsizetype e, CsvLine& line,
+                 std::array<QByteArray, JournalColumnCount>& scratch, int limit)
 {
-    line.count = 0;
-    line.malformed = false;
-    qsizetype i = b;
     for (;;) {
         QByteArrayView field;
         qsizetype after; // the comma after the field, or the line's end
@@ -481,6 +537,73 @@ void splitLine(const char* p, qsizetype b, qsizetype e, CsvLine& line,
             return;
         i = after + 1;
     }
+}
+
+// Splits the line [b, e) of p into fields. Commas are found sixteen bytes at a time up to the first
+// quote of the line (quotes stand only around texts with a comma or a quote in them, which few lines
+// hold); from the field of that quote on, splitQuoted takes over. Both give the same fields.
+void splitLine(const char* p, qsizetype b, qsizetype e, CsvLine& line,
+               std::array<QByteArray, JournalColumnCount>& scratch, int limit)
+{
+    line.count = 0;
+    line.malformed = false;
+#if defined(__SSE2__)
+    qsizetype start = b; // where the field being cut begins
+    // Takes the fields whose commas are the bits of `commas` (bit k: the byte at `at` + k) below the
+    // first bit of `quotes`; false once the line is done (a quote reached, or counting past the limit).
+    auto take = [&](qsizetype at, unsigned commas, unsigned quotes) {
+        if (quotes != 0)
+            commas &= (quotes & -quotes) - 1;
+        for (; commas != 0; commas &= commas - 1) {
+            const qsizetype comma = at + std::countr_zero(commas);
+            if (line.count < JournalColumnCount)
+                line.fields[static_cast<std::size_t>(line.count)] = QByteArrayView(p + start, comma - start);
+            ++line.count;
+            start = comma + 1;
+            if (line.count > limit)
+                return false;
+        }
+        if (quotes != 0) {
+            splitQuoted(p, start, e, line, scratch, limit);
+            return false;
+        }
+        return true;
+    };
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    auto masks = [&](const char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return std::pair{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))),
+                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))};
+    };
+    qsizetype i = b;
+    for (; i + 16 <= e; i += 16) {
+        const auto [commas, quotes] = masks(p + i);
+        if (!take(i, commas, quotes))
+            return;
+    }
+    if (i < e) {
+        if (e - b >= 16) {
+            // The last sixteen bytes of the line, less those already looked at.
+            const auto [commas, quotes] = masks(p + e - 16);
+            const int seen = static_cast<int>(i - (e - 16));
+            if (!take(i, commas >> seen, quotes >> seen))
+                return;
+        } else {
+            for (; i < e; ++i) {
+                if (p[i] == '"' && !take(i, 0, 1))
+                    return;
+                if (p[i] == ',' && !take(i, 1, 0))
+                    return;
+            }
+        }
+    }
+    if (line.count < JournalColumnCount)
+        line.fields[static_cast<std::size_t>(line.count)] = QByteArrayView(p + start, e - start);
+    ++line.count;
+#else
+    splitQuoted(p, b, e, line, scratch, limit);
+#endif
 }
 
 JournalFailureSink& failureSink()
@@ -840,7 +963,7 @@ JournalReading parseJournal(QByteArrayView data, bool fileStart)
 {
     static const QByteArray headerStart = journalColumnTitle(JournalColumn::Date).toUtf8();
     JournalReading reading;
-    reading.events.reserve(static_cast<std::size_t>(data.size() / 96));
+    reading.events.reserve(static_cast<std::size_t>(lineEnds(data)) + 1);
     CsvLines lines(data);
     CsvLine line;
     std::array<QByteArray, JournalColumnCount> scratch;
@@ -897,7 +1020,9 @@ qsizetype splitCsv(QByteArrayView data)
     qsizetype begin = 0;
     qsizetype end = 0;
     while (lines.next(begin, end)) {
-        splitLine(lines.data(), begin, end, line, scratch, std::numeric_limits<int>::max());
+        line.count = 0;
+        line.malformed = false;
+        splitQuoted(lines.data(), begin, end, line, scratch, std::numeric_limits<int>::max());
         fields += line.count;
     }
     return fields;

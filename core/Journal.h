@@ -142,8 +142,8 @@ JournalReading parseJournal(QByteArrayView data, bool fileStart = true);
 JournalReading readJournal();
 JournalReading readJournal(const QString& path);
 
-// Splits CSV data into lines of fields without converting anything: the floor a reader is judged
-// against. Returns the number of fields.
+// Splits CSV data into lines of fields with memchr, without converting anything: the floor a reader
+// is judged against. Returns the number of fields.
 qsizetype splitCsv(QByteArrayView data);
 
 // The boards as an event sequence leaves them.

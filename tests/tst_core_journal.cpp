@@ -182,6 +182,30 @@ private slots:
         QVERIFY(!reading.events[2].board);
     }
 
+    // Commas are found sixteen bytes at a time up to a line's first quote: a comma at any place of a
+    // line, the line's last bytes included, ends the same field, a quoted field anywhere reads the same,
+    // and a line of one field more or less is still no event.
+    void fieldsFoundAtEveryOffset()
+    {
+        for (int pad = 0; pad <= 40; ++pad) {
+            zak order;
+            order.number = 3;
+            order.time = QStringLiteral("11:00:00");
+            order.state = QString(pad, u'ж') + (pad % 3 == 1 ? u"\",ю"_s : QString());
+            order.operation = purchaseOperation(pad % ResourceCount + 1);
+            order.quantity = pad + 1;
+            order.price = 0.5 + pad;
+            order.paymentOrder = QString(pad % 7, u'x') + (pad % 3 == 2 ? u","_s : QString());
+            const JournalEvent event = orderEvent(EventKind::OrderBooked, order);
+            const QByteArray line = journalLines({event});
+            const QByteArray shorter = line.left(line.lastIndexOf(',')) + "\r\n";
+            const JournalReading reading = parseJournal(line + line.chopped(2) + ",\r\n" + shorter);
+            QVERIFY2(reading.events.size() == 1 && describe(reading.events[0]) == describe(event),
+                     qPrintable(u"pad %1"_s.arg(pad)));
+            QCOMPARE(reading.skipped, 2);
+        }
+    }
+
     // A number cell reads as the very double from_chars makes of it, whether the reader takes its
     // short way (up to 15 digits) or not; a cell that is no number spoils its line.
     void numberCellsReadExactly_data()
