@@ -39,23 +39,28 @@ std::optional<Deal> dealOf(const JournalEvent& event)
     }
 }
 
-namespace {
-
 // The catalogue index of a resource name, 0 for any other name.
-int resourceIndex(const QString& name)
+int GameSummary::resourceIndex(const QString& name)
 {
+    if (const std::size_t* known = m_recentResources.find(name))
+        return static_cast<int>(*known);
     const qsizetype k = resourceNames().indexOf(name);
-    return k < 0 ? 0 : static_cast<int>(k) + 1;
+    const int index = k < 0 ? 0 : static_cast<int>(k) + 1;
+    m_recentResources.remember(name, static_cast<std::size_t>(index));
+    return index;
 }
-
-} // namespace
 
 StateTotals& GameSummary::stateTotals(const QString& state)
 {
-    auto [it, added] = m_states.try_emplace(state);
-    if (added)
-        it->second.state = state;
-    return it->second;
+    if (const std::size_t* known = m_recentStates.find(state))
+        return m_states[*known];
+    auto [it, added] = m_stateIndex.try_emplace(state, m_states.size());
+    if (added) {
+        m_states.emplace_back();
+        m_states.back().state = state;
+    }
+    m_recentStates.remember(state, it->second);
+    return m_states[it->second];
 }
 
 void GameSummary::add(const JournalEvent& event)
@@ -94,8 +99,8 @@ std::vector<StateTotals> GameSummary::states() const
 {
     std::vector<StateTotals> states;
     states.reserve(m_states.size());
-    for (const auto& entry : m_states)
-        states.push_back(entry.second);
+    for (const auto& entry : m_stateIndex)
+        states.push_back(m_states[entry.second]);
     return states;
 }
 

@@ -103,9 +103,35 @@ public:
 
 private:
     StateTotals& stateTotals(const QString& state);
+    int resourceIndex(const QString& name);
+
+    // The journal's reader shares one string among the events that name the same state or resource, so
+    // a name met a moment ago is most often the very same string: the last names looked up are known by
+    // their text's address first (holding the string keeps that address from serving another text).
+    struct RecentName
+    {
+        QString name;
+        std::size_t value = 0;
+    };
+    struct RecentNames
+    {
+        std::array<RecentName, 16> entries;
+        std::size_t next = 0;
+        const std::size_t* find(const QString& name) const
+        {
+            for (const RecentName& entry : entries)
+                if (entry.name.constData() == name.constData() && entry.name.size() == name.size())
+                    return &entry.value;
+            return nullptr;
+        }
+        void remember(const QString& name, std::size_t value) { entries[next++ % entries.size()] = {name, value}; }
+    };
 
     std::vector<Deal> m_deals;
-    std::map<QString, StateTotals> m_states;
+    std::vector<StateTotals> m_states;           // in the order first met
+    std::map<QString, std::size_t> m_stateIndex; // by name
+    RecentNames m_recentStates;
+    RecentNames m_recentResources;
     std::array<ResourceTotals, ResourceCount + 1> m_resources{}; // index 0: OtherResource
     TradeTotals m_betweenStates;
     TradeTotals m_boughtFromExchange;

@@ -217,6 +217,47 @@ private slots:
         QCOMPARE(describe(summary.betweenStates()), u"0 сд. 0 ед. 0"_s);
     }
 
+    // Events read from the journal share one string per name; the totals still go by the names' texts,
+    // with more names than the summary remembers at a time and with texts that only differ at the end.
+    void namesReadFromTheJournal()
+    {
+        std::vector<JournalEvent> events;
+        for (int i = 0; i < 600; ++i) {
+            const QString state = u"Государство %1"_s.arg(i % 40);
+            const QString resource = i % 7 == 0 ? u"Покупка %1"_s.arg(i % 3) : resourceName(i % ResourceCount + 1);
+            events.push_back(i % 3 ? taken(i % 2 ? Board::Sell : Board::Buy, state, u"Государство %1"_s.arg(i % 23),
+                                           resource, 1 + i % 5, 10.5 * i)
+                                   : completed(state, resource, i % 2 ? -(1 + i % 4) : 1 + i % 4, 3.25 * i));
+        }
+        GameSummary direct;
+        for (const JournalEvent& e : events)
+            direct.add(e);
+        GameSummary read;
+        for (const JournalEvent& e : parseJournal(journalLines(events)).events)
+            read.add(e);
+
+        auto line = [](const StateTotals& s) {
+            return QStringList{s.state, describe(s.boughtFromStates), describe(s.soldToStates),
+                               describe(s.boughtFromExchange), describe(s.soldToExchange)}
+                .join(u'/');
+        };
+        QStringList expected, actual;
+        for (const StateTotals& s : direct.states())
+            expected << line(s);
+        for (const StateTotals& s : read.states())
+            actual << line(s);
+        QCOMPARE(actual.size(), 40);
+        QCOMPARE(actual, expected);
+        ResourceTable prices;
+        for (std::size_t k = 0; k <= std::size_t(ResourceCount); ++k) {
+            const ResourceTotals a = read.resources(prices)[k];
+            const ResourceTotals b = direct.resources(prices)[k];
+            QVERIFY2(sameTotals(a.betweenStates, b.betweenStates) && sameTotals(a.soldToExchange, b.soldToExchange) &&
+                         sameTotals(a.boughtFromExchange, b.boughtFromExchange),
+                     qPrintable(a.resource));
+        }
+    }
+
     // Over any journal the figures add up: between states every deal is bought once and sold once;
     // the states' deals with the exchange make the game's; the resources share out the same deals.
     void totalsBalance()
