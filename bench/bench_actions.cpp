@@ -55,8 +55,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <map>
+#include <string>
 #include <valgrind/callgrind.h>
 #include <vector>
 
@@ -203,7 +206,7 @@ void stabilize(QWidget* target)
 
 // ---- measuring ---------------------------------------------------------------------------------
 
-std::map<std::string, std::vector<double>> times; // microseconds
+std::map<std::string, std::vector<double>> times; // microseconds; the "memory: " figures in KiB
 
 void measure(const char* name, const std::function<void()>& action, QWidget* target)
 {
@@ -428,6 +431,32 @@ qsizetype splitJournalFloor()
     return fields;
 }
 
+// A figure of /proc/self/status in KiB ("VmRSS:", the memory held now; "VmHWM:", the most held since
+// the peak was last reset), 0 when it cannot be read.
+long statusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field))
+            return std::atol(line.c_str() + field.size());
+    return 0;
+}
+
+// The memory a timed action adds at its peak, in KiB, kept under "memory: " and the action's name. What
+// the process freed before is given back to the system first, so the action cannot reuse it unseen.
+void measurePeakMemory(const std::string& name, const std::function<void()>& action, QWidget* target)
+{
+    if (mode != Mode::Time) {
+        measure(name.c_str(), action, target);
+        return;
+    }
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from what is held now
+    const long before = statusKiB("VmRSS:");
+    measure(name.c_str(), action, target);
+    times["memory: " + name].push_back(static_cast<double>(statusKiB("VmHWM:") - before));
+}
+
 // The journal window over journals of 0, 10^3, 10^4 and 10^5 events: its first opening, a later
 // opening with nothing new, and one after ten new events; beside them the floor of reading the file.
 void runJournalActions()
@@ -441,7 +470,8 @@ void runJournalActions()
         const std::string size = "/" + std::to_string(n);
         measure(("floor: read + memchr split journal" + size).c_str(), [] { (void)splitJournalFloor(); }, nullptr);
         startConsole();
-        measure(("journal window, first opening" + size).c_str(), [] { pressNamed(Form1, "Button14"); }, FormJournal);
+        measurePeakMemory(
+            "journal window, first opening" + size, [] { pressNamed(Form1, "Button14"); }, FormJournal);
         if (FormJournal->model()->rowCount() != n)
             fail("the journal window did not show every event");
         FormJournal->closeForm();

@@ -422,6 +422,12 @@ def main():
                      f"+{mi(first - ir('journal window, first opening/0'))} over empty",
                      "over empty ≤ 2× the floor" if n == 100000 else "—",
                      goal(first - ir("journal window, first opening/0"), 2 * floor_ir) if n == 100000 else "reported"))
+    memory = {n: times.get(f"memory: journal window, first opening/{n}") for n in sizes}
+    if None not in memory.values():
+        over = (memory[100000] - memory[0]) / 1024
+        rows.append(("  its peak memory: what the first opening adds, 0 → 10³ → 10⁴ → 10⁵ events",
+                     " → ".join(f"+{memory[n] / 1024:.1f} MiB" for n in sizes), "—", "—",
+                     f"+{over:.1f} MiB over empty at 10⁵", "≤ +30 MiB over empty at 10⁵", goal(over, 30)))
     later = [ir(f"journal window, later opening/{n}") for n in sizes]
     rows.append(("journal window, later opening, no new event, 0 → 10³ → 10⁴ → 10⁵ events",
                  " → ".join(us(times[f"journal window, later opening/{n}"]) for n in sizes),

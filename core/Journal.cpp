@@ -959,11 +959,15 @@ JournalFailureSink setJournalFailureSink(JournalFailureSink sink)
     return std::exchange(failureSink(), std::move(sink));
 }
 
-JournalReading parseJournal(QByteArrayView data, bool fileStart)
+void appendParsed(QByteArrayView data, bool fileStart, JournalReading& reading)
 {
     static const QByteArray headerStart = journalColumnTitle(JournalColumn::Date).toUtf8();
-    JournalReading reading;
-    reading.events.reserve(static_cast<std::size_t>(lineEnds(data)) + 1);
+    // About a line a line feed: room for them all now costs less than moving every event once the list
+    // outgrows a guess; a list that grows again grows at least twofold.
+    const std::size_t room = reading.events.size() + static_cast<std::size_t>(lineEnds(data)) + 1;
+    if (room > reading.events.capacity())
+        reading.events.reserve(std::max(room, 2 * reading.events.capacity()));
+    reading.completeBytes = 0;
     CsvLines lines(data);
     CsvLine line;
     std::array<QByteArray, JournalColumnCount> scratch;
@@ -990,6 +994,12 @@ JournalReading parseJournal(QByteArrayView data, bool fileStart)
         }
         ++reading.skipped;
     }
+}
+
+JournalReading parseJournal(QByteArrayView data, bool fileStart)
+{
+    JournalReading reading;
+    appendParsed(data, fileStart, reading);
     return reading;
 }
 

@@ -138,6 +138,9 @@ struct JournalReading
 // A line ends at CR LF, LF or CR; a quote still open at the line's end makes that line one that is
 // not an event. `fileStart` says whether the data begins the file, where the header row may stand.
 JournalReading parseJournal(QByteArrayView data, bool fileStart = true);
+// Reads the data as parseJournal does, adding its events, skipped lines and longest cells to what the
+// reading holds already; its completeBytes become the bytes of this data taken.
+void appendParsed(QByteArrayView data, bool fileStart, JournalReading& reading);
 // The journal in the current directory; a missing file is an empty journal. Throws the I/O message.
 JournalReading readJournal();
 JournalReading readJournal(const QString& path);

@@ -16,6 +16,8 @@ namespace {
 
 // How many of the last bytes taken are kept to recognise the file at the next refresh.
 constexpr qsizetype TailBytes = 64;
+// How much of the file is read at a time.
+constexpr qint64 PieceBytes = 1024 * 1024;
 
 class Fd
 {
@@ -117,24 +119,49 @@ JournalFollower::Update JournalFollower::refresh()
     if (info.st_size <= m_consumed)
         return update;
 
-    const QByteArray bytes = readAt(fd.get(), m_consumed, info.st_size - m_consumed, path);
-    JournalReading reading = parseJournal(bytes, m_consumed == 0);
-    if (reading.completeBytes == 0)
-        return update;
-    update.added = static_cast<qsizetype>(reading.events.size());
-    if (m_events.empty())
+    // The new bytes are read and parsed a piece at a time, so that a long journal is never held whole
+    // beside its events; a line cut by a piece's end is carried into the next piece.
+    JournalReading reading;
+    reading.events = std::move(m_events);
+    reading.skipped = m_skipped;
+    reading.longest = m_longest;
+    const std::size_t had = reading.events.size();
+    // Room for the events the bytes may hold (event lines are seldom shorter): memory reserved but never
+    // written is not taken from the system.
+    const std::size_t room = had + static_cast<std::size_t>((info.st_size - m_consumed) / 64) + 1;
+    if (room > reading.events.capacity())
+        reading.events.reserve(std::max(room, 2 * reading.events.capacity()));
+    qint64 taken = 0;
+    QByteArray tail = m_tail;
+    try {
+        QByteArray carried;
+        for (qint64 offset = m_consumed; offset < info.st_size;) {
+            const QByteArray read = readAt(fd.get(), offset, std::min<qint64>(PieceBytes, info.st_size - offset), path);
+            if (read.isEmpty())
+                break; // the file became shorter since it was looked at
+            offset += read.size();
+            const QByteArray piece = carried.isEmpty() ? read : carried + read;
+            appendParsed(piece, m_consumed + taken == 0, reading);
+            const qsizetype done = reading.completeBytes;
+            taken += done;
+            tail = done >= TailBytes ? piece.sliced(done - TailBytes, TailBytes)
+                                     : (tail + piece.first(done)).right(TailBytes);
+            carried = piece.sliced(done);
+        }
+    } catch (...) {
+        // What was taken before stays as it was.
+        reading.events.erase(reading.events.begin() + static_cast<std::ptrdiff_t>(had), reading.events.end());
         m_events = std::move(reading.events);
-    else
-        m_events.insert(m_events.end(), std::make_move_iterator(reading.events.begin()),
-                        std::make_move_iterator(reading.events.end()));
-    m_skipped += reading.skipped;
-    for (std::size_t c = 0; c < m_longest.size(); ++c)
-        m_longest[c] = std::max(m_longest[c], reading.longest[c]);
-    m_consumed += reading.completeBytes;
-    if (reading.completeBytes >= TailBytes)
-        m_tail = bytes.sliced(reading.completeBytes - TailBytes, TailBytes);
-    else
-        m_tail = (m_tail + bytes.first(reading.completeBytes)).right(TailBytes);
+        throw;
+    }
+    m_events = std::move(reading.events);
+    if (taken == 0)
+        return update;
+    update.added = static_cast<qsizetype>(m_events.size() - had);
+    m_skipped = reading.skipped;
+    m_longest = reading.longest;
+    m_consumed += taken;
+    m_tail = tail;
     return update;
 }
 

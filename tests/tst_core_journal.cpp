@@ -375,6 +375,35 @@ private slots:
         QVERIFY(refreshed(0, false));
     }
 
+    // A journal of several megabytes is read a piece at a time: every event once, whatever line a piece
+    // ends in (a line whose text runs past it, a line end split between CR and LF), the header only at the
+    // file's start, and a torn last line left for later.
+    void followerReadsALongJournalInPieces()
+    {
+        DataDir dir;
+        QByteArray bytes = Header;
+        for (int i = 0; bytes.size() < 3 * 1024 * 1024 + 500; ++i)
+            bytes += postedLine(i, "\"" + QByteArray(i % 5000 == 0 ? 300000 : i % 97, 'x') + ",Юг\"");
+        const QByteArray torn = postedLine(7, "Борея");
+        dir.write(JournalFile, bytes + torn.left(30));
+        const JournalReading whole = parseJournal(bytes);
+        QVERIFY(whole.events.size() > 10000);
+        QCOMPARE(whole.skipped, 0);
+
+        JournalFollower follower;
+        QCOMPARE(follower.refresh().added, qsizetype(whole.events.size()));
+        QCOMPARE(follower.skipped(), 0);
+        QCOMPARE(follower.consumed(), bytes.size());
+        for (std::size_t i = 0; i < whole.events.size(); i += 997)
+            QCOMPARE(describe(follower.events()[i]), describe(whole.events[i]));
+        QCOMPARE(describe(follower.events().back()), describe(whole.events.back()));
+        QCOMPARE(follower.longestCells(), whole.longest);
+
+        appendTo(JournalFile, torn.sliced(30));
+        QCOMPARE(follower.refresh().added, 1);
+        QCOMPARE(follower.events().back().state, u"Борея"_s);
+    }
+
     // A journal name that is not a regular file is refused at once with what it is, never waited on.
     void followerRefusesOtherFiles_data()
     {
