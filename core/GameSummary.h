@@ -106,8 +106,8 @@ private:
     int resourceIndex(const QString& name);
 
     // The journal's reader shares one string among the events that name the same state or resource, so
-    // a name met a moment ago is most often the very same string: the last names looked up are known by
-    // their text's address first (holding the string keeps that address from serving another text).
+    // a name met before is most often the very same string: names looked up are remembered by their
+    // text's address first, one a place (holding the string keeps that address from serving another text).
     struct RecentName
     {
         QString name;
@@ -115,16 +115,18 @@ private:
     };
     struct RecentNames
     {
-        std::array<RecentName, 16> entries;
-        std::size_t next = 0;
-        const std::size_t* find(const QString& name) const
+        std::array<RecentName, 64> entries;
+        RecentName& entry(const QString& name)
         {
-            for (const RecentName& entry : entries)
-                if (entry.name.constData() == name.constData() && entry.name.size() == name.size())
-                    return &entry.value;
-            return nullptr;
+            return entries[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % entries.size()];
         }
-        void remember(const QString& name, std::size_t value) { entries[next++ % entries.size()] = {name, value}; }
+        const std::size_t* find(const QString& name)
+        {
+            const RecentName& known = entry(name);
+            return known.name.constData() == name.constData() && known.name.size() == name.size() ? &known.value
+                                                                                                  : nullptr;
+        }
+        void remember(const QString& name, std::size_t value) { entry(name) = {name, value}; }
     };
 
     std::vector<Deal> m_deals;

@@ -261,9 +261,8 @@ QString textOf(QByteArrayView bytes)
     return text;
 }
 
-// The texts a journal repeats from line to line (states and resources on nearly every line; a bid's or
-// an order's time and payment order on each of its events) are converted once and then shared by every
-// event that holds them, instead of each event holding a copy of its own.
+// The few names a journal repeats on nearly every line (states, resources) are converted once and then
+// shared by every event that names them, instead of each event holding a copy of its own.
 class TextPool
 {
 public:
@@ -279,7 +278,7 @@ public:
                 return slot.text;
         }
         QString made = textOf(bytes);
-        // A journal of many distinct texts gains nothing more from the pool past its size.
+        // A journal of many distinct names (not a game's) gains nothing from the pool past its size.
         if (m_count < MaxTexts) {
             m_slots[i] = {hash, QByteArray(bytes.data(), bytes.size()), made, true};
             if (++m_count * 2 > m_slots.size())
@@ -322,7 +321,7 @@ private:
         }
     }
 
-    static constexpr std::size_t MaxTexts = 4096;
+    static constexpr std::size_t MaxTexts = 1024;
     struct Slot
     {
         std::uint64_t hash = 0;
@@ -340,8 +339,7 @@ using Fields = std::array<QByteArrayView, JournalColumnCount>;
 // (a journal's lines share their date by the thousand).
 struct LineContext
 {
-    TextPool names;  // states and resources
-    TextPool record; // bids' and orders' own times and payment orders
+    TextPool names; // states and resources
     char dateBytes[10] = {};
     QDate date;
 };
@@ -388,11 +386,11 @@ bool toEvent(const Fields& f, JournalEvent& event, LineContext& context)
         !parseOptional(at(JournalColumn::OldValue), event.oldValue) ||
         !parseOptional(at(JournalColumn::NewValue), event.newValue))
         return false;
-    event.recordTime = context.record.text(at(JournalColumn::RecordTime));
+    event.recordTime = textOf(at(JournalColumn::RecordTime));
     event.state = context.names.text(at(JournalColumn::State));
     event.counterparty = context.names.text(at(JournalColumn::Counterparty));
     event.resource = context.names.text(at(JournalColumn::Resource));
-    event.paymentOrder = context.record.text(at(JournalColumn::PaymentOrder));
+    event.paymentOrder = textOf(at(JournalColumn::PaymentOrder));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,14 +42,13 @@ private:
     throw Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, reason), fileDetail(path));
 }
 
-// Reads size bytes at offset; fewer only when the file ended sooner.
-QByteArray readAt(int fd, qint64 offset, qint64 size, const QString& path)
+// Reads size bytes at offset into `into`; fewer only when the file ended sooner. Returns the bytes read.
+qsizetype readInto(int fd, char* into, qint64 offset, qsizetype size, const QString& path)
 {
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
     qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<std::size_t>(bytes.size() - done),
-                                  static_cast<off_t>(offset + done));
+    while (done < size) {
+        const ssize_t n =
+            ::pread(fd, into + done, static_cast<std::size_t>(size - done), static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -58,7 +58,13 @@ QByteArray readAt(int fd, qint64 offset, qint64 size, const QString& path)
             break;
         done += n;
     }
-    bytes.truncate(done);
+    return done;
+}
+
+QByteArray readAt(int fd, qint64 offset, qint64 size, const QString& path)
+{
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    bytes.truncate(readInto(fd, bytes.data(), offset, bytes.size(), path));
     return bytes;
 }
 
@@ -134,19 +140,23 @@ JournalFollower::Update JournalFollower::refresh()
     qint64 taken = 0;
     QByteArray tail = m_tail;
     try {
-        QByteArray carried;
+        QByteArray piece; // the line cut by the last piece's end, then the bytes read after it
+        qsizetype carried = 0;
         for (qint64 offset = m_consumed; offset < info.st_size;) {
-            const QByteArray read = readAt(fd.get(), offset, std::min<qint64>(PieceBytes, info.st_size - offset), path);
-            if (read.isEmpty())
+            const auto wanted = static_cast<qsizetype>(std::min<qint64>(PieceBytes, info.st_size - offset));
+            piece.resize(carried + wanted);
+            const qsizetype read = readInto(fd.get(), piece.data() + carried, offset, wanted, path);
+            if (read == 0)
                 break; // the file became shorter since it was looked at
-            offset += read.size();
-            const QByteArray piece = carried.isEmpty() ? read : carried + read;
+            piece.truncate(carried + read);
+            offset += read;
             appendParsed(piece, m_consumed + taken == 0, reading);
             const qsizetype done = reading.completeBytes;
             taken += done;
             tail = done >= TailBytes ? piece.sliced(done - TailBytes, TailBytes)
                                      : (tail + piece.first(done)).right(TailBytes);
-            carried = piece.sliced(done);
+            carried = piece.size() - done;
+            std::memmove(piece.data(), piece.constData() + done, static_cast<std::size_t>(carried));
         }
     } catch (...) {
         // What was taken before stays as it was.
