@@ -316,18 +316,16 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     QCOMPARE(lastEvent().number, 2);
     done(u"book an order (sell to the exchange)"_s);
 
-    // Complete the first order: the booked orders, the completion's letter with the list in the focus,
-    // the number typed and looked up with Enter, Ctrl+Enter asks, Alt+Д answers.
+    // Complete the first order: the booked orders open with the list in the focus and its cursor on the
+    // first order, which the completion's letter takes (looked up at once); Ctrl+Enter asks, Alt+Д answers.
     QVERIFY(keys.press(u"alt+Cyrillic_er"_s)); // "Бронир. заказ"
     QVERIFY(waitForActiveWindow(Form15));
     QTRY_COMPARE(focusName(), u"StringGrid1"_s);
     QCOMPARE(Form15->StringGrid1->cell(0, 2), u"2"_s);
+    QVERIFY(Form15->StringGrid1->selectionModel()->selectedRows().isEmpty());
     QVERIFY(keys.press(u"alt+Cyrillic_ze"_s)); // "Завершить заказ"
     QVERIFY(waitForActiveWindow(Form16));
-    QTRY_COMPARE(focusName(), u"Edit1"_s);
-    QVERIFY(keys.type(u"1"_s));
-    QTRY_COMPARE(Form16->Edit1->text(), u"1"_s);
-    QVERIFY(keys.press(u"Return"_s));
+    QCOMPARE(Form16->Edit1->text(), u"1"_s);
     QTRY_COMPARE(Form16->lookedUpOrder, 1);
     {
         Answerer answer(keys);
@@ -348,10 +346,9 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     QCOMPARE(Form15->StringGrid1->cell(0, 1), u"2"_s);
     done(u"complete an order"_s);
 
-    // Delete the other order: picked in the list with Space, the deletion's letter opens the order
-    // window with it looked up already, Ctrl+Enter asks, Alt+Д answers.
+    // Delete the other order, now the first of the list, where the list's cursor is: the deletion's letter
+    // opens the order window with it looked up already, Ctrl+Enter asks, Alt+Д answers.
     QTRY_COMPARE(focusName(), u"StringGrid1"_s);
-    QVERIFY(keys.press(u"space"_s)); // picks the row the list's cursor is on, its first
     QTRY_COMPARE(Form15->selectedOrderNumber(), u"2"_s);
     QVERIFY(keys.press(u"alt+Cyrillic_u"_s)); // "Удалить заказ"
     QVERIFY(waitForActiveWindow(Form16));
