@@ -23,7 +23,9 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <algorithm>
 #include <csignal>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 using namespace birzha;
@@ -192,6 +194,37 @@ private slots:
             QCOMPARE(seen.size(), BidSlots);
             QCOMPARE(FormBoard->page(board), 0); // round to the first page again
         }
+    }
+
+    // A board's number, time, quantity and price columns are as wide as their widest text, whatever the
+    // window's width (a projector of 1280×720 included); the names share what is left, and a board too
+    // narrow for that still gives every column its part of the width.
+    void columnsFitTheirTexts()
+    {
+        QFont cells(u"DejaVu Sans"_s);
+        cells.setPixelSize(16);
+        QFont titles = cells;
+        titles.setBold(true);
+        const QStringList names{u"№"_s, u"Время"_s, u"Государство"_s, u"Тип ресурса"_s, u"Кол-во"_s, u"Цена"_s};
+        const std::vector<QStringList> rows{
+            {u"1"_s, u"14:05:12"_s, u"Республика Северная Альбия"_s, u"Здания и оборудование"_s, u"10"_s, u"2400"_s},
+            {u"200"_s, u"9:00:00"_s, u"Борея"_s, u"Жилье"_s, u"12345"_s, u"1234567,5"_s}};
+        const QFontMetrics cellMetrics(cells);
+        const QFontMetrics titleMetrics(titles);
+        for (const int width : {454, 640}) {
+            const std::array<int, 6> widths = bidColumnWidths(width, titles, cells, names, rows);
+            QCOMPARE(std::accumulate(widths.begin(), widths.end(), 0), width);
+            for (const int c : {0, 1, 4, 5}) {
+                int widest = titleMetrics.horizontalAdvance(names[c]);
+                for (const QStringList& row : rows)
+                    widest = std::max(widest, cellMetrics.horizontalAdvance(row[c]));
+                QVERIFY2(widths[std::size_t(c)] >= widest, qPrintable(u"%1 at %2"_s.arg(names[c]).arg(width)));
+            }
+            QVERIFY(widths[2] + widths[3] >= width / 3 && widths[3] >= widths[2]);
+        }
+        const std::array<int, 6> narrow = bidColumnWidths(150, titles, cells, names, rows);
+        QCOMPARE(std::accumulate(narrow.begin(), narrow.end(), 0), 150);
+        QVERIFY(std::all_of(narrow.begin(), narrow.end(), [](int w) { return w > 0; }));
     }
 
     void networkSwitch_data()

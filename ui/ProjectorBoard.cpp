@@ -44,8 +44,10 @@ constexpr int TickerStepMs = 40;
 constexpr double DesignWidth = 1920;
 constexpr double DesignHeight = 1080;
 
-// The share of a board's width each column takes: №, time, state, resource, quantity, price.
-constexpr std::array<double, 6> ColumnShares{0.08, 0.15, 0.23, 0.27, 0.11, 0.16};
+// The columns sized by their texts, and the share of what is left the state's name takes (the
+// resource's names run longer).
+constexpr std::array<bool, 6> SizedByText{true, true, false, false, true, true};
+constexpr double StateShare = 0.45;
 
 QString moveText(const PublicResource& r)
 {
@@ -75,6 +77,39 @@ QFont boardFont(double pixels, bool bold = false)
 }
 
 } // namespace
+
+std::array<int, 6> bidColumnWidths(int width, const QFont& titleFont, const QFont& cellFont, const QStringList& titles,
+                                   const std::vector<QStringList>& rows)
+{
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics cellMetrics(cellFont);
+    const int padding = cellMetrics.averageCharWidth();
+    std::array<int, 6> widths{};
+    int sized = 0;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (!SizedByText[c])
+            continue;
+        int widest = titleMetrics.horizontalAdvance(titles.value(static_cast<qsizetype>(c)));
+        for (const QStringList& row : rows)
+            widest = std::max(widest, cellMetrics.horizontalAdvance(row.value(static_cast<qsizetype>(c))));
+        widths[c] = widest + padding;
+        sized += widths[c];
+    }
+    const int left = width - sized;
+    if (left < width / 3) {
+        // Too narrow for every text: each column keeps its share of what it would want.
+        const double shrink = static_cast<double>(width) * 2 / 3 / std::max(sized, 1);
+        sized = 0;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            widths[c] = static_cast<int>(widths[c] * shrink);
+            sized += widths[c];
+        }
+    }
+    const int names = width - sized;
+    widths[2] = static_cast<int>(names * StateShare);
+    widths[3] = names - widths[2];
+    return widths;
+}
 
 // Where each part goes at the window's size.
 struct TProjectorBoard::Layout
@@ -279,7 +314,8 @@ TProjectorBoard::Layout TProjectorBoard::layout() const
     const int margin = static_cast<int>(16 * s);
     const int headerHeight = static_cast<int>(70 * s);
     const int tickerHeight = static_cast<int>(80 * s);
-    const int pricesWidth = static_cast<int>(std::min(w * 0.32, 600 * s));
+    // The prices' panel writes each name on a line of its own: a quarter of the width is room enough.
+    const int pricesWidth = static_cast<int>(std::min(w * 0.25, 600 * s));
     l.header = QRect(margin, 0, width() - 2 * margin, headerHeight);
     l.ticker = QRect(0, height() - tickerHeight, width(), tickerHeight);
     const int top = headerHeight + margin / 2;
@@ -366,12 +402,18 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
                 : QStringLiteral("заявок: %1").arg(bids.size());
         text(title, count, Qt::AlignRight, boardFont(22 * s), Text);
 
+        // The columns fit every bid of the board, not only the page's, so that turning a page never moves them.
+        std::vector<QStringList> rows;
+        rows.reserve(bids.size());
+        for (const zayavka& bid : bids)
+            rows.push_back(bidRow(bid));
+        const std::array<int, 6> widths = bidColumnWidths(area.width(), headFont, rowFont, bidTitles(), rows);
+        const int gap = QFontMetrics(rowFont).averageCharWidth() / 2;
         std::array<QRect, 6> columns;
-        double x = area.left();
+        int x = area.left();
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            const double cw = area.width() * ColumnShares[c];
-            columns[c] = QRect(static_cast<int>(x) + 4, 0, static_cast<int>(cw) - 8, static_cast<int>(l.rowHeight));
-            x += cw;
+            columns[c] = QRect(x + gap, 0, widths[c] - 2 * gap, static_cast<int>(l.rowHeight));
+            x += widths[c];
         }
         const auto rowAt = [&](int row) { return area.top() + static_cast<int>(l.titleHeight + row * l.rowHeight); };
         const QStringList& titles = bidTitles();
@@ -389,7 +431,7 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
             const std::size_t i = first + static_cast<std::size_t>(row);
             if (i >= bids.size())
                 break;
-            const QStringList cells = bidRow(bids[i]);
+            const QStringList& cells = rows[i];
             for (std::size_t c = 0; c < columns.size(); ++c)
                 text(columns[c].translated(0, rowAt(row + 1)), cells.value(static_cast<qsizetype>(c)),
                      numeric(c) ? Qt::AlignRight : Qt::AlignLeft, rowFont, Text);

@@ -5,13 +5,22 @@
 #include "ui/Forms.h"
 
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <vector>
 
 class QPushButton;
 class QScreen;
 class QTimer;
 
 namespace birzha {
+
+// The widths of a board's six columns (№, time, state, resource, quantity, price) in `width` pixels: the
+// number, time, quantity and price columns as wide as their widest text (a title in the titles' font, a
+// cell in the cells'), the state and resource columns sharing what is left, the resource a little more.
+// When those four leave the names less than a third of the width, every column shrinks in proportion.
+std::array<int, 6> bidColumnWidths(int width, const QFont& titleFont, const QFont& cellFont, const QStringList& titles,
+                                   const std::vector<QStringList>& rows);
 
 // The public board on a projector or a second screen ("Табло"): both boards, the world prices with
 // their move since the start of the game, the quotas, the time and a ticker of the latest deals, in
