@@ -492,6 +492,27 @@ void runJournalActions()
         destroyForms();
         QDir::setCurrent(QDir::tempPath());
     }
+
+    // A console that stood idle after its start-up: the journal of 10^5 events was read ahead. The
+    // console's store of events is emptied first, unmeasured (a console never holds another folder's).
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+        fail("no temporary folder");
+    consoleJournal().refresh(); // no journal here yet: the store forgets the last folder's
+    writeData(10);
+    writeFile(JournalFile, journalHeader() + journalLines(busyJournal(100000)));
+    startConsole();
+    consoleJournal().readAhead();
+    consoleJournal().finishReadingAhead();
+    measure(
+        "journal window, first opening, the journal read ahead/100000", [] { pressNamed(Form1, "Button14"); },
+        FormJournal);
+    if (FormJournal->model()->rowCount() != 100000)
+        fail("the journal window did not show every event");
+    FormJournal->closeForm();
+    settle(Form1);
+    destroyForms();
+    QDir::setCurrent(QDir::tempPath());
 }
 
 // ---- the bare Qt dialog ------------------------------------------------------------------------

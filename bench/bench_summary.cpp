@@ -1,13 +1,16 @@
 // What opening the game's summary costs on a long game: the summary window opened on a journal of
 // 100 000 events (reading the journal, adding up its deals, filling the table and the totals, painting),
-// then opened again after one more deal (only the new events are read).
+// then opened again after one more deal (only the new events are read); or, in a console that stood idle
+// after its start-up and read the journal ahead on a thread of its own, that reading and the first
+// opening after it.
 //
-//   bench_summary ir     offscreen; under valgrind --tool=callgrind --collect-atstart=no each opening
-//                        is collected alone and dumped under its name
-//   bench_summary time   offscreen; prints one line "name microseconds" per opening
+//   bench_summary ir [idle]     offscreen; under valgrind --tool=callgrind --collect-atstart=no each
+//                               opening is collected alone and dumped under its name
+//   bench_summary time [idle]   offscreen; prints one line "name microseconds" per opening
 
 #include "core/Bids.h"
 #include "core/Journal.h"
+#include "core/JournalFollower.h"
 #include "core/NumberText.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
@@ -136,6 +139,27 @@ void measure(bool instructions, const char* name, int rows)
         fail("the summary does not show every deal");
 }
 
+// The console's reading ahead of the journal, from its start until it has finished. Callgrind collects
+// only the thread that switches collection on, so its count is that of the same reading done here: a
+// follower's first refresh of the same file, which is the code the reading ahead runs.
+void readAhead(bool instructions, const char* name)
+{
+    if (instructions) {
+        JournalFollower same;
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+        same.refresh();
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(name);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    consoleJournal().readAhead();
+    consoleJournal().finishReadingAhead();
+    if (!instructions)
+        std::printf("%s\t%.1f\n", name, static_cast<double>(timer.nsecsElapsed()) / 1000.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,6 +171,7 @@ int main(int argc, char** argv)
         std::exit(1);
     });
     const bool instructions = argc > 1 && std::strcmp(argv[1], "ir") == 0;
+    const bool idle = argc > 2 && std::strcmp(argv[2], "idle") == 0;
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         fail("no temporary folder");
@@ -167,15 +192,21 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10 && QApplication::activeWindow() != Form1; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    measure(instructions, "summary, 100 000 events: first opening", deals);
-    close();
-    zayavka bid;
-    bid.state = QStringLiteral("Россия");
-    bid.resource = resourceName(1);
-    bid.quantity = 1;
-    bid.price = 1;
-    takeUpBid(exchange, Board::Sell, postBid(exchange, Board::Sell, bid), QStringLiteral("Япония"));
-    measure(instructions, "summary, 100 000 events: next opening after one deal", deals + 1);
+    if (idle) {
+        // A console that stood idle after its start-up: the journal was read ahead.
+        readAhead(instructions, "summary, 100 000 events: the journal read ahead at idle (a thread of its own)");
+        measure(instructions, "summary, 100 000 events: first opening, the journal read ahead", deals);
+    } else {
+        measure(instructions, "summary, 100 000 events: first opening", deals);
+        close();
+        zayavka bid;
+        bid.state = QStringLiteral("Россия");
+        bid.resource = resourceName(1);
+        bid.quantity = 1;
+        bid.price = 1;
+        takeUpBid(exchange, Board::Sell, postBid(exchange, Board::Sell, bid), QStringLiteral("Япония"));
+        measure(instructions, "summary, 100 000 events: next opening after one deal", deals + 1);
+    }
     close();
     destroyForms();
     QDir::setCurrent(QDir::tempPath());

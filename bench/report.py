@@ -58,12 +58,12 @@ def run_once(program, folder):
     return wall, usage.ru_maxrss / 1024
 
 
-def callgrind_actions(program):
+def callgrind_actions(program, *extra):
     """Instruction count of every action of bench_actions, each collected alone."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     with tempfile.TemporaryDirectory(prefix="birzha-callgrind-") as out:
         result = subprocess.run(["nice", "valgrind", "--tool=callgrind", "--collect-atstart=no",
-                                 f"--callgrind-out-file={out}/cg.out", program, "ir"],
+                                 f"--callgrind-out-file={out}/cg.out", program, "ir", *extra],
                                 env=env, capture_output=True, text=True)
         if result.returncode != 0:
             sys.exit(f"callgrind of {program} failed:\n{result.stderr[-2000:]}")
@@ -83,12 +83,13 @@ def callgrind_actions(program):
         return counts
 
 
-def timed_actions(program, runs):
+def timed_actions(program, runs, *extra):
     """Median offscreen time (µs) of every action of bench_actions over several whole runs."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     samples = {}
     for _ in range(runs):
-        out = subprocess.run([program, "time"], env=env, check=True, capture_output=True, text=True).stdout
+        out = subprocess.run([program, "time", *extra], env=env, check=True, capture_output=True,
+                             text=True).stdout
         for line in out.splitlines():
             name, value = line.rsplit("\t", 1)
             samples.setdefault(name, []).append(float(value))
@@ -358,8 +359,13 @@ def main():
     # The game's summary on a long journal.
     summary_program = os.path.join(args.build, "bench", "bench_summary")
     summary_times = timed_actions(summary_program, args.action_runs)
+    summary_times.update(timed_actions(summary_program, args.action_runs, "idle"))
     summary_irs = callgrind_actions(summary_program)
+    summary_irs.update(callgrind_actions(summary_program, "idle"))
     for name in summary_times:
+        if "read ahead at idle" in name:
+            rows.append((name, us(summary_times[name]), mi(summary_irs[name]), "—", "—", "—", "reported"))
+            continue
         rows.append((name, us(summary_times[name]), mi(summary_irs[name]), "—", "—",
                      "≤ 0.2 s, ≤ 100 M instructions",
                      goal(summary_times[name], 2e5) if summary_irs[name] <= 1e8 else "MISSED"))
@@ -422,6 +428,14 @@ def main():
                      f"+{mi(first - ir('journal window, first opening/0'))} over empty",
                      "over empty ≤ 2× the floor" if n == 100000 else "—",
                      goal(first - ir("journal window, first opening/0"), 2 * floor_ir) if n == 100000 else "reported"))
+    ahead = ir("journal window, first opening, the journal read ahead/100000")
+    if ahead is not None:
+        over = ahead - ir("journal window, first opening/0")
+        rows.append(("  the same, the journal read ahead while the console stood idle after start-up",
+                     us(times["journal window, first opening, the journal read ahead/100000"]), mi(ahead),
+                     f"read + memchr split {mi(ir('floor: read + memchr split journal/100000'))}",
+                     f"+{mi(over)} over empty", "over empty ≤ 2× the floor",
+                     goal(over, 2 * ir("floor: read + memchr split journal/100000"))))
     memory = {n: times.get(f"memory: journal window, first opening/{n}") for n in sizes}
     if None not in memory.values():
         over = (memory[100000] - memory[0]) / 1024

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <memory>
 #include <sys/types.h>
 #include <vector>
 
@@ -16,13 +17,29 @@ class JournalFollower
 {
 public:
     explicit JournalFollower(QString path = JournalFile); // a relative path is in the current directory
+    ~JournalFollower();
+    JournalFollower(const JournalFollower&) = delete;
+    JournalFollower& operator=(const JournalFollower&) = delete;
     struct Update
     {
-        qsizetype added = 0; // events appended at the end of events() by this refresh
-        bool reset = false;  // events() was rebuilt from the start: forget everything taken from it before
+        qsizetype added = 0;    // events appended at the end of events() by this refresh
+        bool reset = false;     // events() was rebuilt from the start: forget everything taken from it before
+        bool readAhead = false; // the events came from the reading ahead
     };
-    // Never blocks; a missing file is an empty journal; throws birzha::Error on any other I/O failure.
+    // Never blocks on the file; a missing file is an empty journal; throws birzha::Error on any other I/O
+    // failure. Waits for a reading ahead that is still at work, and takes what it read when it read this
+    // very file and nothing of it is held yet.
     Update refresh();
+
+    // Reads the journal on a thread of its own while the console stands idle, so that the first window to
+    // want its events finds them read; nothing when this file's events are held already or a reading ahead
+    // is at work.
+    // Any failure is left for the next refresh to meet and say.
+    void readAhead();
+    // Waits until the reading ahead, if any, has finished (what it read is taken by the next refresh).
+    void finishReadingAhead();
+    // Stops the reading ahead at its next piece, waits for it, and drops what it read.
+    void stopReadingAhead();
     const std::vector<JournalEvent>& events() const { return m_events; }
 
     // Counts the refreshes that rebuilt events() from the start: a reader that took events at another
@@ -39,6 +56,9 @@ public:
     static constexpr qint64 MaxBytes = 64LL * 1024 * 1024;
 
 private:
+    struct Ahead;
+    // The file followed: a bare name is the data folder's file under any spelling.
+    QString currentPath() const;
     // Forgets everything read; true when there was something to forget.
     bool forget();
 
@@ -53,6 +73,7 @@ private:
     // The last bytes taken, compared at each refresh: a file rewritten in place to at least the same
     // size is caught by them.
     QByteArray m_tail;
+    std::unique_ptr<Ahead> m_ahead;
 };
 
 // How far one reader has taken the events of a follower that other readers refresh too. A refresh that

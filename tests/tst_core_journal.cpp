@@ -404,6 +404,73 @@ private slots:
         QCOMPARE(follower.events().back().state, u"Борея"_s);
     }
 
+    // A journal read ahead is taken by the next refresh as if that refresh had read it: the same events,
+    // reported as added, and the bytes appended since read after them. What was read ahead of another file
+    // (the file replaced, the folder changed) or stopped is dropped, and a failure is left for the refresh
+    // to say.
+    void followerReadsAhead()
+    {
+        DataDir dir;
+        QByteArray bytes = Header;
+        for (int i = 0; i < 3000; ++i)
+            bytes += postedLine(i, i % 2 ? "Альбия" : "\"Борея, Юг\"");
+        dir.write(JournalFile, bytes);
+        const QByteArray later = postedLine(1, "Гелия");
+        const JournalReading whole = parseJournal(bytes + later);
+
+        JournalFollower follower;
+        follower.readAhead();
+        follower.finishReadingAhead();
+        appendTo(JournalFile, later);
+        JournalFollower::Update update = follower.refresh();
+        QVERIFY(update.readAhead && !update.reset);
+        QCOMPARE(update.added, 3001);
+        QCOMPARE(follower.events().size(), whole.events.size());
+        for (std::size_t i = 0; i < whole.events.size(); i += 101)
+            QCOMPARE(describe(follower.events()[i]), describe(whole.events[i]));
+        QCOMPARE(follower.events().back().state, u"Гелия"_s);
+        QCOMPARE(follower.consumed(), (bytes + later).size());
+        follower.readAhead(); // events are held: nothing to read ahead
+        QCOMPARE(follower.refresh().added, 0);
+
+        // The file replaced after it was read ahead.
+        JournalFollower replaced;
+        replaced.readAhead();
+        replaced.finishReadingAhead();
+        dir.write(u"other"_s, Header + postedLine(1, "Дания"));
+        QVERIFY(QFile::remove(JournalFile) && QFile::rename(u"other"_s, JournalFile));
+        update = replaced.refresh();
+        QVERIFY(!update.readAhead);
+        QCOMPARE(statesOf(replaced.events()), QStringList{u"Дания"_s});
+
+        // Stopped: the refresh reads for itself.
+        JournalFollower stopped;
+        stopped.readAhead();
+        stopped.stopReadingAhead();
+        update = stopped.refresh();
+        QVERIFY(!update.readAhead);
+        QCOMPARE(update.added, 1);
+
+        // Another folder since: its own journal, not the one read ahead.
+        JournalFollower moved;
+        moved.readAhead();
+        moved.finishReadingAhead();
+        {
+            DataDir other;
+            other.write(JournalFile, Header + postedLine(1, "Елия") + postedLine(2, "Альбия"));
+            update = moved.refresh();
+            QVERIFY(!update.readAhead);
+            QCOMPARE(statesOf(moved.events()), (QStringList{u"Елия"_s, u"Альбия"_s}));
+        }
+
+        // A journal that cannot be read: the reading ahead says nothing, the refresh says why.
+        QVERIFY(QFile::remove(JournalFile) && QDir().mkdir(JournalFile));
+        JournalFollower failing;
+        failing.readAhead();
+        failing.finishReadingAhead();
+        QVERIFY_THROWS_EXCEPTION(Error, failing.refresh());
+    }
+
     // A journal name that is not a regular file is refused at once with what it is, never waited on.
     void followerRefusesOtherFiles_data()
     {

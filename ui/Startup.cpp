@@ -4,6 +4,7 @@
 #include "core/DataFolder.h"
 #include "core/Error.h"
 #include "core/Journal.h"
+#include "core/JournalFollower.h"
 #include "core/NumberText.h"
 #include "core/SettingsFile.h"
 #include "ui/FormRegistry.h"
@@ -35,6 +36,9 @@
 namespace birzha {
 
 namespace {
+
+// How long the console stands idle after start-up before it reads the game's history ahead.
+constexpr int ReadAheadAfterMs = 1000;
 
 const QString ProgramName = QStringLiteral("birzha");
 
@@ -355,6 +359,7 @@ void startConsole()
     Form1->makeVisible();
     // The network board the operator left on is on again; the console never waits for it.
     startRememberedNetworkBoard();
+
     if (startNotes().isEmpty() || !screenShowsBoxes())
         return;
     // Shown once the event loop runs, over the main window.
@@ -398,8 +403,14 @@ void offerBoardsBack()
     journal(events, JournalFlush::WithNextLine);
 }
 
+void readJournalAheadSoon()
+{
+    QTimer::singleShot(ReadAheadAfterMs, Form1, [] { consoleJournal().readAhead(); });
+}
+
 void finishConsole()
 {
+    consoleJournal().stopReadingAhead();
     destroyForms();
     saveWindowPlaces();
     folderLock().release();
