@@ -171,9 +171,9 @@ void JournalFollower::readAhead()
     if (m_ahead)
         return;
     const QString path = currentPath();
-    struct stat info = {};
-    if (m_consumed > 0 && ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_dev == m_device &&
-        info.st_ino == m_inode)
+    struct stat now = {};
+    if (m_consumed > 0 && ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == m_device &&
+        now.st_ino == m_inode)
         return; // its events are held already: a refresh takes only what was appended since
     auto ahead = std::make_unique<Ahead>();
     ahead->path = path;
