@@ -10,10 +10,12 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QtMath>
 #include <cmath>
 #include <memory>
 
@@ -356,9 +358,98 @@ bool TextCellPainter::plain(const QModelIndex& index)
     return true;
 }
 
+namespace {
+
+// The pictures of header sections painted lately, by what they show; their cost is their pixels.
+QCache<QString, QPixmap>& sectionPictures()
+{
+    static QCache<QString, QPixmap> cache(4 * 1024 * 1024);
+    return cache;
+}
+
+void appendNumber(QString& key, quint64 number)
+{
+    for (int i = 0; i < 4; ++i, number >>= 16)
+        key += QChar(char16_t(number & 0xffffU));
+}
+
+} // namespace
+
+TextHeader::TextHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+void TextHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    // The option as the standard painting makes it.
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    const QBrush button = option.palette.brush(QPalette::Button);
+    const QBrush window = option.palette.brush(QPalette::Window);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    // A section with a background or an icon of its own, or a painter that scales or turns, takes the
+    // standard painting.
+    if (option.palette.brush(QPalette::Button) != button || option.palette.brush(QPalette::Window) != window ||
+        !option.icon.isNull() || painter->transform().type() > QTransform::TxTranslate) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QString fontKey = painter->font().key();
+    QString key;
+    key.reserve(64 + fontKey.size() + option.text.size());
+    for (const quint64 part :
+         {quint64(quintptr(style())), quint64(option.state.toInt()), quint64(option.position),
+          quint64(option.selectedPosition), quint64(option.sortIndicator), quint64(option.orientation),
+          quint64(option.textAlignment.toInt()), quint64(option.textElideMode), quint64(option.isSectionDragTarget),
+          quint64(rect.width()) << 32 | quint64(rect.height()), quint64(qRound64(ratio * 1000)),
+          quint64(option.palette.cacheKey()), quint64(option.palette.currentColorGroup()),
+          quint64(painter->renderHints().toInt()), quint64(fontKey.size())})
+        appendNumber(key, part);
+    key += fontKey;
+    key += option.text; // last, so that no two keys run into each other
+    if (const QPixmap* known = sectionPictures().object(key)) {
+        painter->drawPixmap(rect.topLeft(), *known);
+        return;
+    }
+    auto picture = std::make_unique<QPixmap>(QSize(qCeil(rect.width() * ratio), qCeil(rect.height() * ratio)));
+    picture->setDevicePixelRatio(ratio);
+    // What lies beneath a section: the header's background.
+    picture->fill(viewport()->palette().color(viewport()->backgroundRole()));
+    {
+        QPainter local(picture.get());
+        local.setFont(painter->font());
+        local.setPen(painter->pen());
+        local.setBrush(painter->brush());
+        local.setRenderHints(painter->renderHints());
+        QStyleOptionHeaderV2 placed = option;
+        placed.rect = QRect(QPoint(0, 0), rect.size());
+        style()->drawControl(QStyle::CE_Header, &placed, &local, this);
+    }
+    painter->drawPixmap(rect.topLeft(), *picture);
+    const auto cost = picture->width() * picture->height();
+    sectionPictures().insert(key, picture.release(), cost);
+}
+
+void useTextHeaders(QTableView* view)
+{
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        const QHeaderView* standard = orientation == Qt::Horizontal ? view->horizontalHeader() : view->verticalHeader();
+        auto* header = new TextHeader(orientation, view);
+        header->setSectionsClickable(standard->sectionsClickable());
+        header->setHighlightSections(standard->highlightSections());
+        if (orientation == Qt::Horizontal)
+            view->setHorizontalHeader(header);
+        else
+            view->setVerticalHeader(header);
+    }
+}
+
 TextGrid::TextGrid(int columns, int rows, QWidget* parent)
     : QTableView(parent), m_model(new TextGridModel(columns, rows, this))
 {
+    useTextHeaders(this);
     setModel(m_model);
     setItemDelegate(new TextCellPainter(this));
     auto* blind = new ActivationBlind(this);

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QHeaderView>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -28,6 +29,23 @@ private:
     mutable QFont m_font;      // the font of the cells drawn last
     mutable QString m_fontKey; // and its key, which the shaped lines are known by
 };
+
+// Paints header sections as the standard header does, each from a picture kept while its text, size,
+// state, font, palette and style stay the same: a header's titles are laid out and shaped afresh at
+// every standard painting, and a window opened again paints the same titles. The pictures are shared
+// by every header; the least recently painted are forgotten first.
+class TextHeader : public QHeaderView
+{
+public:
+    TextHeader(Qt::Orientation orientation, QWidget* parent);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+// Gives a table both headers painted by TextHeader, behaving as the standard ones do (sections that
+// select their column or row when clicked, and show the selection).
+void useTextHeaders(QTableView* view);
 
 // A text longer than its column is cut off on screen; resting the pointer on it shows it in full as a
 // tooltip, and a text that fits shows none. Every table of the console answers its tooltip events with
