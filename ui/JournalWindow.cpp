@@ -75,7 +75,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     fillPicker(ResourceFilter, QStringLiteral("Все ресурсы"), resourceNames());
 
     m_model = new JournalModel(this);
-    EventTable = new QTableView(this);
+    EventTable = new PictureTable(this);
     EventTable->setObjectName(QStringLiteral("EventTable"));
     // Cells and titles drawn from texts shaped once, as in every grid of the console: an opening
     // paints the same rows again.

@@ -9,6 +9,8 @@
 #include <QGlyphRun>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -430,6 +432,149 @@ void TextHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     painter->drawPixmap(rect.topLeft(), *picture);
     const auto cost = picture->width() * picture->height();
     sectionPictures().insert(key, picture.release(), cost);
+}
+
+void PictureTable::setModel(QAbstractItemModel* model)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelWatch))
+        disconnect(connection);
+    m_modelWatch.clear();
+    forget();
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    const auto changed = [this] { forget(); };
+    m_modelWatch = {
+        connect(model, &QAbstractItemModel::dataChanged, this, changed),
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed),
+        connect(model, &QAbstractItemModel::modelReset, this, changed),
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed),
+        connect(model, &QAbstractItemModel::rowsMoved, this, changed),
+        connect(model, &QAbstractItemModel::columnsInserted, this, changed),
+        connect(model, &QAbstractItemModel::columnsRemoved, this, changed),
+        connect(model, &QAbstractItemModel::columnsMoved, this, changed),
+    };
+    for (const QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        m_modelWatch << connect(header, &QHeaderView::sectionResized, this, changed)
+                     << connect(header, &QHeaderView::sectionMoved, this, changed)
+                     << connect(header, &QHeaderView::sectionCountChanged, this, changed);
+    }
+}
+
+void PictureTable::setSelectionModel(QItemSelectionModel* selectionModel)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_selectionWatch))
+        disconnect(connection);
+    m_selectionWatch.clear();
+    forget();
+    QTableView::setSelectionModel(selectionModel);
+    if (!selectionModel)
+        return;
+    const auto changed = [this] { forget(); };
+    m_selectionWatch = {
+        connect(selectionModel, &QItemSelectionModel::selectionChanged, this, changed),
+        connect(selectionModel, &QItemSelectionModel::currentChanged, this, changed),
+    };
+}
+
+PictureTable::Look PictureTable::look() const
+{
+    return {viewport()->size(), viewport()->devicePixelRatio(),
+            QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), hasFocus()};
+}
+
+void PictureTable::forget()
+{
+    for (QImage& copy : m_copies)
+        copy = QImage();
+}
+
+void PictureTable::paintEvent(QPaintEvent* event)
+{
+    const bool whole = (QRegion(viewport()->rect()) - event->region()).isEmpty();
+    const int slot = isActiveWindow() ? 1 : 0;
+    const Look now = look();
+    if (std::exchange(m_shown, false) && whole && !m_copies[slot].isNull() && m_looks[slot] == now) {
+        QPainter painter(viewport());
+        painter.drawImage(0, 0, m_copies[slot]);
+        ++m_copiesPainted;
+        return;
+    }
+    QTableView::paintEvent(event);
+    if (whole) {
+        m_copies[slot] = QImage();
+        m_looks[slot] = now;
+    }
+    if (!m_copies[slot].isNull() || whole)
+        keep(event->region(), slot, now);
+}
+
+// Copies what was just painted from the surface it was painted on, when that is an image.
+void PictureTable::keep(const QRegion& painted, int slot, const Look& look)
+{
+    QPainter probe(viewport());
+    const QPaintDevice* device = probe.paintEngine() ? probe.paintEngine()->paintDevice() : nullptr;
+    const QTransform toDevice = probe.deviceTransform();
+    if (!device || device->devType() != QInternal::Image || toDevice.type() > QTransform::TxScale ||
+        m_looks[slot] != look) {
+        m_copies[slot] = QImage();
+        return;
+    }
+    const auto& surface = *static_cast<const QImage*>(device);
+    const QRect area = toDevice.mapRect(QRectF(viewport()->rect())).toAlignedRect();
+    if (!surface.rect().contains(area)) {
+        m_copies[slot] = QImage();
+        return;
+    }
+    QImage& copy = m_copies[slot];
+    if (copy.isNull()) {
+        copy = surface.copy(area);
+        copy.setDevicePixelRatio(look.ratio);
+        return;
+    }
+    QPainter patch(&copy);
+    patch.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : painted) {
+        const QRect source = toDevice.mapRect(QRectF(rect)).toAlignedRect();
+        patch.drawImage(QRectF(rect), surface, source);
+    }
+}
+
+bool PictureTable::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        m_shown = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        forget();
+        break;
+    default:
+        break;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void PictureTable::changeEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ActivationChange)
+        forget(); // palette, style, font, enabled, ...
+    QTableView::changeEvent(event);
 }
 
 void useTextHeaders(QTableView* view)

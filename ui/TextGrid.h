@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHeaderView>
+#include <QImage>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -46,6 +47,46 @@ protected:
 // Gives a table both headers painted by TextHeader, behaving as the standard ones do (sections that
 // select their column or row when clicked, and show the selection).
 void useTextHeaders(QTableView* view);
+
+// A table whose cells, when its window is shown again, are painted from a copy of what was painted
+// last, while nothing they show has changed: no change of the model, the selection, the current cell,
+// the columns, rows or scrolling, the size, palette, style, font or focus, and no input over the
+// cells. Any other painting is the standard one, copied as it is painted (from the window's surface,
+// where that is an image). Each look of the window (active or not) keeps its own copy.
+class PictureTable : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    void setModel(QAbstractItemModel* model) override;
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
+    // How many paintings came from a copy (for tests).
+    int copiesPainted() const { return m_copiesPainted; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Look
+    {
+        QSize size;
+        qreal ratio = 0;
+        QPoint scrolled;
+        bool focus = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const;
+    void forget();
+    void keep(const QRegion& painted, int slot, const Look& look);
+
+    QImage m_copies[2]; // the cells as painted, in an inactive and an active window
+    Look m_looks[2];
+    bool m_shown = false; // shown since the last painting
+    int m_copiesPainted = 0;
+    QList<QMetaObject::Connection> m_modelWatch;
+    QList<QMetaObject::Connection> m_selectionWatch;
+};
 
 // A text longer than its column is cut off on screen; resting the pointer on it shows it in full as a
 // tooltip, and a text that fits shows none. Every table of the console answers its tooltip events with
