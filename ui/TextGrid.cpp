@@ -59,7 +59,24 @@ QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int
         return QVariant::fromValue(alignment(section));
     if (role != Qt::DisplayRole)
         return {};
-    return m_texts[section];
+    const QString& title = m_texts[section];
+    if (!m_titlesOnTwoLines)
+        return title;
+    qsizetype best = -1;
+    for (qsizetype i = title.indexOf(u' '); i >= 0; i = title.indexOf(u' ', i + 1))
+        if (best < 0 || std::abs(2 * i - title.size()) < std::abs(2 * best - title.size()))
+            best = i;
+    if (best < 0)
+        return title;
+    QString shown = title;
+    shown[best] = u'\n';
+    return shown;
+}
+
+void TextGridModel::setTitlesOnTwoLines(bool twoLines)
+{
+    m_titlesOnTwoLines = twoLines;
+    emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
 }
 
 void TextGridModel::setNumericColumns(std::initializer_list<int> columns)
@@ -592,7 +609,7 @@ void useTextHeaders(QTableView* view)
 }
 
 TextGrid::TextGrid(int columns, int rows, QWidget* parent)
-    : QTableView(parent), m_model(new TextGridModel(columns, rows, this))
+    : PictureTable(parent), m_model(new TextGridModel(columns, rows, this))
 {
     useTextHeaders(this);
     setModel(m_model);
@@ -672,7 +689,7 @@ bool TextGrid::viewportEvent(QEvent* event)
         return true;
     }
     if (event->type() != QEvent::ToolTip)
-        return QTableView::viewportEvent(event);
+        return PictureTable::viewportEvent(event);
     return showCutOffText(this, static_cast<QHelpEvent*>(event));
 }
 

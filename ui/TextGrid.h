@@ -129,6 +129,9 @@ public:
     // Columns whose texts are numbers, set right-aligned.
     void setNumericColumns(std::initializer_list<int> columns);
     Qt::Alignment alignment(int col) const;
+    // Titles of several words are shown on two lines, broken at the space nearest their middle; the
+    // title row's texts stay as they are.
+    void setTitlesOnTwoLines(bool twoLines);
 
 private:
     QString& slot(int col, int row);
@@ -143,13 +146,15 @@ private:
     int m_dirtyFirst = -1;
     int m_dirtyLast = -1;
     QVector<bool> m_numeric;
+    bool m_titlesOnTwoLines = false;
 };
 
 // A text grid whose row 0 is the fixed title row (the horizontal header) and whose data rows start
 // at 1. Cells are addressed as (column, row). Model/view: no per-cell objects, so large grids cost
-// almost nothing to create and redraw. Tab and Shift+Tab leave the grid for the next and previous
+// almost nothing to create and redraw; a window shown again paints its cells from their copy while they
+// are unchanged. Tab and Shift+Tab leave the grid for the next and previous
 // control; the arrow keys move within it.
-class TextGrid : public QTableView
+class TextGrid : public PictureTable
 {
     Q_OBJECT
 public:
@@ -177,6 +182,8 @@ public:
     // Columns of numbers: right-aligned, title included.
     void setNumericColumns(std::initializer_list<int> columns) { m_model->setNumericColumns(columns); }
     Qt::Alignment alignment(int col) const { return m_model->alignment(col); }
+    // Titles of several words on two lines, so that narrow columns show them whole.
+    void setTitlesOnTwoLines(bool twoLines) { m_model->setTitlesOnTwoLines(twoLines); }
     // Whether the text of a data cell is wider than its column shows (and so is cut off).
     bool isCutOff(int col, int row) const;
     // Height of the grid that shows the title row and the given number of data rows.
