@@ -197,7 +197,8 @@ bool PriceChartView::viewportEvent(QEvent* event)
     case QEvent::WindowDeactivate:
     case QEvent::Show:
     case QEvent::Hide:
-        return QAbstractScrollArea::viewportEvent(event);
+        // The graphics view's own handling of these events is what passes them to the scene.
+        return QAbstractScrollArea::viewportEvent(event); // NOLINT(bugprone-parent-virtual-call)
     default:
         return QChartView::viewportEvent(event);
     }
