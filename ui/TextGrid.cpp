@@ -533,8 +533,9 @@ void PictureTable::keep(const QRegion& painted, int slot, const Look& look)
     QPainter probe(viewport());
     const QPaintDevice* device = probe.paintEngine() ? probe.paintEngine()->paintDevice() : nullptr;
     const QTransform toDevice = probe.deviceTransform();
+    // A fractional pixel ratio would place the copy's pixels on other pixels than the painting's.
     if (!device || device->devType() != QInternal::Image || toDevice.type() > QTransform::TxScale ||
-        m_looks[slot] != look) {
+        look.ratio != std::round(look.ratio) || m_looks[slot] != look) {
         m_copies[slot] = QImage();
         return;
     }
