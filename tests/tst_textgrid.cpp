@@ -140,6 +140,12 @@ QImage shownOf(const QWidget* widget)
     return surface.copy(QRect(at * ratio, widget->size() * ratio)).convertToFormat(QImage::Format_RGB32);
 }
 
+// What the standard painting draws of a widget now.
+QImage standardOf(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 QStringList texts(int columns, const QString& prefix)
 {
     QStringList result;
@@ -496,18 +502,23 @@ void TextGridTest::tableShownAgainShowsWhatItHolds()
     const QImage first = shownOf(table.viewport());
     if (first.isNull())
         QSKIP("the window's surface is not an image on this platform");
-    QCOMPARE(first, table.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    // On a real X server the window manager's activation may still be painting: the window settles.
+    QTRY_COMPARE(shownOf(table.viewport()), standardOf(table.viewport()));
+    const QImage settled = shownOf(table.viewport());
 
     table.hide();
     change(table, model);
     const int copies = table.copiesPainted();
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
+    // A real X server paints an exposed window a little later.
+    if (copyUsed)
+        QTRY_VERIFY(table.copiesPainted() > copies);
     QCoreApplication::processEvents();
-    QCOMPARE(table.copiesPainted() > copies, copyUsed);
-    const QImage shown = shownOf(table.viewport());
-    QCOMPARE(shown, table.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(shown == first, copyUsed);
+    if (!copyUsed)
+        QCOMPARE(table.copiesPainted(), copies);
+    QTRY_COMPARE(shownOf(table.viewport()), standardOf(table.viewport()));
+    QCOMPARE(shownOf(table.viewport()) == settled, copyUsed);
 }
 
 QTEST_MAIN(TextGridTest)

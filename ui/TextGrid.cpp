@@ -572,8 +572,6 @@ bool PictureTable::viewportEvent(QEvent* event)
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
     case QEvent::HoverLeave:
-    case QEvent::Enter:
-    case QEvent::Leave:
     case QEvent::Wheel:
     case QEvent::DragEnter:
     case QEvent::DragMove:
