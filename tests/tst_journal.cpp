@@ -159,6 +159,7 @@ private slots:
     void windowPlace();
     void priceChartReadable_data();
     void priceChartReadable();
+    void chartPictureFollowsTheChart();
 };
 
 // The operator posts and takes up a bid in the windows, an order is booked and completed and a price
@@ -800,6 +801,47 @@ void JournalTest::priceChartReadable()
     for (int i = 0; i < axis->tickCount(); ++i)
         labels.insert(axis->min().addMSecs(step * i).toString(axis->format()));
     QCOMPARE(labels.size(), axis->tickCount());
+}
+
+// The journal window's chart paints a picture kept while the chart is unchanged: it looks as the chart
+// drawn afresh, and is drawn again after a new price and after a resize, not when only shown again.
+void JournalTest::chartPictureFollowsTheChart()
+{
+    const QDateTime start(QDate(2026, 12, 17), QTime(12, 0, 0));
+    std::vector<PricePoint> history{{start.addSecs(60), 20.0}, {start.addSecs(60), 22.5}};
+    const PriceChartSpan span{start, start.addSecs(600), 20.0};
+    PriceChartView kept(makePriceChart(history, resourceName(2), span), nullptr);
+    QChartView fresh(makePriceChart(history, resourceName(2), span));
+    for (QChartView* view : {static_cast<QChartView*>(&kept), &fresh}) {
+        view->setRenderHint(QPainter::Antialiasing);
+        view->resize(300, 280);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+    }
+    const auto same = [&] {
+        QCoreApplication::processEvents();
+        return kept.grab().toImage() == fresh.grab().toImage();
+    };
+    QVERIFY(same());
+
+    kept.hide();
+    const int drawings = kept.drawings();
+    kept.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&kept));
+    QVERIFY(same());
+    QCOMPARE(kept.drawings(), drawings);
+
+    history.push_back({start.addSecs(300), 18.0});
+    drawPriceChart(kept.chart(), history, resourceName(2), span);
+    drawPriceChart(fresh.chart(), history, resourceName(2), span);
+    QVERIFY(same());
+    QVERIFY(kept.drawings() > drawings);
+
+    kept.resize(360, 240);
+    fresh.resize(360, 240);
+    const int beforeResize = kept.drawings();
+    QVERIFY(same());
+    QVERIFY(kept.drawings() > beforeResize);
 }
 
 QTEST_MAIN(JournalTest)

@@ -13,12 +13,14 @@
 #include "ui/Unit8.h"
 #include "ui/Unit9.h"
 
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 using namespace birzha;
@@ -241,6 +243,11 @@ void SummaryTest::aGameInTheTableAndItsTotals()
     QCOMPARE(Form8->BalanceLabel->text(), QString(u"Между государствами: сделок 2, куплено = продано: 8 ед. на сумму "
                                                   "340,5. С биржей: куплено 5 ед. на сумму 410, продано 2 ед. на "
                                                   "сумму 200."_s));
+    // The totals per state fit the window: no column scrolls out of sight, no title is cut.
+    const TextGrid* states = Form8->StateTotalsGrid;
+    QCOMPARE(states->horizontalScrollBar()->maximum(), 0);
+    for (int col = 0; col < states->colCount(); ++col)
+        QVERIFY(states->columnWidth(col) >= states->horizontalHeader()->sectionSizeHint(col));
     QCOMPARE(program.errors.messages, QStringList());
 }
 

@@ -15,10 +15,12 @@
 #include "ui/Unit9.h"
 
 #include <QAbstractItemModelTester>
+#include <QBackingStore>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QToolTip>
 #include <functional>
 #include <memory>
@@ -101,6 +103,49 @@ private:
     std::vector<Range> m_data;
 };
 
+// A journal-like table: a column of names, a column of numbers, titles of which one is cut off.
+void fillTable(QStandardItemModel& model, int rows)
+{
+    model.setColumnCount(3);
+    model.setHorizontalHeaderLabels({u"Государство"_s, u"Количество проданного"_s, u"Тип ресурса"_s});
+    model.setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        model.setData(model.index(row, 0), u"Государство %1, очень длинное название"_s.arg(row));
+        model.setData(model.index(row, 1), QString::number(row * 1234.5, 'f', 1));
+        model.setData(model.index(row, 1), QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)),
+                      Qt::TextAlignmentRole);
+        model.setData(model.index(row, 2), row % 2 ? u"Нефть"_s : u"Сырьё"_s);
+    }
+}
+
+void shapeTable(QTableView& view, QAbstractItemModel* model)
+{
+    view.setModel(model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setWordWrap(false);
+    view.setColumnWidth(0, 120);
+    view.setColumnWidth(1, 60);
+    view.resize(320, 200);
+}
+
+// What a window shows of a widget, read from the window's surface.
+QImage shownOf(const QWidget* widget)
+{
+    const QPaintDevice* device = widget->window()->backingStore()->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const auto& surface = *static_cast<const QImage*>(device);
+    const qreal ratio = surface.devicePixelRatio();
+    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+    return surface.copy(QRect(at * ratio, widget->size() * ratio)).convertToFormat(QImage::Format_RGB32);
+}
+
+// What the standard painting draws of a widget now.
+QImage standardOf(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 QStringList texts(int columns, const QString& prefix)
 {
     QStringList result;
@@ -124,6 +169,10 @@ private slots:
     void cutOffTextShowsInFullAsItsTooltip();
     void numericColumnsAreRightAligned_data() { windowGrids_data(); }
     void numericColumnsAreRightAligned();
+    void cellsAndTitlesLookAsTheStandardPainting_data();
+    void cellsAndTitlesLookAsTheStandardPainting();
+    void tableShownAgainShowsWhatItHolds_data();
+    void tableShownAgainShowsWhatItHolds();
 };
 
 void TextGridTest::everyChangeOfAGridIsAnnounced_data()
@@ -371,6 +420,105 @@ void TextGridTest::numericColumnsAreRightAligned()
             QCOMPARE(cell, Qt::AlignLeft);
     }
     QCOMPARE(right, numeric);
+}
+
+// The console's cell and title painting draws what Qt's standard painting draws, pixel for pixel:
+// names cut off with an ellipsis, numbers to the right, a selected row, a title too long for its column.
+void TextGridTest::cellsAndTitlesLookAsTheStandardPainting_data()
+{
+    QTest::addColumn<int>("selectedRow");
+    QTest::newRow("nothing selected") << -1;
+    QTest::newRow("a row selected") << 2;
+}
+
+void TextGridTest::cellsAndTitlesLookAsTheStandardPainting()
+{
+    QFETCH(int, selectedRow);
+    QStandardItemModel model;
+    fillTable(model, 8);
+    QTableView standard;
+    shapeTable(standard, &model);
+    QTableView ours;
+    useTextHeaders(&ours);
+    ours.setItemDelegate(new TextCellPainter(&ours));
+    shapeTable(ours, &model);
+    if (selectedRow >= 0) {
+        standard.selectRow(selectedRow);
+        ours.selectRow(selectedRow);
+    }
+    // Twice: the second painting draws from the shapes and pictures the first one kept.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QImage expected = standard.grab().toImage();
+        const QImage drawn = ours.grab().toImage();
+        QVERIFY(!expected.isNull());
+        QCOMPARE(drawn, expected);
+    }
+}
+
+// A table shown again paints its cells from the copy it kept only while nothing they show changed; what
+// the window shows is always what the standard painting draws now.
+void TextGridTest::tableShownAgainShowsWhatItHolds_data()
+{
+    QTest::addColumn<std::function<void(QTableView&, QStandardItemModel&)>>("change");
+    QTest::addColumn<bool>("copyUsed");
+    QTest::newRow("nothing") << std::function<void(QTableView&, QStandardItemModel&)>(
+                                    [](QTableView&, QStandardItemModel&) {})
+                             << true;
+    QTest::newRow("a cell's text") << std::function<void(QTableView&, QStandardItemModel&)>(
+                                          [](QTableView&, QStandardItemModel& model) {
+                                              model.setData(model.index(1, 2), u"Уголь"_s);
+                                          })
+                                   << false;
+    QTest::newRow("a row added") << std::function<void(QTableView&, QStandardItemModel&)>(
+                                        [](QTableView&, QStandardItemModel& model) { model.insertRow(0); })
+                                 << false;
+    QTest::newRow("the selection") << std::function<void(QTableView&, QStandardItemModel&)>(
+                                          [](QTableView& view, QStandardItemModel&) { view.selectRow(3); })
+                                   << false;
+    QTest::newRow("scrolled") << std::function<void(QTableView&, QStandardItemModel&)>(
+                                     [](QTableView& view, QStandardItemModel&) { view.scrollToBottom(); })
+                              << false;
+    QTest::newRow("a column's width") << std::function<void(QTableView&, QStandardItemModel&)>(
+                                             [](QTableView& view, QStandardItemModel&) { view.setColumnWidth(0, 70); })
+                                      << false;
+}
+
+void TextGridTest::tableShownAgainShowsWhatItHolds()
+{
+    QFETCH(std::function<void(QTableView&, QStandardItemModel&)>, change);
+    QFETCH(bool, copyUsed);
+    QStandardItemModel model;
+    fillTable(model, 40);
+    PictureTable table;
+    table.setItemDelegate(new TextCellPainter(&table));
+    shapeTable(table, &model);
+    // Shown, then shown again: the first showing sets the current cell, which changes what it shows.
+    for (int showing = 0; showing < 2; ++showing) {
+        table.hide();
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QCoreApplication::processEvents();
+    }
+    const QImage first = shownOf(table.viewport());
+    if (first.isNull())
+        QSKIP("the window's surface is not an image on this platform");
+    // On a real X server the window manager's activation may still be painting: the window settles.
+    QTRY_COMPARE(shownOf(table.viewport()), standardOf(table.viewport()));
+    const QImage settled = shownOf(table.viewport());
+
+    table.hide();
+    change(table, model);
+    const int copies = table.copiesPainted();
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    // A real X server paints an exposed window a little later.
+    if (copyUsed)
+        QTRY_VERIFY(table.copiesPainted() > copies);
+    QCoreApplication::processEvents();
+    if (!copyUsed)
+        QCOMPARE(table.copiesPainted(), copies);
+    QTRY_COMPARE(shownOf(table.viewport()), standardOf(table.viewport()));
+    QCOMPARE(shownOf(table.viewport()) == settled, copyUsed);
 }
 
 QTEST_MAIN(TextGridTest)

@@ -75,9 +75,13 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     fillPicker(ResourceFilter, QStringLiteral("Все ресурсы"), resourceNames());
 
     m_model = new JournalModel(this);
-    EventTable = new QTableView(this);
+    EventTable = new PictureTable(this);
     EventTable->setObjectName(QStringLiteral("EventTable"));
+    // Cells and titles drawn from texts shaped once, as in every grid of the console: an opening
+    // paints the same rows again.
+    useTextHeaders(EventTable);
     EventTable->setModel(m_model);
+    EventTable->setItemDelegate(new TextCellPainter(EventTable));
     EventTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     EventTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     EventTable->setWordWrap(false);
@@ -93,7 +97,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     ChartResource->setEditable(false);
     ChartResource->setCurrentIndex(0);
     m_chart = makePriceChart({}, {}, {});
-    PriceChart = new QChartView(m_chart, this);
+    PriceChart = new PriceChartView(m_chart, this);
     PriceChart->setObjectName(QStringLiteral("PriceChart"));
     PriceChart->setRenderHint(QPainter::Antialiasing);
     PriceChart->setMinimumSize(240, 260);

@@ -2,8 +2,12 @@
 
 #include <QChart>
 #include <QDateTimeAxis>
+#include <QGraphicsScene>
 #include <QLineSeries>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QValueAxis>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -175,6 +179,57 @@ void drawPriceChart(QChart* chart, std::span<const PriceMoment> history, const Q
     const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.1, 1.0);
     price->setRange(low - margin, high + margin);
     price->applyNiceNumbers();
+}
+
+PriceChartView::PriceChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
+{
+    // The scene tells of every change of its items once per pass of the event loop, before the view
+    // is painted for it.
+    connect(scene(), &QGraphicsScene::changed, this, [this] { m_stale = true; });
+}
+
+bool PriceChartView::viewportEvent(QEvent* event)
+{
+    // The chart looks the same in an active and an inactive window and takes no input: the scene is not
+    // told of activation (which would redraw every item, and so the picture, at every opening).
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The graphics view's own handling of these events is what passes them to the scene.
+        return QAbstractScrollArea::viewportEvent(event); // NOLINT(bugprone-parent-virtual-call)
+    default:
+        return QChartView::viewportEvent(event);
+    }
+}
+
+void PriceChartView::paintEvent(QPaintEvent*)
+{
+    const qreal ratio = viewport()->devicePixelRatio();
+    const QSize size = viewport()->size();
+    if (m_stale || m_picture.devicePixelRatio() != ratio || m_picture.deviceIndependentSize().toSize() != size) {
+        QPixmap picture(QSize(qCeil(size.width() * ratio), qCeil(size.height() * ratio)));
+        picture.setDevicePixelRatio(ratio);
+        // As the view paints: its background, then the scene.
+        picture.fill(viewport()->palette().color(viewport()->backgroundRole()));
+        QPainter painter(&picture);
+        painter.setRenderHints(renderHints());
+        render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), viewport()->rect());
+        m_picture = std::move(picture);
+        m_stale = false;
+        ++m_drawings;
+    }
+    QPainter painter(viewport());
+    painter.drawPixmap(0, 0, m_picture);
+}
+
+void PriceChartView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::FontChange)
+        m_stale = true;
+    QChartView::changeEvent(event);
 }
 
 } // namespace birzha

@@ -2,7 +2,9 @@
 
 #include "core/Journal.h"
 
+#include <QChartView>
 #include <QDateTime>
+#include <QPixmap>
 #include <QString>
 #include <optional>
 #include <span>
@@ -41,5 +43,26 @@ void drawPriceChart(QChart* chart, std::span<const PriceMoment> history, const Q
                     const PriceChartSpan& span);
 // The line of a chart made by makePriceChart.
 QLineSeries* priceChartSeries(const QChart* chart);
+
+// A chart view that paints a picture of its chart, drawn again only when something in the chart
+// changed (its line, axes, titles or layout), or the view's size, palette, style or font did: a
+// window shown again repaints the same chart, and drawing a chart costs many times copying it.
+class PriceChartView : public QChartView
+{
+public:
+    PriceChartView(QChart* chart, QWidget* parent);
+    // How many times the chart has been drawn into the picture.
+    int drawings() const { return m_drawings; }
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QPixmap m_picture;
+    bool m_stale = true; // the chart changed since the picture was drawn
+    int m_drawings = 0;
+};
 
 } // namespace birzha

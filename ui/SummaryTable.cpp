@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -58,8 +59,15 @@ SummaryTableForm::SummaryTableForm(const QString& name, const QString& caption, 
     StringGrid1->setMinimumHeight(StringGrid1->heightForRows(VisibleRows));
     StringGrid1->setMinimumWidth(730);
 
-    StateTotalsGrid = totalsGrid(this, "StateTotalsGrid", stateTotalsTitles(),
-                                 {150, 100, 80, 100, 80, 100, 80, 100, 80}, {1, 2, 3, 4, 5, 6, 7, 8});
+    StateTotalsGrid = totalsGrid(this, "StateTotalsGrid", stateTotalsTitles(), {150, 60, 85, 60, 85, 60, 85, 60, 85},
+                                 {1, 2, 3, 4, 5, 6, 7, 8});
+    // Nine columns beside the deals' width: the titles on two lines, each column as wide as its title
+    // needs, and the grid as wide as its columns, so that it never scrolls sideways.
+    StateTotalsGrid->setTitlesOnTwoLines(true);
+    for (int col = 0; col < StateTotalsGrid->colCount(); ++col)
+        StateTotalsGrid->setColumnWidth(col, std::max(StateTotalsGrid->columnWidth(col),
+                                                      StateTotalsGrid->horizontalHeader()->sectionSizeHint(col)));
+    StateTotalsGrid->setMinimumWidth(StateTotalsGrid->widthForColumns());
     ResourceTotalsGrid =
         totalsGrid(this, "ResourceTotalsGrid", resourceTotalsTitles(), {210, 90, 70, 110, 110, 110}, {1, 2, 3, 4, 5});
     StateTotalsGrid->setMinimumHeight(StateTotalsGrid->heightForRows(5));

@@ -9,11 +9,15 @@
 #include <QGlyphRun>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QtMath>
 #include <cmath>
 #include <memory>
 
@@ -55,7 +59,24 @@ QVariant TextGridModel::headerData(int section, Qt::Orientation orientation, int
         return QVariant::fromValue(alignment(section));
     if (role != Qt::DisplayRole)
         return {};
-    return m_texts[section];
+    const QString& title = m_texts[section];
+    if (!m_titlesOnTwoLines)
+        return title;
+    qsizetype best = -1;
+    for (qsizetype i = title.indexOf(u' '); i >= 0; i = title.indexOf(u' ', i + 1))
+        if (best < 0 || std::abs(2 * i - title.size()) < std::abs(2 * best - title.size()))
+            best = i;
+    if (best < 0)
+        return title;
+    QString shown = title;
+    shown[best] = u'\n';
+    return shown;
+}
+
+void TextGridModel::setTitlesOnTwoLines(bool twoLines)
+{
+    m_titlesOnTwoLines = twoLines;
+    emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
 }
 
 void TextGridModel::setNumericColumns(std::initializer_list<int> columns)
@@ -356,9 +377,240 @@ bool TextCellPainter::plain(const QModelIndex& index)
     return true;
 }
 
-TextGrid::TextGrid(int columns, int rows, QWidget* parent)
-    : QTableView(parent), m_model(new TextGridModel(columns, rows, this))
+namespace {
+
+// The pictures of header sections painted lately, by what they show; their cost is their pixels.
+QCache<QString, QPixmap>& sectionPictures()
 {
+    static QCache<QString, QPixmap> cache(4 * 1024 * 1024);
+    return cache;
+}
+
+void appendNumber(QString& key, quint64 number)
+{
+    for (int i = 0; i < 4; ++i, number >>= 16)
+        key += QChar(char16_t(number & 0xffffU));
+}
+
+} // namespace
+
+TextHeader::TextHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+void TextHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    // The option as the standard painting makes it.
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    const QBrush button = option.palette.brush(QPalette::Button);
+    const QBrush window = option.palette.brush(QPalette::Window);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    // A section with a background or an icon of its own, or a painter that scales or turns, takes the
+    // standard painting.
+    if (option.palette.brush(QPalette::Button) != button || option.palette.brush(QPalette::Window) != window ||
+        !option.icon.isNull() || painter->transform().type() > QTransform::TxTranslate) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    const qreal ratio = painter->device()->devicePixelRatio();
+    const QString fontKey = painter->font().key();
+    QString key;
+    key.reserve(64 + fontKey.size() + option.text.size());
+    for (const quint64 part :
+         {quint64(quintptr(style())), quint64(option.state.toInt()), quint64(option.position),
+          quint64(option.selectedPosition), quint64(option.sortIndicator), quint64(option.orientation),
+          quint64(option.textAlignment.toInt()), quint64(option.textElideMode), quint64(option.isSectionDragTarget),
+          quint64(rect.width()) << 32 | quint64(rect.height()), quint64(qRound64(ratio * 1000)),
+          quint64(option.palette.cacheKey()), quint64(option.palette.currentColorGroup()),
+          quint64(painter->renderHints().toInt()), quint64(fontKey.size())})
+        appendNumber(key, part);
+    key += fontKey;
+    key += option.text; // last, so that no two keys run into each other
+    if (const QPixmap* known = sectionPictures().object(key)) {
+        painter->drawPixmap(rect.topLeft(), *known);
+        return;
+    }
+    auto picture = std::make_unique<QPixmap>(QSize(qCeil(rect.width() * ratio), qCeil(rect.height() * ratio)));
+    picture->setDevicePixelRatio(ratio);
+    // What lies beneath a section: the header's background.
+    picture->fill(viewport()->palette().color(viewport()->backgroundRole()));
+    {
+        QPainter local(picture.get());
+        local.setFont(painter->font());
+        local.setPen(painter->pen());
+        local.setBrush(painter->brush());
+        local.setRenderHints(painter->renderHints());
+        QStyleOptionHeaderV2 placed = option;
+        placed.rect = QRect(QPoint(0, 0), rect.size());
+        style()->drawControl(QStyle::CE_Header, &placed, &local, this);
+    }
+    painter->drawPixmap(rect.topLeft(), *picture);
+    const auto cost = picture->width() * picture->height();
+    sectionPictures().insert(key, picture.release(), cost);
+}
+
+void PictureTable::setModel(QAbstractItemModel* model)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_modelWatch))
+        disconnect(connection);
+    m_modelWatch.clear();
+    forget();
+    QTableView::setModel(model);
+    if (!model)
+        return;
+    const auto changed = [this] { forget(); };
+    m_modelWatch = {
+        connect(model, &QAbstractItemModel::dataChanged, this, changed),
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed),
+        connect(model, &QAbstractItemModel::modelReset, this, changed),
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed),
+        connect(model, &QAbstractItemModel::rowsMoved, this, changed),
+        connect(model, &QAbstractItemModel::columnsInserted, this, changed),
+        connect(model, &QAbstractItemModel::columnsRemoved, this, changed),
+        connect(model, &QAbstractItemModel::columnsMoved, this, changed),
+    };
+    for (const QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        m_modelWatch << connect(header, &QHeaderView::sectionResized, this, changed)
+                     << connect(header, &QHeaderView::sectionMoved, this, changed)
+                     << connect(header, &QHeaderView::sectionCountChanged, this, changed);
+    }
+}
+
+void PictureTable::setSelectionModel(QItemSelectionModel* selectionModel)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_selectionWatch))
+        disconnect(connection);
+    m_selectionWatch.clear();
+    forget();
+    QTableView::setSelectionModel(selectionModel);
+    if (!selectionModel)
+        return;
+    const auto changed = [this] { forget(); };
+    m_selectionWatch = {
+        connect(selectionModel, &QItemSelectionModel::selectionChanged, this, changed),
+        connect(selectionModel, &QItemSelectionModel::currentChanged, this, changed),
+    };
+}
+
+PictureTable::Look PictureTable::look() const
+{
+    return {viewport()->size(), viewport()->devicePixelRatio(),
+            QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), hasFocus()};
+}
+
+void PictureTable::forget()
+{
+    for (QImage& copy : m_copies)
+        copy = QImage();
+}
+
+void PictureTable::paintEvent(QPaintEvent* event)
+{
+    const bool whole = (QRegion(viewport()->rect()) - event->region()).isEmpty();
+    const int slot = isActiveWindow() ? 1 : 0;
+    const Look now = look();
+    if (std::exchange(m_shown, false) && whole && !m_copies[slot].isNull() && m_looks[slot] == now) {
+        QPainter painter(viewport());
+        painter.drawImage(0, 0, m_copies[slot]);
+        ++m_copiesPainted;
+        return;
+    }
+    QTableView::paintEvent(event);
+    if (whole) {
+        m_copies[slot] = QImage();
+        m_looks[slot] = now;
+    }
+    if (!m_copies[slot].isNull() || whole)
+        keep(event->region(), slot, now);
+}
+
+// Copies what was just painted from the surface it was painted on, when that is an image.
+void PictureTable::keep(const QRegion& painted, int slot, const Look& look)
+{
+    QPainter probe(viewport());
+    const QPaintDevice* device = probe.paintEngine() ? probe.paintEngine()->paintDevice() : nullptr;
+    const QTransform toDevice = probe.deviceTransform();
+    // A fractional pixel ratio would place the copy's pixels on other pixels than the painting's.
+    if (!device || device->devType() != QInternal::Image || toDevice.type() > QTransform::TxScale ||
+        look.ratio != std::round(look.ratio) || m_looks[slot] != look) {
+        m_copies[slot] = QImage();
+        return;
+    }
+    const auto& surface = *static_cast<const QImage*>(device);
+    const QRect area = toDevice.mapRect(QRectF(viewport()->rect())).toAlignedRect();
+    if (!surface.rect().contains(area)) {
+        m_copies[slot] = QImage();
+        return;
+    }
+    QImage& copy = m_copies[slot];
+    if (copy.isNull()) {
+        copy = surface.copy(area);
+        copy.setDevicePixelRatio(look.ratio);
+        return;
+    }
+    QPainter patch(&copy);
+    patch.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : painted) {
+        const QRect source = toDevice.mapRect(QRectF(rect)).toAlignedRect();
+        patch.drawImage(QRectF(rect), surface, source);
+    }
+}
+
+bool PictureTable::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        m_shown = true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+        forget();
+        break;
+    default:
+        break;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void PictureTable::changeEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ActivationChange)
+        forget(); // palette, style, font, enabled, ...
+    QTableView::changeEvent(event);
+}
+
+void useTextHeaders(QTableView* view)
+{
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        const QHeaderView* standard = orientation == Qt::Horizontal ? view->horizontalHeader() : view->verticalHeader();
+        auto* header = new TextHeader(orientation, view);
+        header->setSectionsClickable(standard->sectionsClickable());
+        header->setHighlightSections(standard->highlightSections());
+        if (orientation == Qt::Horizontal)
+            view->setHorizontalHeader(header);
+        else
+            view->setVerticalHeader(header);
+    }
+}
+
+TextGrid::TextGrid(int columns, int rows, QWidget* parent)
+    : PictureTable(parent), m_model(new TextGridModel(columns, rows, this))
+{
+    useTextHeaders(this);
     setModel(m_model);
     setItemDelegate(new TextCellPainter(this));
     auto* blind = new ActivationBlind(this);
@@ -436,7 +688,7 @@ bool TextGrid::viewportEvent(QEvent* event)
         return true;
     }
     if (event->type() != QEvent::ToolTip)
-        return QTableView::viewportEvent(event);
+        return PictureTable::viewportEvent(event);
     return showCutOffText(this, static_cast<QHelpEvent*>(event));
 }
 

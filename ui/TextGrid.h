@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QHeaderView>
+#include <QImage>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -27,6 +29,63 @@ private:
     static bool plain(const QModelIndex& index);
     mutable QFont m_font;      // the font of the cells drawn last
     mutable QString m_fontKey; // and its key, which the shaped lines are known by
+};
+
+// Paints header sections as the standard header does, each from a picture kept while its text, size,
+// state, font, palette and style stay the same: a header's titles are laid out and shaped afresh at
+// every standard painting, and a window opened again paints the same titles. The pictures are shared
+// by every header; the least recently painted are forgotten first.
+class TextHeader : public QHeaderView
+{
+public:
+    TextHeader(Qt::Orientation orientation, QWidget* parent);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+// Gives a table both headers painted by TextHeader, behaving as the standard ones do (sections that
+// select their column or row when clicked, and show the selection).
+void useTextHeaders(QTableView* view);
+
+// A table whose cells, when its window is shown again, are painted from a copy of what was painted
+// last, while nothing they show has changed: no change of the model, the selection, the current cell,
+// the columns, rows or scrolling, the size, palette, style, font or focus, and no input over the
+// cells. Any other painting is the standard one, copied as it is painted (from the window's surface,
+// where that is an image). Each look of the window (active or not) keeps its own copy.
+class PictureTable : public QTableView
+{
+public:
+    using QTableView::QTableView;
+    void setModel(QAbstractItemModel* model) override;
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
+    // How many paintings came from a copy (for tests).
+    int copiesPainted() const { return m_copiesPainted; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Look
+    {
+        QSize size;
+        qreal ratio = 0;
+        QPoint scrolled;
+        bool focus = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const;
+    void forget();
+    void keep(const QRegion& painted, int slot, const Look& look);
+
+    QImage m_copies[2]; // the cells as painted, in an inactive and an active window
+    Look m_looks[2];
+    bool m_shown = false; // shown since the last painting
+    int m_copiesPainted = 0;
+    QList<QMetaObject::Connection> m_modelWatch;
+    QList<QMetaObject::Connection> m_selectionWatch;
 };
 
 // A text longer than its column is cut off on screen; resting the pointer on it shows it in full as a
@@ -70,6 +129,9 @@ public:
     // Columns whose texts are numbers, set right-aligned.
     void setNumericColumns(std::initializer_list<int> columns);
     Qt::Alignment alignment(int col) const;
+    // Titles of several words are shown on two lines, broken at the space nearest their middle; the
+    // title row's texts stay as they are.
+    void setTitlesOnTwoLines(bool twoLines);
 
 private:
     QString& slot(int col, int row);
@@ -84,13 +146,15 @@ private:
     int m_dirtyFirst = -1;
     int m_dirtyLast = -1;
     QVector<bool> m_numeric;
+    bool m_titlesOnTwoLines = false;
 };
 
 // A text grid whose row 0 is the fixed title row (the horizontal header) and whose data rows start
 // at 1. Cells are addressed as (column, row). Model/view: no per-cell objects, so large grids cost
-// almost nothing to create and redraw. Tab and Shift+Tab leave the grid for the next and previous
+// almost nothing to create and redraw; a window shown again paints its cells from their copy while they
+// are unchanged. Tab and Shift+Tab leave the grid for the next and previous
 // control; the arrow keys move within it.
-class TextGrid : public QTableView
+class TextGrid : public PictureTable
 {
     Q_OBJECT
 public:
@@ -118,6 +182,8 @@ public:
     // Columns of numbers: right-aligned, title included.
     void setNumericColumns(std::initializer_list<int> columns) { m_model->setNumericColumns(columns); }
     Qt::Alignment alignment(int col) const { return m_model->alignment(col); }
+    // Titles of several words on two lines, so that narrow columns show them whole.
+    void setTitlesOnTwoLines(bool twoLines) { m_model->setTitlesOnTwoLines(twoLines); }
     // Whether the text of a data cell is wider than its column shows (and so is cut off).
     bool isCutOff(int col, int row) const;
     // Height of the grid that shows the title row and the given number of data rows.
