@@ -87,6 +87,8 @@ QChart* makePriceChart(const std::vector<PricePoint>& history, const QString& re
     chart->legend()->hide();
     auto* time = new QDateTimeAxis(chart);
     time->setTickCount(TimeTicks);
+    // Upright, the times of a narrow chart run into each other and are cut short; turned, each shows whole.
+    time->setLabelsAngle(-90);
     time->setTitleText(QStringLiteral("Время"));
     auto* price = new QValueAxis(chart);
     price->setTitleText(QStringLiteral("Мировая цена"));
