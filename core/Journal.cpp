@@ -146,18 +146,38 @@ bool parseTime(QByteArrayView text, QTime& time)
     if (text.size() != 8 || text[2] != ':' || text[5] != ':' || !parseDigits(text.sliced(0, 2), h) ||
         !parseDigits(text.sliced(3, 2), m) || !parseDigits(text.sliced(6, 2), s))
         return false;
-    time = QTime(h, m, s);
-    return time.isValid();
+    if (h > 23 || m > 59 || s > 59)
+        return false;
+    time = QTime::fromMSecsSinceStartOfDay(((h * 60 + m) * 60 + s) * 1000);
+    return true;
 }
 
+// An optional minus and up to ten digits that fit in 32 bits.
 bool parseInt(QByteArrayView text, std::int32_t& value)
 {
     value = 0;
     if (text.isEmpty())
         return true;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    if (p == end || end - p > 10)
+        return false;
+    std::int64_t v = 0;
+    for (; p < end; ++p) {
+        const auto digit = static_cast<unsigned>(*p - '0');
+        if (digit > 9)
+            return false;
+        v = v * 10 + digit;
+    }
+    if (negative)
+        v = -v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
 }
 
 // Most cells are short decimals: up to 15 significant digits are read as an integer divided by a
@@ -180,22 +200,31 @@ bool parseDouble(QByteArrayView text, double& value)
         return exact();
     const bool negative = *p == '-';
     const char* q = negative ? p + 1 : p;
+    // At most seventeen digits (the text is no longer): they fit in 64 bits; more than fifteen go to
+    // from_chars below.
     std::uint64_t digits = 0;
-    int count = 0;
-    int fraction = -1;
-    for (; q < end && count <= 15; ++q) {
-        if (*q >= '0' && *q <= '9') {
-            digits = digits * 10 + static_cast<std::uint64_t>(*q - '0');
-            ++count;
-            if (fraction >= 0)
-                ++fraction;
-        } else if (*q == '.' && fraction < 0 && count > 0) {
-            fraction = 0;
-        } else {
+    const char* whole = q;
+    for (; q < end; ++q) {
+        const auto digit = static_cast<unsigned>(*q - '0');
+        if (digit > 9)
             break;
-        }
+        digits = digits * 10 + digit;
     }
-    if (q == end && count > 0 && count <= 15 && fraction != 0) {
+    const auto wholeCount = q - whole;
+    std::ptrdiff_t fraction = 0;
+    if (q < end && *q == '.') {
+        const char* first = ++q;
+        for (; q < end; ++q) {
+            const auto digit = static_cast<unsigned>(*q - '0');
+            if (digit > 9)
+                break;
+            digits = digits * 10 + digit;
+        }
+        fraction = q - first;
+        if (fraction == 0)
+            return exact(); // a point with no digits after it
+    }
+    if (q == end && wholeCount > 0 && wholeCount + fraction <= 15) {
         value = static_cast<double>(digits);
         if (fraction > 0)
             value /= Tens[static_cast<std::size_t>(fraction)];
@@ -386,11 +415,11 @@ bool toEvent(const Fields& f, JournalEvent& event, LineContext& context)
         !parseOptional(at(JournalColumn::OldValue), event.oldValue) ||
         !parseOptional(at(JournalColumn::NewValue), event.newValue))
         return false;
-    event.recordTime = textOf(at(JournalColumn::RecordTime));
+    event.recordTime = JournalText::fromUtf8(at(JournalColumn::RecordTime));
     event.state = context.names.text(at(JournalColumn::State));
     event.counterparty = context.names.text(at(JournalColumn::Counterparty));
     event.resource = context.names.text(at(JournalColumn::Resource));
-    event.paymentOrder = textOf(at(JournalColumn::PaymentOrder));
+    event.paymentOrder = JournalText::fromUtf8(at(JournalColumn::PaymentOrder));
     return true;
 }
 
@@ -537,18 +566,25 @@ void splitQuoted(const char* p, qsizetype i, qsizetype e, CsvLine& line,
     }
 }
 
-// Splits the line [b, e) of p into fields. Commas are found sixteen bytes at a time up to the first
-// quote of the line (quotes stand only around texts with a comma or a quote in them, which few lines
-// hold); from the field of that quote on, splitQuoted takes over. Both give the same fields.
-void splitLine(const char* p, qsizetype b, qsizetype e, CsvLine& line,
-               std::array<QByteArray, JournalColumnCount>& scratch, int limit)
+// Cuts the line of the data p (n bytes) that begins at b into fields and returns where it ends: its
+// first CR or LF, or -1 when the data ends before one (a torn last line). Line ends, commas and quotes
+// are found sixteen bytes at a time, in one pass over the line; quotes stand only around texts with a
+// comma or a quote in them, which few lines hold, and from the field of the line's first quote on,
+// splitQuoted takes over. Counting stops past `limit` fields.
+qsizetype splitNextLine(const char* p, qsizetype b, qsizetype n, CsvLine& line,
+                        std::array<QByteArray, JournalColumnCount>& scratch, int limit)
 {
     line.count = 0;
     line.malformed = false;
-#if defined(__SSE2__)
+    enum class Cut : std::uint8_t {
+        Commas, // cutting at commas
+        Quoted, // a quote met: splitQuoted cuts the rest once the line's end is known
+        Done,   // past the limit
+    };
+    Cut cut = Cut::Commas;
     qsizetype start = b; // where the field being cut begins
     // Takes the fields whose commas are the bits of `commas` (bit k: the byte at `at` + k) below the
-    // first bit of `quotes`; false once the line is done (a quote reached, or counting past the limit).
+    // first bit of `quotes`.
     auto take = [&](qsizetype at, unsigned commas, unsigned quotes) {
         if (quotes != 0)
             commas &= (quotes & -quotes) - 1;
@@ -558,50 +594,51 @@ void splitLine(const char* p, qsizetype b, qsizetype e, CsvLine& line,
                 line.fields[static_cast<std::size_t>(line.count)] = QByteArrayView(p + start, comma - start);
             ++line.count;
             start = comma + 1;
-            if (line.count > limit)
-                return false;
-        }
-        if (quotes != 0) {
-            splitQuoted(p, start, e, line, scratch, limit);
-            return false;
-        }
-        return true;
-    };
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i quote = _mm_set1_epi8('"');
-    auto masks = [&](const char* at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return std::pair{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))),
-                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)))};
-    };
-    qsizetype i = b;
-    for (; i + 16 <= e; i += 16) {
-        const auto [commas, quotes] = masks(p + i);
-        if (!take(i, commas, quotes))
-            return;
-    }
-    if (i < e) {
-        if (e - b >= 16) {
-            // The last sixteen bytes of the line, less those already looked at.
-            const auto [commas, quotes] = masks(p + e - 16);
-            const int seen = static_cast<int>(i - (e - 16));
-            if (!take(i, commas >> seen, quotes >> seen))
+            if (line.count > limit) {
+                cut = Cut::Done;
                 return;
-        } else {
-            for (; i < e; ++i) {
-                if (p[i] == '"' && !take(i, 0, 1))
-                    return;
-                if (p[i] == ',' && !take(i, 1, 0))
-                    return;
             }
         }
+        if (quotes != 0)
+            cut = Cut::Quoted;
+    };
+    auto finish = [&](qsizetype e) {
+        if (cut == Cut::Quoted) {
+            splitQuoted(p, start, e, line, scratch, limit);
+        } else if (cut == Cut::Commas) {
+            if (line.count < JournalColumnCount)
+                line.fields[static_cast<std::size_t>(line.count)] = QByteArrayView(p + start, e - start);
+            ++line.count;
+        }
+        return e;
+    };
+    qsizetype i = b;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        if (cut == Cut::Commas) {
+            const unsigned before = ends != 0 ? (ends & -ends) - 1 : 0xFFFFu;
+            take(i, static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma))) & before,
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))) & before);
+        }
+        if (ends != 0)
+            return finish(i + std::countr_zero(ends));
     }
-    if (line.count < JournalColumnCount)
-        line.fields[static_cast<std::size_t>(line.count)] = QByteArrayView(p + start, e - start);
-    ++line.count;
-#else
-    splitQuoted(p, b, e, line, scratch, limit);
 #endif
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\n' || c == '\r')
+            return finish(i);
+        if (cut == Cut::Commas && (c == ',' || c == '"'))
+            take(i, c == ',' ? 1U : 0U, c == '"' ? 1U : 0U);
+    }
+    return -1;
 }
 
 JournalFailureSink& failureSink()
@@ -787,6 +824,40 @@ QString journalColumnTitle(JournalColumn column)
     return QString::fromUtf16(ColumnTitles[static_cast<std::size_t>(column)]);
 }
 
+JournalText::JournalText(const QString& text)
+{
+    *this = fromUtf8(text.toUtf8());
+}
+
+JournalText JournalText::fromUtf8(QByteArrayView bytes)
+{
+    JournalText text;
+    if (static_cast<std::size_t>(bytes.size()) <= Inline) {
+        std::memcpy(text.m_bytes.data(), bytes.data(), static_cast<std::size_t>(bytes.size()));
+        text.m_size = static_cast<std::uint8_t>(bytes.size());
+    } else {
+        text.m_long = textOf(bytes);
+    }
+    return text;
+}
+
+QString JournalText::toString() const
+{
+    return m_size > 0 ? QString::fromUtf8(m_bytes.data(), m_size) : m_long;
+}
+
+qsizetype JournalText::byteSize() const
+{
+    return m_size > 0 ? m_size : m_long.toUtf8().size();
+}
+
+bool operator==(const JournalText& a, const JournalText& b)
+{
+    if (a.m_size > 0 || b.m_size > 0)
+        return a.m_size == b.m_size && std::memcmp(a.m_bytes.data(), b.m_bytes.data(), a.m_size) == 0;
+    return a.m_long == b.m_long;
+}
+
 QString JournalEvent::cell(JournalColumn column) const
 {
     switch (column) {
@@ -801,7 +872,7 @@ QString JournalEvent::cell(JournalColumn column) const
     case JournalColumn::Number:
         return number == 0 ? QString() : QString::number(number);
     case JournalColumn::RecordTime:
-        return recordTime;
+        return recordTime.toString();
     case JournalColumn::State:
         return state;
     case JournalColumn::Counterparty:
@@ -817,7 +888,7 @@ QString JournalEvent::cell(JournalColumn column) const
     case JournalColumn::NewValue:
         return newValue ? numberCell(*newValue) : QString();
     case JournalColumn::PaymentOrder:
-        return paymentOrder;
+        return paymentOrder.toString();
     }
     return {};
 }
@@ -966,17 +1037,21 @@ void appendParsed(QByteArrayView data, bool fileStart, JournalReading& reading)
     if (room > reading.events.capacity())
         reading.events.reserve(std::max(room, 2 * reading.events.capacity()));
     reading.completeBytes = 0;
-    CsvLines lines(data);
     CsvLine line;
     std::array<QByteArray, JournalColumnCount> scratch;
     LineContext context;
     bool first = fileStart;
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    while (lines.next(begin, end)) {
+    const char* p = data.data();
+    const qsizetype n = data.size();
+    for (qsizetype begin = 0; begin < n;) {
         // A line of more fields than the columns is no event, however many it has.
-        splitLine(lines.data(), begin, end, line, scratch, JournalColumnCount);
-        reading.completeBytes = lines.pos();
+        const qsizetype end = splitNextLine(p, begin, n, line, scratch, JournalColumnCount);
+        if (end < 0)
+            break; // a torn last line
+        // A CR at the very end of the data ends its line too; should its LF follow later, that reads as
+        // an empty line.
+        begin = p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
+        reading.completeBytes = begin;
         const bool header = first && line.count == JournalColumnCount && line.fields[0] == headerStart;
         first = false;
         if (header || (line.count == 1 && line.fields[0].isEmpty() && !line.malformed))
@@ -1079,7 +1154,7 @@ void RunReplay::take(const JournalEvent& e)
     case EventKind::BidRestored: {
         zayavka& bid = m_bids[b][e.number];
         bid.number = e.number;
-        bid.time = e.recordTime;
+        bid.time = e.recordTime.toString();
         bid.state = e.state;
         bid.resource = e.resource;
         bid.quantity = e.quantity;

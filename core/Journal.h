@@ -64,6 +64,28 @@ enum class JournalColumn : std::uint8_t {
 constexpr int JournalColumnCount = 14;
 QString journalColumnTitle(JournalColumn column);
 
+// A short text of an event (a bid's or order's own time, a payment order). Up to fifteen bytes of UTF-8
+// are kept inside the event, so that reading a long journal makes no string for each of them; a longer
+// text is kept as a string.
+class JournalText
+{
+public:
+    JournalText() = default;
+    JournalText(const QString& text); // NOLINT(google-explicit-constructor): events are filled from records' texts
+    static JournalText fromUtf8(QByteArrayView bytes);
+    QString toString() const;
+    bool isEmpty() const { return m_size == 0 && m_long.isEmpty(); }
+    // Its length in UTF-8 bytes, as the file holds it.
+    qsizetype byteSize() const;
+    friend bool operator==(const JournalText& a, const JournalText& b);
+
+private:
+    static constexpr std::size_t Inline = 15;
+    std::array<char, Inline> m_bytes{};
+    std::uint8_t m_size = 0;
+    QString m_long; // a text of more bytes than fit inside
+};
+
 // One event. Fields an event does not use stay empty (0 for numbers) and are written as empty cells.
 struct JournalEvent
 {
@@ -72,7 +94,7 @@ struct JournalEvent
     EventKind kind = EventKind::Started;
     std::optional<Board> board;
     std::int32_t number = 0;
-    QString recordTime;   // the bid's or order's own time text
+    JournalText recordTime; // the bid's or order's own time text
     QString state;        // who posted the bid, booked the order, or joined or left the list
     QString counterparty; // the state that took a bid up
     QString resource;     // a catalogue name; an order whose operation names none keeps the operation
@@ -80,7 +102,7 @@ struct JournalEvent
     double price = 0;               // a bid's price or an order's sum
     std::optional<double> oldValue; // world price or quota before the change
     std::optional<double> newValue; // and after
-    QString paymentOrder;
+    JournalText paymentOrder;
 
     // The cell of a column as written in the file (numbers with a '.' and every digit needed to
     // read them back exactly).

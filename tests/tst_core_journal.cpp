@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(reading.events.size(), std::size_t(2));
         for (const JournalEvent& event : reading.events) {
             QCOMPARE(event.state, QString::fromUtf8(cell));
-            QCOMPARE(event.recordTime, QString::fromUtf8(cell));
+            QCOMPARE(event.recordTime.toString(), QString::fromUtf8(cell));
         }
     }
 

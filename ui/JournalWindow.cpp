@@ -279,8 +279,8 @@ bool TJournalForm::note(std::size_t from)
         const bool catalogued = !event.resource.isEmpty() && inCatalogue(event.resource);
         if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && catalogued)
             m_lastMoved = event.resource;
-        longest(JournalColumn::RecordTime, event.recordTime.size());
-        longest(JournalColumn::PaymentOrder, event.paymentOrder.size());
+        longest(JournalColumn::RecordTime, event.recordTime.byteSize());
+        longest(JournalColumn::PaymentOrder, event.paymentOrder.byteSize());
         // The price of a resource over the game: the price before its first change, then the price
         // after each change.
         if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && event.oldValue &&
