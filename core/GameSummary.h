@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Journal.h"
+#include "core/RecentNames.h"
 
 #include <QDate>
 #include <QString>
@@ -104,30 +105,6 @@ public:
 private:
     StateTotals& stateTotals(const QString& state);
     int resourceIndex(const QString& name);
-
-    // The journal's reader shares one string among the events that name the same state or resource, so
-    // a name met before is most often the very same string: names looked up are remembered by their
-    // text's address first, one a place (holding the string keeps that address from serving another text).
-    struct RecentName
-    {
-        QString name;
-        std::size_t value = 0;
-    };
-    struct RecentNames
-    {
-        std::array<RecentName, 64> entries;
-        RecentName& entry(const QString& name)
-        {
-            return entries[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % entries.size()];
-        }
-        const std::size_t* find(const QString& name)
-        {
-            const RecentName& known = entry(name);
-            return known.name.constData() == name.constData() && known.name.size() == name.size() ? &known.value
-                                                                                                  : nullptr;
-        }
-        void remember(const QString& name, std::size_t value) { entry(name) = {name, value}; }
-    };
 
     std::vector<Deal> m_deals;
     std::vector<StateTotals> m_states;           // in the order first met

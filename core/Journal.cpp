@@ -846,9 +846,17 @@ QString JournalText::toString() const
     return m_size > 0 ? QString::fromUtf8(m_bytes.data(), m_size) : m_long;
 }
 
-qsizetype JournalText::byteSize() const
+qsizetype JournalText::size() const
 {
-    return m_size > 0 ? m_size : m_long.toUtf8().size();
+    if (m_size == 0)
+        return m_long.size();
+    // Every byte but a continuation byte begins a character; one of four bytes takes two units.
+    qsizetype units = 0;
+    for (std::size_t i = 0; i < m_size; ++i) {
+        const auto byte = static_cast<unsigned char>(m_bytes[i]);
+        units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+    }
+    return units;
 }
 
 bool operator==(const JournalText& a, const JournalText& b)

@@ -75,8 +75,8 @@ public:
     static JournalText fromUtf8(QByteArrayView bytes);
     QString toString() const;
     bool isEmpty() const { return m_size == 0 && m_long.isEmpty(); }
-    // Its length in UTF-8 bytes, as the file holds it.
-    qsizetype byteSize() const;
+    // Its length in UTF-16 units: toString()'s for any valid UTF-8.
+    qsizetype size() const;
     friend bool operator==(const JournalText& a, const JournalText& b);
 
 private:

@@ -3,6 +3,9 @@
 #include "core/JournalFollower.h"
 #include "core/NumberText.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace birzha {
 
 bool JournalFilter::accepts(const JournalEvent& event) const
@@ -67,7 +70,16 @@ void JournalModel::refilter()
 void JournalModel::filterFrom(std::size_t from)
 {
     const std::vector<JournalEvent>& all = events();
-    for (std::size_t i = from; i < m_taken && i < all.size(); ++i)
+    const std::size_t end = std::min(m_taken, all.size());
+    if (from >= end)
+        return;
+    if (m_filter.acceptsAll()) {
+        const std::size_t before = m_rows.size();
+        m_rows.resize(before + (end - from));
+        std::iota(m_rows.begin() + static_cast<std::ptrdiff_t>(before), m_rows.end(), static_cast<int>(from));
+        return;
+    }
+    for (std::size_t i = from; i < end; ++i)
         if (m_filter.accepts(all[i]))
             m_rows.push_back(static_cast<int>(i));
 }

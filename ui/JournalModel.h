@@ -18,6 +18,7 @@ struct JournalFilter
     QString state;
     QString resource;
     bool accepts(const JournalEvent& event) const;
+    bool acceptsAll() const { return !kind && state.isEmpty() && resource.isEmpty(); }
     bool operator==(const JournalFilter&) const = default;
 };
 

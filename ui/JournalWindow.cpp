@@ -2,6 +2,7 @@
 
 #include "core/JournalFollower.h"
 #include "core/NumberText.h"
+#include "core/RecentNames.h"
 #include "ui/Controls.h"
 #include "ui/TextGrid.h"
 #include "ui/Unit1.h"
@@ -256,18 +257,26 @@ bool TJournalForm::note(std::size_t from)
         qsizetype& l = m_longest[static_cast<std::size_t>(column)];
         l = std::max(l, length);
     };
-    auto noteState = [this](const QString& state) {
-        if (!state.isEmpty() && m_notedStates.insert(state.constData()).second)
+    RecentNames recentStates;
+    auto noteState = [this, &recentStates](const QString& state) {
+        if (state.isEmpty() || recentStates.find(state))
+            return;
+        if (m_notedStates.insert(state.constData()).second)
             m_states.insert(state);
+        recentStates.remember(state, 1);
     };
     // Whether a resource is one of the catalogue's; any other is offered after them.
-    auto inCatalogue = [this, &catalogue](const QString& resource) {
+    RecentNames recentResources;
+    auto inCatalogue = [this, &catalogue, &recentResources](const QString& resource) {
+        if (const std::size_t* known = recentResources.find(resource))
+            return *known != 0;
         const auto [known, added] = m_inCatalogue.try_emplace(resource.constData(), false);
         if (added) {
             known->second = catalogue.contains(resource);
             if (!known->second)
                 m_otherResources.insert(resource);
         }
+        recentResources.remember(resource, known->second ? 1 : 0);
         return known->second;
     };
     std::vector<PriceMoment>* history = nullptr;
@@ -279,8 +288,8 @@ bool TJournalForm::note(std::size_t from)
         const bool catalogued = !event.resource.isEmpty() && inCatalogue(event.resource);
         if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && catalogued)
             m_lastMoved = event.resource;
-        longest(JournalColumn::RecordTime, event.recordTime.byteSize());
-        longest(JournalColumn::PaymentOrder, event.paymentOrder.byteSize());
+        longest(JournalColumn::RecordTime, event.recordTime.size());
+        longest(JournalColumn::PaymentOrder, event.paymentOrder.size());
         // The price of a resource over the game: the price before its first change, then the price
         // after each change.
         if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && event.oldValue &&
