@@ -850,11 +850,17 @@ qsizetype JournalText::size() const
 {
     if (m_size == 0)
         return m_long.size();
-    // Every byte but a continuation byte begins a character; one of four bytes takes two units.
-    qsizetype units = 0;
-    for (std::size_t i = 0; i < m_size; ++i) {
-        const auto byte = static_cast<unsigned char>(m_bytes[i]);
-        units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+    // Every byte but a continuation byte (10xxxxxx) begins a character, and one that begins four bytes
+    // (11110xxx) makes two units: both counted eight bytes at a time. The bytes past the text are zero,
+    // so they do not count.
+    static_assert(Inline <= 16);
+    std::array<std::uint64_t, 2> words{};
+    std::memcpy(words.data(), m_bytes.data(), Inline);
+    constexpr std::uint64_t Tops = 0x8080808080808080ULL;
+    qsizetype units = m_size;
+    for (const std::uint64_t w : words) {
+        units -= std::popcount(w & ~(w << 1) & Tops);
+        units += std::popcount(w & (w << 1) & (w << 2) & (w << 3) & Tops);
     }
     return units;
 }

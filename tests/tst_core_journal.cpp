@@ -236,13 +236,15 @@ private slots:
     }
 
     // Texts read back as UTF-8 decodes them, whichever way the reader takes (ASCII, two-byte letters,
-    // anything else), invalid bytes included.
+    // anything else), invalid bytes included; a short text kept inside its event (up to fifteen bytes)
+    // knows its length as the decoded text has it.
     void textCellsDecodedAsUtf8_data()
     {
         QTest::addColumn<QByteArray>("cell");
         QTest::newRow("ASCII") << QByteArray("Atlantis 2");
         QTest::newRow("Cyrillic") << QByteArray("Союз Ё");
         QTest::newRow("three-byte sign") << QByteArray("Альбия €");
+        QTest::newRow("three-byte sign, short") << QByteArray("Ю €");
         QTest::newRow("four-byte sign") << QByteArray("Борея \xF0\x9F\x98\x80");
         QTest::newRow("lone continuation byte") << QByteArray("Бор\x80ея");
         QTest::newRow("overlong lead byte") << QByteArray("A\xC1\x81");
@@ -258,6 +260,8 @@ private slots:
         for (const JournalEvent& event : reading.events) {
             QCOMPARE(event.state, QString::fromUtf8(cell));
             QCOMPARE(event.recordTime.toString(), QString::fromUtf8(cell));
+            if (QString::fromUtf8(cell).toUtf8() == cell)
+                QCOMPARE(event.recordTime.size(), QString::fromUtf8(cell).size());
         }
     }
 
