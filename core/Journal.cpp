@@ -857,11 +857,12 @@ qsizetype JournalText::size() const
     std::array<std::uint64_t, 2> words{};
     std::memcpy(words.data(), m_bytes.data(), Inline);
     constexpr std::uint64_t Tops = 0x8080808080808080ULL;
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    // The flags, one a byte, summed by a multiplication into the top byte.
+    auto count = [](std::uint64_t flags) { return static_cast<qsizetype>(((flags >> 7) * Ones) >> 56); };
     qsizetype units = m_size;
-    for (const std::uint64_t w : words) {
-        units -= std::popcount(w & ~(w << 1) & Tops);
-        units += std::popcount(w & (w << 1) & (w << 2) & (w << 3) & Tops);
-    }
+    for (const std::uint64_t w : words)
+        units += count(w & (w << 1) & (w << 2) & (w << 3) & Tops) - count(w & ~(w << 1) & Tops);
     return units;
 }
 
