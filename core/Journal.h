@@ -95,9 +95,9 @@ struct JournalEvent
     std::optional<Board> board;
     std::int32_t number = 0;
     JournalText recordTime; // the bid's or order's own time text
-    QString state;        // who posted the bid, booked the order, or joined or left the list
-    QString counterparty; // the state that took a bid up
-    QString resource;     // a catalogue name; an order whose operation names none keeps the operation
+    QString state;          // who posted the bid, booked the order, or joined or left the list
+    QString counterparty;   // the state that took a bid up
+    QString resource;       // a catalogue name; an order whose operation names none keeps the operation
     std::int32_t quantity = 0;
     double price = 0;               // a bid's price or an order's sum
     std::optional<double> oldValue; // world price or quota before the change

@@ -17,8 +17,7 @@ public:
     const std::size_t* find(const QString& name) const
     {
         const Entry& known = m_entries[place(name)];
-        return known.name.constData() == name.constData() && known.name.size() == name.size() ? &known.value
-                                                                                              : nullptr;
+        return known.name.constData() == name.constData() && known.name.size() == name.size() ? &known.value : nullptr;
     }
     void remember(const QString& name, std::size_t value) { m_entries[place(name)] = {name, value}; }
 
