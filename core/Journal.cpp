@@ -832,6 +832,8 @@ JournalText::JournalText(const QString& text)
 JournalText JournalText::fromUtf8(QByteArrayView bytes)
 {
     JournalText text;
+    if (bytes.isEmpty())
+        return text; // its bytes may be no pointer at all
     if (static_cast<std::size_t>(bytes.size()) <= Inline) {
         std::memcpy(text.m_bytes.data(), bytes.data(), static_cast<std::size_t>(bytes.size()));
         text.m_size = static_cast<std::uint8_t>(bytes.size());
