@@ -154,6 +154,30 @@ QStringList texts(int columns, const QString& prefix)
     return result;
 }
 
+// Rows numbered from 1 in the vertical header, one column, no cells: what a long table's header shows.
+class NumberedRows : public QAbstractTableModel
+{
+public:
+    void setRows(int rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return orientation == Qt::Vertical ? QVariant(section + 1) : QVariant(u"Номер"_s);
+    }
+
+private:
+    int m_rows = 0;
+};
+
 } // namespace
 
 class TextGridTest : public QObject
@@ -173,6 +197,7 @@ private slots:
     void cellsAndTitlesLookAsTheStandardPainting();
     void tableShownAgainShowsWhatItHolds_data();
     void tableShownAgainShowsWhatItHolds();
+    void rowNumbersMeasureAsTheStandardHeader();
 };
 
 void TextGridTest::everyChangeOfAGridIsAnnounced_data()
@@ -522,4 +547,29 @@ void TextGridTest::tableShownAgainShowsWhatItHolds()
 }
 
 QTEST_MAIN(TextGridTest)
+// The header of a table's row numbers measures each count of digits once, and is as wide and as high
+// as the standard header at every length of the table and after a change of font.
+void TextGridTest::rowNumbersMeasureAsTheStandardHeader()
+{
+    NumberedRows model;
+    QTableView standard;
+    QTableView measured;
+    useTextHeaders(&measured);
+    standard.setModel(&model);
+    measured.setModel(&model);
+    for (const int rows : {0, 9, 10, 150, 99999, 100000}) {
+        model.setRows(rows);
+        QCOMPARE(measured.verticalHeader()->sizeHint(), standard.verticalHeader()->sizeHint());
+    }
+    // The same counts of digits again in a larger font: none is taken from before.
+    const QSize before = standard.verticalHeader()->sizeHint();
+    QFont larger = standard.font();
+    larger.setPointSize(larger.pointSize() * 2);
+    standard.setFont(larger);
+    measured.setFont(larger);
+    model.setRows(100001);
+    QVERIFY(standard.verticalHeader()->sizeHint().width() > before.width());
+    QCOMPARE(measured.verticalHeader()->sizeHint(), standard.verticalHeader()->sizeHint());
+}
+
 #include "tst_textgrid.moc"

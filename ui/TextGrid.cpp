@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -395,6 +396,60 @@ void appendNumber(QString& key, quint64 number)
 } // namespace
 
 TextHeader::TextHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
+
+bool TextHeader::evenDigits() const
+{
+    if (m_evenDigits < 0) {
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const int pair = metrics.horizontalAdvance(QStringLiteral("00"));
+        bool even = true;
+        QString digits(2, u'0');
+        for (char16_t a = u'0'; even && a <= u'9'; ++a)
+            for (char16_t b = u'0'; even && b <= u'9'; ++b) {
+                digits[0] = QChar(a);
+                digits[1] = QChar(b);
+                even = metrics.horizontalAdvance(digits) == pair;
+            }
+        m_evenDigits = even ? 1 : 0;
+    }
+    return m_evenDigits == 1;
+}
+
+QSize TextHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    ensurePolished(); // the font measured is the polished one
+    const QAbstractItemModel* source = model();
+    if (!source || !evenDigits())
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const Qt::Orientation along = orientation();
+    // A size, font or icon of the section's own is measured as the standard header does.
+    for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
+        if (source->headerData(logicalIndex, along, role).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QString title = source->headerData(logicalIndex, along, Qt::DisplayRole).toString();
+    if (title.isEmpty() || title.size() > MaxDigits ||
+        !std::all_of(title.begin(), title.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (isSortIndicatorShown() != m_sortShownWhenMeasured) {
+        m_digitSizes = {};
+        m_sortShownWhenMeasured = isSortIndicatorShown();
+    }
+    QSize& measured = m_digitSizes[static_cast<std::size_t>(title.size())];
+    if (!measured.isValid())
+        measured = QHeaderView::sectionSizeFromContents(logicalIndex);
+    return measured;
+}
+
+void TextHeader::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_digitSizes = {};
+        m_evenDigits = -1;
+    }
+    QHeaderView::changeEvent(event);
+}
 
 void TextHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <initializer_list>
 
@@ -42,6 +43,20 @@ public:
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // A section whose title is digits alone (a row's number) is as large as any other of as many digits
+    // when the header's font draws every digit, and every pair of them, equally wide: its size is
+    // measured once for each count of digits. The header measures its first and last hundred sections
+    // whenever its rows change, which for a long table is most of its work.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Whether the header's font (bold, as sections are measured) draws every digit pair equally wide.
+    bool evenDigits() const;
+    static constexpr int MaxDigits = 12;
+    mutable std::array<QSize, MaxDigits + 1> m_digitSizes{}; // by the count of digits; invalid: not measured
+    mutable bool m_sortShownWhenMeasured = false;
+    mutable int m_evenDigits = -1; // -1: not known yet
 };
 
 // Gives a table both headers painted by TextHeader, behaving as the standard ones do (sections that
