@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QFocusEvent>
 #include <QGlyphRun>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPaintEngine>
@@ -402,17 +403,24 @@ bool TextHeader::evenDigits() const
     if (m_evenDigits < 0) {
         QFont bold = font();
         bold.setBold(true);
-        const QFontMetrics metrics(bold);
-        const int pair = metrics.horizontalAdvance(QStringLiteral("00"));
-        bool even = true;
-        QString digits(2, u'0');
-        for (char16_t a = u'0'; even && a <= u'9'; ++a)
-            for (char16_t b = u'0'; even && b <= u'9'; ++b) {
-                digits[0] = QChar(a);
-                digits[1] = QChar(b);
-                even = metrics.horizontalAdvance(digits) == pair;
-            }
-        m_evenDigits = even ? 1 : 0;
+        // Known by the font, for every header that uses it.
+        static QHash<QString, bool> known;
+        const QString key = bold.key();
+        auto found = known.constFind(key);
+        if (found == known.cend()) {
+            const QFontMetrics metrics(bold);
+            const int pair = metrics.horizontalAdvance(QStringLiteral("00"));
+            bool even = true;
+            QString digits(2, u'0');
+            for (char16_t a = u'0'; even && a <= u'9'; ++a)
+                for (char16_t b = u'0'; even && b <= u'9'; ++b) {
+                    digits[0] = QChar(a);
+                    digits[1] = QChar(b);
+                    even = metrics.horizontalAdvance(digits) == pair;
+                }
+            found = known.insert(key, even);
+        }
+        m_evenDigits = *found ? 1 : 0;
     }
     return m_evenDigits == 1;
 }
@@ -421,16 +429,18 @@ QSize TextHeader::sectionSizeFromContents(int logicalIndex) const
 {
     ensurePolished(); // the font measured is the polished one
     const QAbstractItemModel* source = model();
-    if (!source || !evenDigits())
+    if (!source)
         return QHeaderView::sectionSizeFromContents(logicalIndex);
     const Qt::Orientation along = orientation();
+    const QString title = source->headerData(logicalIndex, along, Qt::DisplayRole).toString();
+    if (title.isEmpty() || title.size() > MaxDigits ||
+        !std::all_of(title.begin(), title.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
     // A size, font or icon of the section's own is measured as the standard header does.
     for (const int role : {int(Qt::SizeHintRole), int(Qt::FontRole), int(Qt::DecorationRole)})
         if (source->headerData(logicalIndex, along, role).isValid())
             return QHeaderView::sectionSizeFromContents(logicalIndex);
-    const QString title = source->headerData(logicalIndex, along, Qt::DisplayRole).toString();
-    if (title.isEmpty() || title.size() > MaxDigits ||
-        !std::all_of(title.begin(), title.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    if (!evenDigits())
         return QHeaderView::sectionSizeFromContents(logicalIndex);
     if (isSortIndicatorShown() != m_sortShownWhenMeasured) {
         m_digitSizes = {};
