@@ -868,13 +868,6 @@ qsizetype JournalText::size() const
     return units;
 }
 
-bool operator==(const JournalText& a, const JournalText& b)
-{
-    if (a.m_size > 0 || b.m_size > 0)
-        return a.m_size == b.m_size && std::memcmp(a.m_bytes.data(), b.m_bytes.data(), a.m_size) == 0;
-    return a.m_long == b.m_long;
-}
-
 QString JournalEvent::cell(JournalColumn column) const
 {
     switch (column) {

@@ -74,10 +74,8 @@ public:
     JournalText(const QString& text); // NOLINT(google-explicit-constructor): events are filled from records' texts
     static JournalText fromUtf8(QByteArrayView bytes);
     QString toString() const;
-    bool isEmpty() const { return m_size == 0 && m_long.isEmpty(); }
     // Its length in UTF-16 units: toString()'s for any valid UTF-8.
     qsizetype size() const;
-    friend bool operator==(const JournalText& a, const JournalText& b);
 
 private:
     static constexpr std::size_t Inline = 15;
