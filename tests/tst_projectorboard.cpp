@@ -80,7 +80,8 @@ bool processAlive(qint64 pid)
 }
 
 // A stand-in for the network server: it writes its command line and process number into the data
-// folder, then lives until its standard input ends, as the real one does.
+// folder, then lives until its standard input ends, as the real one does. Each file appears whole
+// (written under another name, then renamed), so the test never reads one half written.
 QString standIn(const QString& folder, const QString& body)
 {
     const QString path = folder + QStringLiteral("/board-standin.sh");
@@ -93,7 +94,9 @@ QString standIn(const QString& folder, const QString& body)
     return path;
 }
 
-const QString Lives = QStringLiteral("echo \"$@\" > standin.args\necho $$ > standin.pid\nexec cat > /dev/null");
+const QString Lives = QStringLiteral("echo \"$@\" > args.tmp && mv args.tmp standin.args\n"
+                                     "echo $$ > pid.tmp && mv pid.tmp standin.pid\n"
+                                     "exec cat > /dev/null");
 
 } // namespace
 
@@ -251,7 +254,6 @@ private slots:
         click(FormBoardControl, "NetworkSwitch");
         QVERIFY(toggle->isChecked());
         QTRY_VERIFY(QFile::exists(p.dir.path() + QStringLiteral("/standin.pid")));
-        QTRY_VERIFY(QFile(p.dir.path() + QStringLiteral("/standin.args")).size() > 0);
         QFile args(p.dir.path() + QStringLiteral("/standin.args"));
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).trimmed(),
