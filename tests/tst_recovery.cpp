@@ -63,7 +63,8 @@ public:
     XServer()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
             return;
         // The server picks a free display itself and writes its number once it accepts connections. It
         // must not reset when its last client goes (each console is killed before the next starts):
@@ -118,17 +119,31 @@ public:
             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
         return int(out.split(u'\n', Qt::SkipEmptyParts).size());
     }
+    // True once the keyboard's focus is on a window of the process that stands over another one (the
+    // question over the main window). A window can show before it takes the focus, and a key pressed
+    // then goes elsewhere.
+    bool questionFocused(qint64 pid) const
+    {
+        const QString focus = xdotool({QStringLiteral("getwindowfocus")}).trimmed();
+        const QStringList own = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), QString::number(pid)})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        return !focus.isEmpty() && own.contains(focus) &&
+               tool(QStringLiteral("xprop"), {QStringLiteral("-id"), focus, QStringLiteral("WM_TRANSIENT_FOR")})
+                   .contains(QStringLiteral("window id"));
+    }
     // A key pressed on the keyboard goes to the window that has the focus.
     void press(const QString& key) const { xdotool({QStringLiteral("key"), key}); }
 
 private:
-    QString xdotool(const QStringList& arguments) const
+    QString xdotool(const QStringList& arguments) const { return tool(QStringLiteral("xdotool"), arguments); }
+    QString tool(const QString& program, const QStringList& arguments) const
     {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(QStringLiteral("xdotool"), arguments);
-        tool.waitForFinished(10000);
-        return QString::fromUtf8(tool.readAllStandardOutput());
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        process.waitForFinished(10000);
+        return QString::fromUtf8(process.readAllStandardOutput());
     }
 
     QProcess m_server;
@@ -198,7 +213,7 @@ void RecoveryTest::killedInSessionRestoresExactly()
 {
     XServer x;
     if (!x.running())
-        QSKIP("needs Xvfb and xdotool to answer the question with a key");
+        QSKIP("needs Xvfb, xdotool and xprop to answer the question with a key");
     DataDir dir;
     dir.writeSampleFiles();
     dir.write(JournalFile, journalHeader() + journalLines(sessionUnderWay()));
@@ -209,8 +224,8 @@ void RecoveryTest::killedInSessionRestoresExactly()
     for (int run = 1; run <= 2; ++run) {
         Console console(dir.path(), x.environment());
         QVERIFY(console.started());
-        // The main window and the question over it.
-        QVERIFY(waitFor([&] { return x.windowsOf(console.pid()) >= 2; }));
+        // The main window and the question over it, the question taking the keys.
+        QVERIFY(waitFor([&] { return x.questionFocused(console.pid()); }));
         QCOMPARE(startsIn(journalIn(dir)), run);
         x.press(QStringLiteral("Return")); // "Да", the default answer
         QVERIFY(waitFor([&] { return startsIn(journalIn(dir)) == run + 1; }));
@@ -224,7 +239,7 @@ void RecoveryTest::killedInSessionRestoresExactly()
 
     Console declined(dir.path(), x.environment());
     QVERIFY(declined.started());
-    QVERIFY(waitFor([&] { return x.windowsOf(declined.pid()) >= 2; }));
+    QVERIFY(waitFor([&] { return x.questionFocused(declined.pid()); }));
     // "Нет": the key goes to the other button first.
     x.press(QStringLiteral("Tab"));
     x.press(QStringLiteral("Return"));
