@@ -84,7 +84,7 @@ bool processAlive(qint64 pid)
 // (written under another name, then renamed), so the test never reads one half written.
 QString standIn(const QString& folder, const QString& body)
 {
-    const QString path = folder + QStringLiteral("/board-standin.sh");
+    QString path = folder + QStringLiteral("/board-standin.sh");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {};

@@ -546,7 +546,6 @@ void TextGridTest::tableShownAgainShowsWhatItHolds()
     QCOMPARE(shownOf(table.viewport()) == settled, copyUsed);
 }
 
-QTEST_MAIN(TextGridTest)
 // The header of a table's row numbers measures each count of digits once, and is as wide and as high
 // as the standard header at every length of the table and after a change of font.
 void TextGridTest::rowNumbersMeasureAsTheStandardHeader()
@@ -572,4 +571,5 @@ void TextGridTest::rowNumbersMeasureAsTheStandardHeader()
     QCOMPARE(measured.verticalHeader()->sizeHint(), standard.verticalHeader()->sizeHint());
 }
 
+QTEST_MAIN(TextGridTest)
 #include "tst_textgrid.moc"
