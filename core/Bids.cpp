@@ -39,7 +39,7 @@ zayavka bidFromTexts(const QString& time, const QString& state, const QString& r
     bid.time = time;
     bid.state = state;
     bid.resource = resource;
-    bid.quantity = typedIntFloor(quantity);
+    bid.quantity = typedWhole(quantity);
     bid.price = typedFloat(price);
     return bid;
 }

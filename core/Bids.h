@@ -17,7 +17,8 @@ QString unitPriceText(const TypedNumber& total, const TypedNumber& quantity);
 // "Цена за ед.": the price of the whole lot, unit price × quantity, as number text.
 QString totalPriceText(const TypedNumber& unitPrice, const TypedNumber& quantity);
 
-// A bid from the texts of a bid preview: the quantity is rounded down, then the price converted.
+// A bid from the texts of a bid preview: the quantity, a whole number (a zero fraction allowed, any
+// other fraction refused), then the price converted.
 // Both conversions come before anything is posted, so a bid that fails leaves no trace on its board.
 zayavka bidFromTexts(const QString& time, const QString& state, const QString& resource, const TypedNumber& quantity,
                      const TypedNumber& price);

@@ -423,6 +423,69 @@ std::int32_t typedIntFloor(const TypedNumber& number)
     return typed(number, true, textToIntFloor);
 }
 
+namespace {
+
+enum class Whole { Yes, NotANumber, Fraction, OutOfRange };
+
+Whole wholeKind(QStringView text)
+{
+    double value = 0;
+    try {
+        value = textToFloat(text);
+    } catch (const Error&) {
+        return Whole::NotANumber;
+    }
+    if (!std::isfinite(value) || value != std::floor(value))
+        return std::isfinite(value) ? Whole::Fraction : Whole::OutOfRange;
+    if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()))
+        return Whole::OutOfRange;
+    return Whole::Yes;
+}
+
+QString wholeReason(Whole kind, const QString& text, const QString& caption)
+{
+    switch (kind) {
+    case Whole::Yes:
+        break;
+    case Whole::NotANumber:
+        return QStringLiteral("%1: «%2» — не число").arg(caption, text);
+    case Whole::Fraction:
+        return QStringLiteral("%1: «%2» — не целое число").arg(caption, text);
+    case Whole::OutOfRange:
+        return QStringLiteral("%1: «%2» — вне допустимого диапазона").arg(caption, text);
+    }
+    return {};
+}
+
+} // namespace
+
+QString wholeNumberProblem(const QString& text, const QString& caption)
+{
+    return wholeReason(wholeKind(text), text, caption);
+}
+
+std::int32_t typedWhole(const TypedNumber& number)
+{
+    typedFloat(number); // a text that is no number is refused with the conversion's own message
+    const Whole kind = wholeKind(number.text);
+    if (kind != Whole::Yes)
+        throw Error(wholeReason(kind, number.text, number.caption), typedNumberDetail(number.caption, false));
+    return static_cast<std::int32_t>(textToFloat(number.text));
+}
+
+QString integerProblem(const QString& text, const QString& caption)
+{
+    try {
+        textToInt(text);
+        return {};
+    } catch (const Error&) {
+    }
+    const Whole kind = wholeKind(text);
+    if (kind == Whole::Yes) // "12,0": whole, but this field takes it without a fraction
+        return QStringLiteral("%1: «%2» — целое число пишется без дробной части").arg(caption, text);
+    return wholeReason(kind, text, caption);
+}
+
 QString separatorNote()
 {
     return QStringLiteral("Десятичный разделитель: «%1».").arg(decimalSeparator());

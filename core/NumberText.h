@@ -51,6 +51,16 @@ struct TypedNumber
 double typedFloat(const TypedNumber& number);
 std::int32_t typedInt(const TypedNumber& number);
 std::int32_t typedIntFloor(const TypedNumber& number);
+// A field that takes a whole number written with or without a zero fraction ("12", "12,0"): the reason
+// it refuses the text as the operator types, in the operator's words and naming the field by its
+// caption ("Количество: «12,5» — не целое число"); empty for a whole number of the 32-bit range.
+QString wholeNumberProblem(const QString& text, const QString& caption);
+// The whole number such a field holds. A text that is no number keeps the conversion's message and
+// detail (typedFloat); a fraction or a number out of range is refused with wholeNumberProblem's reason.
+std::int32_t typedWhole(const TypedNumber& number);
+// A field that takes an integer as textToInt reads it (no fraction at all): the reason it refuses the
+// text as the operator types, in the operator's words; empty for an integer.
+QString integerProblem(const QString& text, const QString& caption);
 // "Поле «Цена». Десятичный разделитель: «,»." (fraction false: the field takes whole numbers only).
 QString typedNumberDetail(const QString& caption, bool fraction);
 // "Десятичный разделитель: «,»." with the separator in force.

@@ -60,13 +60,13 @@ void requireOrderSlot(std::int64_t n)
         throw Error(QStringLiteral("Номер заказа %1 вне диапазона 1–%2").arg(n).arg(OrderSlots));
 }
 
-// A figure of the booking window as a number, or nothing with the conversion's message kept.
+// A figure of the booking window as a number, or nothing with the reason said in the operator's words.
 std::optional<double> figure(const QString& text, QString& message)
 {
     try {
         return textToFloat(text);
-    } catch (const Error& e) {
-        message = e.message();
+    } catch (const Error&) {
+        message = QStringLiteral("«%1» — не число").arg(text);
         return std::nullopt;
     }
 }
@@ -189,20 +189,19 @@ zak orderFromTexts(const BookingTexts& texts)
     return order;
 }
 
-QuantityCheck checkQuantity(const QString& quantity, const QString& worldPrice, const QString& quota)
+QuantityCheck checkQuantity(const QString& quantity, const QString& worldPrice, const QString& quota,
+                            const QString& quantityField)
 {
     QuantityCheck check;
     if (quantity.isEmpty())
         return check;
     // An order holds a whole quantity: a fraction is refused as the operator types it, not at booking.
-    std::optional<double> q;
-    try {
-        q = textToInt(quantity);
-    } catch (const Error& e) {
-        check.message = e.message();
+    check.message = integerProblem(quantity, quantityField);
+    if (!check.message.isEmpty()) {
         check.fault = QuantityCheck::Quantity;
         return check;
     }
+    const std::optional<double> q = textToInt(quantity);
     const std::optional<double> price = figure(worldPrice, check.message);
     if (!price) {
         check.fault = QuantityCheck::WorldPrice;

@@ -83,12 +83,14 @@ struct QuantityCheck
     };
     QString sum; // quantity × world price as number text; empty when there is none to show
     Fault fault = None;
-    QString message; // the conversion's own message, or what exceeds what for AboveQuota
+    QString message; // why, in the operator's words: the quantity's field named, or what exceeds what
 };
 
 // An empty quantity shows no sum and has no fault. A quantity equal to the quota is accepted; the
-// quota test applies to the quantity as typed, for sales as for purchases.
-QuantityCheck checkQuantity(const QString& quantity, const QString& worldPrice, const QString& quota);
+// quota test applies to the quantity as typed, for sales as for purchases. A quantity that is no
+// integer is named by its field's caption.
+QuantityCheck checkQuantity(const QString& quantity, const QString& worldPrice, const QString& quota,
+                            const QString& quantityField = QStringLiteral("Кол-во"));
 
 // The quota and the world price of resource k (1..11) as "Kvota" and "Cena" hold them, raw text;
 // both files are read in full before either text is returned.

@@ -74,4 +74,37 @@ StateListHead listForRemoval(const StateListHead* lastRead, const QStringList& s
     return list;
 }
 
+int findStateName(const QStringList& names, const QString& typed, bool byPrefix)
+{
+    if (const qsizetype exact = names.indexOf(typed); exact >= 0 && !typed.isEmpty())
+        return static_cast<int>(exact);
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return -1;
+    if (const qsizetype exact = names.indexOf(name); exact >= 0)
+        return static_cast<int>(exact);
+    if (!byPrefix)
+        return -1;
+    int found = -1;
+    for (int i = 0; i < names.size(); ++i) {
+        if (!names[i].startsWith(name, Qt::CaseInsensitive))
+            continue;
+        if (found >= 0 && names[found] != names[i])
+            return -1; // it begins several states' names
+        found = found >= 0 ? found : i;
+    }
+    return found;
+}
+
+QString stateProblem(const QStringList& names, const QString& shown, const QString& field)
+{
+    if (names.isEmpty())
+        return QStringLiteral("Список государств пуст: добавьте государства (главное окно, «Настройка»)");
+    if (shown.trimmed().isEmpty())
+        return QStringLiteral("%1 не выбрано: выберите его из списка").arg(field);
+    if (!names.contains(shown))
+        return QStringLiteral("%1: «%2» нет в списке государств").arg(field, shown);
+    return {};
+}
+
 } // namespace birzha

@@ -37,4 +37,14 @@ QStringList statesKept(const StateListHead& list, int k);
 // list on show (shown); otherwise the removal is refused. With nothing picked (k < 0) no file is read.
 StateListHead listForRemoval(const StateListHead* lastRead, const QStringList& shown, int k);
 
+// The state a name typed into a state picker names among the picker's names: the name typed exactly,
+// or, with byPrefix, the one name it begins (letter case aside); an exact name wins over a longer one
+// it begins ("Эль" and "Эльдорадо"). -1 when it names none, or several. Blanks around the typed text
+// do not count.
+int findStateName(const QStringList& names, const QString& typed, bool byPrefix);
+
+// Why a bid or a deal cannot name the state shown, in the operator's words; empty when the name is one
+// of the list. field is the caption of the picker or field where the state is shown.
+QString stateProblem(const QStringList& names, const QString& shown, const QString& field);
+
 } // namespace birzha

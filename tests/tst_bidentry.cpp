@@ -1,16 +1,20 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
+#include "core/Journal.h"
 #include "core/NumberText.h"
 #include "core/TimeText.h"
+#include "ui/Controls.h"
 #include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -84,6 +88,8 @@ private slots:
     void postsThePreviewAsItStands();
     void failedPostingLeavesNoTrace_data();
     void failedPostingLeavesNoTrace();
+    void refusesWhatCannotBePostedAsShown_data();
+    void refusesWhatCannotBePostedAsShown();
     void activationResetsTheFieldsAndRefillsThePicker_data() { twins(); }
     void activationResetsTheFieldsAndRefillsThePicker();
     void showsThePickedResourcesPriceAndBestBids_data() { twins(); }
@@ -196,21 +202,21 @@ void BidEntryTest::computesTheOtherPriceFillsThePreviewAndPosts_data()
         row << QChar(u'.') << true << u"1000"_s << u"3"_s << 8 << u"333.333333333333"_s
             << QStringList{housing, u"3"_s, u"1000"_s} << 3 << 1000.0;
     });
-    forBoth("total as typed, no resource", [&](QTestData& row) {
-        row << QChar(u',') << true << u"1E3"_s << u"2,50"_s << -1 << u"400"_s << QStringList{u""_s, u"2,50"_s, u"1E3"_s}
-            << 2 << 1000.0;
+    forBoth("total as typed, a whole quantity with a zero fraction", [&](QTestData& row) {
+        row << QChar(u',') << true << u"1E3"_s << u"2,0"_s << 2 << u"500"_s
+            << QStringList{resourceName(3), u"2,0"_s, u"1E3"_s} << 2 << 1000.0;
     });
     forBoth("unit 2,5 times 3", [&](QTestData& row) {
         row << QChar(u',') << false << u"2,5"_s << u"3"_s << 0 << u"7,5"_s
             << QStringList{resourceName(1), u"3"_s, u"7,5"_s} << 3 << 7.5;
     });
-    forBoth("unit 10 times 3,6", [&](QTestData& row) {
-        row << QChar(u',') << false << u"10"_s << u"3,6"_s << 10 << u"36"_s
-            << QStringList{resourceName(11), u"3,6"_s, u"36"_s} << 3 << 36.0;
+    forBoth("unit 10 times 36", [&](QTestData& row) {
+        row << QChar(u',') << false << u"10"_s << u"36"_s << 10 << u"360"_s
+            << QStringList{resourceName(11), u"36"_s, u"360"_s} << 36 << 360.0;
     });
-    forBoth("negative quantity rounds down", [&](QTestData& row) {
-        row << QChar(u',') << false << u"2"_s << u"-2,5"_s << 3 << u"-5"_s
-            << QStringList{resourceName(4), u"-2,5"_s, u"-5"_s} << -3 << -5.0;
+    forBoth("negative whole quantity", [&](QTestData& row) {
+        row << QChar(u',') << false << u"2"_s << u"-3"_s << 3 << u"-6"_s
+            << QStringList{resourceName(4), u"-3"_s, u"-6"_s} << -3 << -6.0;
     });
 }
 
@@ -348,13 +354,9 @@ void BidEntryTest::postsTheNextNumberOfItsOwnBoard()
     QCOMPARE(boardGrid(board)->cell(5, 1), u"70"_s);
     QCOMPARE(boardGrid(otherBoard(board))->cell(0, 1), QString());
 
-    // No state and no resource picked: posted empty, as they stand.
-    QVERIFY(post(-1, -1, u"1"_s, u"2"_s));
+    // A second bid, then taken off the board: its number is never given out again.
+    QVERIFY(post(1, 2, u"1"_s, u"2"_s));
     QCOMPARE(exchange.bids(board)[2].number, 2);
-    QCOMPARE(exchange.bids(board)[2].state, QString());
-    QCOMPARE(exchange.bids(board)[2].resource, QString());
-
-    // A number taken off the board is never given out again.
     exchange.clearBid(board, 2);
     QVERIFY(post(0, 0, u"3"_s, u"4"_s));
     QCOMPARE(exchange.bids(board)[3].number, 3);
@@ -387,19 +389,19 @@ void BidEntryTest::postsThePreviewAsItStands()
     type(w, "Edit5", u"50"_s);
     click(w, "Button3");
     // Edited by hand after the computation: the edits win.
-    type(w, "Edit2", u"Gold"_s);
-    type(w, "Edit3", u"12,9"_s);
+    type(w, "Edit2", resourceName(6));
+    type(w, "Edit3", u"12,0"_s);
     type(w, "Edit4", u"99,5"_s);
-    // A name typed over the picked one is no selection.
+    // A state's name typed whole over the picked one is that state: the box shows it.
     QLineEdit* box = w->ComboBox1->lineEdit();
     box->selectAll();
-    QTest::keyClicks(box, u"Xanadu"_s);
-    QCOMPARE(w->ComboBox1->currentIndex(), -1);
+    typeKeys(box, u"Вельтания"_s);
+    QCOMPARE(w->ComboBox1->currentText(), u"Вельтания"_s);
     click(w, "Button1");
     QVERIFY(program.errors.messages.isEmpty());
     const zayavka& bid = exchange.bids(w->board())[1];
-    QCOMPARE(bid.state, QString());
-    QCOMPARE(bid.resource, u"Gold"_s);
+    QCOMPARE(bid.state, u"Вельтания"_s);
+    QCOMPARE(bid.resource, resourceName(6));
     QCOMPARE(bid.quantity, 12);
     QCOMPARE(bid.price, 99.5);
 }
@@ -415,9 +417,6 @@ void BidEntryTest::failedPostingLeavesNoTrace_data()
             [](QTestData& row) { row << u""_s << u""_s << 0 << u"'' is not a valid floating point value"_s; });
     forBoth("price not a number",
             [](QTestData& row) { row << u"4"_s << u"1O0"_s << 2 << u"'1O0' is not a valid floating point value"_s; });
-    forBoth("quantity beyond 32 bits", [](QTestData& row) {
-        row << u"2147483648"_s << u"5"_s << 1 << u"Число '2147483648' вне допустимого диапазона"_s;
-    });
     forBoth("201st bid", [](QTestData& row) {
         row << u"4"_s << u"5"_s << 200 << u"На доске «%1» нет свободного места: не более 200 заявок за сеанс"_s;
     });
@@ -477,6 +476,7 @@ void BidEntryTest::failedPostingLeavesNoTrace()
     if (earlierBids < BidSlots) {
         QVERIFY(activate(w));
         pick(w, "ComboBox1", 0);
+        pick(w, "ComboBox2", 0);
         type(w, "Edit1", u"4"_s);
         type(w, "Edit5", u"5"_s);
         click(w, "Button3");
@@ -485,6 +485,144 @@ void BidEntryTest::failedPostingLeavesNoTrace()
         QCOMPARE(exchange.bids(board)[earlierBids + 1].number, earlierBids + 1);
         QCOMPARE(exchange.bids(board)[earlierBids + 1].quantity, 4);
     }
+}
+
+// A bid reaches the public boards only as the window shows it: a state of the list, a resource of the
+// catalogue, a whole quantity as typed and as previewed. Otherwise the window says why, nothing is
+// posted, no number is used, nothing reaches the journal; the entry mended posts as typed.
+void BidEntryTest::refusesWhatCannotBePostedAsShown_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QStringList>("states"); // "spisok"
+    QTest::addColumn<QString>("state");      // typed into the picker's box; "#n" picks item n
+    QTest::addColumn<int>("resource");       // item picked, -1 none
+    QTest::addColumn<QString>("quantity");   // typed into Edit1
+    QTest::addColumn<QString>("preview");    // Edit3 edited by hand afterwards; empty: left as computed
+    QTest::addColumn<QString>("reasonLine"); // where the window says why
+    QTest::addColumn<QString>("reason");
+
+    const QStringList three{u"Эльдорадо"_s, u"Дамаск"_s, u"Дамасская республика"_s};
+    const QString noState = u"Государство не выбрано: выберите его из списка"_s;
+    forBoth("no state picked", [&](QTestData& row) {
+        row << QChar(u',') << three << u""_s << 0 << u"4"_s << u""_s << u"ActionNote"_s << noState;
+    });
+    forBoth("a typed name that is no state", [&](QTestData& row) {
+        row << QChar(u',') << three << u"Эль"_s << 0 << u"4"_s << u""_s << u"ActionNote"_s
+            << u"Государство: «Эль» нет в списке государств"_s;
+    });
+    forBoth("a typed name that begins two states", [&](QTestData& row) {
+        row << QChar(u',') << three << u"Дам"_s << 0 << u"4"_s << u""_s << u"ActionNote"_s
+            << u"Государство: «Дам» нет в списке государств"_s;
+    });
+    forBoth("an empty state list", [&](QTestData& row) {
+        row << QChar(u',') << QStringList() << u""_s << 0 << u"4"_s << u""_s << u"ActionNote"_s
+            << u"Список государств пуст: добавьте государства (главное окно, «Настройка»)"_s;
+    });
+    forBoth("no resource picked", [&](QTestData& row) {
+        row << QChar(u',') << three << u"#1"_s << -1 << u"4"_s << u""_s << u"ActionNote"_s
+            << u"Тип ресурса не выбран: выберите его и нажмите «Принять количество и цену»"_s;
+    });
+    forBoth("a resource typed into the preview", [&](QTestData& row) {
+        row << QChar(u',') << three << u"#1"_s << 0 << u"4"_s << u""_s << u"ActionNote"_s
+            << u"Тип ресурса: «Gold» нет в списке ресурсов"_s;
+    });
+    forBoth("a fraction typed, ','", [&](QTestData& row) {
+        row << QChar(u',') << three << u"#0"_s << 0 << u"12,5"_s << u""_s << u"Edit1Reason"_s
+            << u"Количество: «12,5» — не целое число"_s;
+    });
+    forBoth("a fraction typed, '.'", [&](QTestData& row) {
+        row << QChar(u'.') << three << u"#0"_s << 0 << u"12.5"_s << u""_s << u"Edit1Reason"_s
+            << u"Количество: «12.5» — не целое число"_s;
+    });
+    forBoth("the other separator", [&](QTestData& row) {
+        row << QChar(u',') << three << u"#0"_s << 0 << u"12.5"_s << u""_s << u"Edit1Reason"_s
+            << u"Количество: «12.5» — не число"_s;
+    });
+    forBoth("a fraction in the preview", [&](QTestData& row) {
+        row << QChar(u',') << three << u"#0"_s << 0 << u"12"_s << u"12,5"_s << u"Edit3Reason"_s
+            << u"Количество: «12,5» — не целое число"_s;
+    });
+    forBoth("beyond 32 bits in the preview", [&](QTestData& row) {
+        row << QChar(u',') << three << u"#0"_s << 0 << u"12"_s << u"2147483648"_s << u"Edit3Reason"_s
+            << u"Количество: «2147483648» — вне допустимого диапазона"_s;
+    });
+}
+
+void BidEntryTest::refusesWhatCannotBePostedAsShown()
+{
+    QFETCH(int, form);
+    QFETCH(QChar, separator);
+    QFETCH(QStringList, states);
+    QFETCH(QString, state);
+    QFETCH(int, resource);
+    QFETCH(QString, quantity);
+    QFETCH(QString, preview);
+    QFETCH(QString, reasonLine);
+    QFETCH(QString, reason);
+
+    Program program(separator);
+    program.dir.writeSampleFiles();
+    program.dir.writeLines(u"spisok"_s, states);
+    BidEntryForm* w = entryForm(form);
+    const Board board = w->board();
+    const std::size_t eventsBefore = readJournal().events.size();
+    QVERIFY(openFromMainWindow(w));
+    if (state.startsWith(u'#'))
+        pick(w, "ComboBox1", state.mid(1).toInt());
+    else
+        w->ComboBox1->setEditText(state);
+    pick(w, "ComboBox2", resource);
+    type(w, "Edit5", u"120"_s);
+    type(w, "Edit1", u"12"_s);
+    click(w, "Button3");
+    QVERIFY(program.errors.messages.isEmpty());
+    type(w, "Edit1", quantity); // typed after the preview was computed
+    if (!preview.isEmpty())
+        type(w, "Edit3", preview);
+    if (reason.contains(u"Gold"_s))
+        type(w, "Edit2", u"Gold"_s);
+
+    auto* line = control<QLabel>(w, qPrintable(reasonLine));
+    const bool quantityFault = reasonLine != u"ActionNote"_s;
+    if (quantityFault) {
+        // Said as it is typed: the field red, the reason beside it, "Принять" off.
+        QCOMPARE(line->text(), reason);
+        QVERIFY(hasAlarm(control<QLineEdit>(w, reasonLine == u"Edit1Reason"_s ? "Edit1" : "Edit3")));
+        QVERIFY(!w->Button1->isEnabled());
+    }
+    click(w, "Button1");
+    QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(program.errors.messages.isEmpty()); // said in the window, no box
+    QVERIFY(w->isVisible());
+    QVERIFY(w->actionNote()->isVisibleTo(w));
+    QCOMPARE(w->actionNote()->text(), quantityFault ? u"«Принять» недоступно: %1"_s.arg(reason) : reason);
+    QCOMPARE(exchange.nextBid(board), 1);
+    QCOMPARE(exchange.bids(board)[1].number, 0);
+    QCOMPARE(readJournal().events.size(), eventsBefore);
+
+    // Mended, the entry posts exactly as typed and takes the first number.
+    if (states.isEmpty())
+        return;
+    pick(w, "ComboBox1", 1);
+    pick(w, "ComboBox2", 4);
+    type(w, "Edit1", u"6%10"_s.arg(separator));
+    click(w, "Button3");
+    QVERIFY(w->Button1->isEnabled());
+    QVERIFY(!hasAlarm(w->Edit1) && !hasAlarm(w->Edit3));
+    click(w, "Button1");
+    QVERIFY(program.errors.messages.isEmpty());
+    QVERIFY(!w->isVisible());
+    const zayavka& bid = exchange.bids(board)[1];
+    QCOMPARE(bid.number, 1);
+    QCOMPARE(bid.state, states[1]);
+    QCOMPARE(bid.resource, resourceName(5));
+    QCOMPARE(bid.quantity, 6);
+    QCOMPARE(bid.price, 120.0);
+    const std::vector<JournalEvent> events = readJournal().events;
+    QCOMPARE(events.size(), eventsBefore + 1);
+    QCOMPARE(events.back().state, states[1]);
+    QCOMPARE(events.back().quantity, 6);
 }
 
 void BidEntryTest::activationResetsTheFieldsAndRefillsThePicker()

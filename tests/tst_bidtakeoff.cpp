@@ -3,6 +3,9 @@
 // on the number looked up; the shared cases run through all four ways in.
 #include "tests/support/TestSupport.h"
 
+#include "core/Journal.h"
+#include "ui/Controls.h"
+
 #include "ui/Controls.h"
 #include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
@@ -127,6 +130,19 @@ void confirm(const Window& w)
 }
 
 const QString NoLookup = u"Номер заявки не принят: введите его и нажмите «Принять номер заявки»"_s;
+
+// What the window answered to its action: the withdrawal window's box, or the line where an
+// acceptance window says why, without a box.
+QStringList refusal(const Window& w, Program& program)
+{
+    if (w.form == Form2)
+        return program.errors.take();
+    QStringList said = program.errors.take();
+    auto* form = static_cast<TForm*>(w.form);
+    if (form->actionNote()->isVisibleTo(form))
+        said << form->actionNote()->text();
+    return said;
+}
 
 } // namespace
 
@@ -264,7 +280,7 @@ void BidTakeOffTest::refusesToActBeforeALookup()
     QVERIFY(openFromMainWindow(w));
     type(w.form, "Edit1", u"1"_s); // typed, not looked up
     confirm(w);
-    QCOMPARE(program.errors.take(), QStringList{NoLookup});
+    QCOMPARE(refusal(w, program), QStringList{NoLookup});
     QVERIFY(w.form->isVisible());
     QCOMPARE(inUse(w.board), QList<int>({1, 2, 3, 4, 5}));
 
@@ -277,7 +293,7 @@ void BidTakeOffTest::refusesToActBeforeALookup()
     QCOMPARE(display(w), QStringList(5, QString()));
     QCOMPARE(control<QLineEdit>(w.form, "Edit1")->text(), QString());
     confirm(w);
-    QCOMPARE(program.errors.take(), QStringList{NoLookup});
+    QCOMPARE(refusal(w, program), QStringList{NoLookup});
     QCOMPARE(inUse(w.board), QList<int>({1, 2, 3, 4, 5}));
 }
 
@@ -471,16 +487,17 @@ void BidTakeOffTest::counterpartyPickerFollowsTheStateList()
 
     pick(form, "ComboBox1", 1);
     QCOMPARE(form->Edit7->text(), u"Борея"_s);
-    // Typed into the picker's box: no state is picked, so the counterparty field empties.
+    // Typed into the picker's box, naming no state: no state is picked, so the counterparty field empties.
     QLineEdit* box = form->ComboBox1->lineEdit();
     box->selectAll();
     QTest::keyClicks(box, u"Gamma"_s);
     QCOMPARE(form->ComboBox1->currentIndex(), -1);
     QCOMPARE(form->ComboBox1->currentText(), u"Gamma"_s);
     QCOMPARE(form->Edit7->text(), QString());
-    // The counterparty field itself takes what is typed.
+    // The counterparty field itself takes what is typed, and says at once when it is no state.
     type(form, "Edit7", u"Omega"_s);
     QCOMPARE(form->Edit7->text(), u"Omega"_s);
+    QVERIFY(hasAlarm(form->Edit7));
 
     // Coming back: every field empty, nothing picked, the names as "spisok" has them now.
     program.dir.writeLines(u"spisok"_s, {u"Delta"_s, u"Epsilon"_s});
@@ -508,45 +525,74 @@ void BidTakeOffTest::counterpartyPickerFollowsTheStateList()
 void BidTakeOffTest::takingUpNeedsACounterparty_data()
 {
     QTest::addColumn<int>("window");
-    QTest::addColumn<QString>("how");     // how the counterparty is given
-    QTest::addColumn<QString>("message"); // empty: the bid is taken up
-    const QString buyer = u"Государство-покупатель не выбрано: выберите его из списка"_s;
-    const QString seller = u"Государство-продавец не выбрано: выберите его из списка"_s;
-    QTest::newRow("Купить, none") << int(Buy) << u"none"_s << buyer;
-    QTest::newRow("Продать, none") << int(Sell) << u"none"_s << seller;
-    QTest::newRow("Купить, typed into the picker's box") << int(Buy) << u"box"_s << buyer;
-    QTest::newRow("Продать, blanks in the counterparty field") << int(Sell) << u"blanks"_s << seller;
-    QTest::newRow("Купить, picked") << int(Buy) << u"picked"_s << u""_s;
-    QTest::newRow("Продать, typed into the counterparty field") << int(Sell) << u"field"_s << u""_s;
+    QTest::addColumn<QString>("how");    // how the counterparty is given
+    QTest::addColumn<QString>("typed");  // what is typed
+    QTest::addColumn<QString>("shown");  // the counterparty field then
+    QTest::addColumn<QString>("reason"); // empty: the bid is taken up by the state shown
+    const QString buyer = u"Государство-покупатель"_s;
+    const QString seller = u"Государство-продавец"_s;
+    const auto none = [](const QString& field) { return u"%1 не выбрано: выберите его из списка"_s.arg(field); };
+    const auto notListed = [](const QString& field, const QString& name) {
+        return u"%1: «%2» нет в списке государств"_s.arg(field, name);
+    };
+    QTest::newRow("Купить, none") << int(Buy) << u"none"_s << u""_s << u""_s << none(buyer);
+    QTest::newRow("Продать, none") << int(Sell) << u"none"_s << u""_s << u""_s << none(seller);
+    QTest::newRow("Купить, picked") << int(Buy) << u"picked"_s << u""_s << u"Борея"_s << u""_s;
+    QTest::newRow("Продать, a name typed whole") << int(Sell) << u"box"_s << u"Эль"_s << u"Эль"_s << u""_s;
+    QTest::newRow("Купить, the beginning of one name") << int(Buy) << u"box"_s << u"Эльд"_s << u"Эльдорадо"_s << u""_s;
+    QTest::newRow("Продать, another letter case") << int(Sell) << u"box"_s << u"бор"_s << u"Борея"_s << u""_s;
+    QTest::newRow("Купить, the beginning of two names") << int(Buy) << u"box"_s << u"Дам"_s << u""_s << none(buyer);
+    QTest::newRow("Продать, no state's name") << int(Sell) << u"box"_s << u"Gamma"_s << u""_s << none(seller);
+    QTest::newRow("Купить, a state typed into the field")
+        << int(Buy) << u"field"_s << u"Дамаск"_s << u"Дамаск"_s << u""_s;
+    QTest::newRow("Продать, no state typed into the field")
+        << int(Sell) << u"field"_s << u"Omega"_s << u"Omega"_s << notListed(seller, u"Omega"_s);
+    QTest::newRow("Купить, blanks in the field") << int(Buy) << u"field"_s << u"   "_s << u"   "_s << none(buyer);
 }
 
-// A bid is taken up by a state: with none given the bid stays on its board and the window open.
+// A bid is taken up by the state the window shows beside it, a state of the list; otherwise the window
+// says why in its action line, the bid stays on its board and nothing reaches the journal.
 void BidTakeOffTest::takingUpNeedsACounterparty()
 {
     QFETCH(int, window);
     QFETCH(QString, how);
-    QFETCH(QString, message);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, reason);
     Program program;
     program.dir.writeSampleFiles();
+    program.dir.writeLines(u"spisok"_s,
+                           {u"Альбия"_s, u"Борея"_s, u"Эльдорадо"_s, u"Эль"_s, u"Дамаск"_s, u"Дамасская республика"_s});
     postFiveOnEachBoard();
     const Window w = windowOf(window);
     auto* form = static_cast<BidAcceptanceForm*>(w.form);
     QVERIFY(openFromMainWindow(w));
     lookUp(w, u"2"_s);
-    if (how == u"box"_s) {
-        QTest::keyClicks(form->ComboBox1->lineEdit(), u"Gamma"_s);
-        QCOMPARE(form->ComboBox1->currentText(), u"Gamma"_s);
-    } else if (how == u"blanks"_s) {
-        type(form, "Edit7", u"   "_s);
-    } else if (how == u"picked"_s) {
+    const std::size_t eventsBefore = readJournal().events.size();
+    if (how == u"box"_s)
+        typeKeys(form->ComboBox1->lineEdit(), typed); // as the operator types, key by key
+    else if (how == u"field"_s)
+        type(form, "Edit7", typed);
+    else if (how == u"picked"_s)
         pick(form, "ComboBox1", 1);
-    } else if (how == u"field"_s) {
-        type(form, "Edit7", u"Omega"_s);
-    }
+    QCOMPARE(form->Edit7->text(), shown);
+
     click(form, w.confirm);
-    QCOMPARE(program.errors.take(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(form->isVisible(), !message.isEmpty());
-    QCOMPARE(inUse(w.board), message.isEmpty() ? QList<int>({1, 3, 4, 5}) : QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(refusal(w, program), reason.isEmpty() ? QStringList() : QStringList{reason});
+    QCOMPARE(form->isVisible(), !reason.isEmpty());
+    QCOMPARE(inUse(w.board), reason.isEmpty() ? QList<int>({1, 3, 4, 5}) : QList<int>({1, 2, 3, 4, 5}));
+    const std::vector<JournalEvent> events = readJournal().events;
+    QCOMPARE(events.size(), eventsBefore + (reason.isEmpty() ? 1 : 0));
+    if (reason.isEmpty()) {
+        QCOMPARE(events.back().kind, EventKind::BidTaken);
+        QCOMPARE(events.back().number, 2);
+        QCOMPARE(events.back().counterparty, shown); // the deal is made with the state shown
+    } else {
+        // Ctrl+Enter says the same, in the same line.
+        QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(refusal(w, program), QStringList{reason});
+        QCOMPARE(inUse(w.board), QList<int>({1, 2, 3, 4, 5}));
+    }
 }
 
 QTEST_MAIN(BidTakeOffTest)

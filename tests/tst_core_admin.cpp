@@ -47,6 +47,8 @@ private slots:
     void removalRefuses();
     void removalTrustsTheListOnShow_data();
     void removalTrustsTheListOnShow();
+    void aTypedNameFindsItsState_data();
+    void aTypedNameFindsItsState();
 };
 
 void CoreAdminTest::replacingATableWritesTheFileThenTheMemory_data()
@@ -263,6 +265,34 @@ void CoreAdminTest::removalTrustsTheListOnShow()
     QCOMPARE(list.names, names);
     if (message.isEmpty())
         QCOMPARE(list.lines, names.size());
+}
+
+// A name typed into a state picker stands for a state of the list: the name itself, or (where a prefix
+// is allowed) the one state it begins; an exact name wins over a longer one it begins.
+void CoreAdminTest::aTypedNameFindsItsState_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byPrefix");
+    QTest::addColumn<int>("found");
+    QTest::newRow("exact") << u"Дамаск"_s << false << 2;
+    QTest::newRow("exact over a longer name it begins") << u"Эль"_s << true << 1;
+    QTest::newRow("the beginning of one name") << u"Эльд"_s << true << 0;
+    QTest::newRow("letter case aside") << u"эльд"_s << true << 0;
+    QTest::newRow("blanks around") << u"  Эльд "_s << true << 0;
+    QTest::newRow("a name with its own blanks") << u" Ном "_s << false << 4;
+    QTest::newRow("the beginning of two names") << u"Дам"_s << true << -1;
+    QTest::newRow("a beginning, no prefix allowed") << u"Эльд"_s << false << -1;
+    QTest::newRow("no state's name") << u"Гамма"_s << true << -1;
+    QTest::newRow("nothing") << u"  "_s << true << -1;
+}
+
+void CoreAdminTest::aTypedNameFindsItsState()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byPrefix);
+    QFETCH(int, found);
+    const QStringList names{u"Эльдорадо"_s, u"Эль"_s, u"Дамаск"_s, u"Дамасская республика"_s, u" Ном "_s};
+    QCOMPARE(findStateName(names, typed, byPrefix), found);
 }
 
 QTEST_GUILESS_MAIN(CoreAdminTest)

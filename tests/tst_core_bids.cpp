@@ -5,6 +5,7 @@
 #include "tests/support/DataDir.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace birzha;
@@ -94,18 +95,22 @@ void TestBids::bidFromPreviewTexts_data()
     QTest::addColumn<int>("expectedQuantity");
     QTest::addColumn<double>("expectedPrice");
     QTest::addColumn<QString>("message");
-    QTest::newRow("fractional quantity") << "3,6"
-                                         << "36" << 3 << 36.0 << "";
-    QTest::newRow("negative rounds down") << "-2,5"
-                                          << "-1E20" << -3 << -1e20 << "";
+    QTest::newRow("whole quantity") << "36"
+                                    << "36" << 36 << 36.0 << "";
+    QTest::newRow("a zero fraction is the whole number") << "-3,00"
+                                                         << "-1E20" << -3 << -1e20 << "";
+    QTest::newRow("a fraction is refused") << "3,6"
+                                           << "36" << 0 << 0.0 << "Количество: «3,6» — не целое число";
     QTest::newRow("empty preview") << ""
                                    << "" << 0 << 0.0 << "'' is not a valid floating point value";
     QTest::newRow("bad price") << "3"
                                << "x" << 0 << 0.0 << "'x' is not a valid floating point value";
     QTest::newRow("beyond 32 bits") << "3E10"
-                                    << "1" << 0 << 0.0 << "Число '3E10' вне допустимого диапазона";
-    QTest::newRow("below 32 bits") << "-2147483648,5"
-                                   << "1" << 0 << 0.0 << "Число '-2147483648,5' вне допустимого диапазона";
+                                    << "1" << 0 << 0.0 << "Количество: «3E10» — вне допустимого диапазона";
+    QTest::newRow("below 32 bits") << "-2147483649"
+                                   << "1" << 0 << 0.0 << "Количество: «-2147483649» — вне допустимого диапазона";
+    QTest::newRow("the lowest 32-bit number") << "-2147483648"
+                                              << "1" << std::numeric_limits<std::int32_t>::min() << 1.0 << "";
 }
 
 void TestBids::bidFromPreviewTexts()

@@ -298,6 +298,21 @@ private slots:
         QTest::newRow("int read") << comma << "int"
                                   << "$A" << 10.0 << ""
                                   << "";
+        QTest::newRow("whole, a zero fraction") << comma << "whole"
+                                                << "12,0" << 12.0 << ""
+                                                << "";
+        QTest::newRow("whole, a zero fraction, '.'") << QChar(u'.') << "whole"
+                                                     << "-12.00" << -12.0 << ""
+                                                     << "";
+        QTest::newRow("whole, a fraction") << comma << "whole"
+                                           << "12,5" << 0.0 << "Цена: «12,5» — не целое число"
+                                           << "Поле «Цена». Нужно целое число.";
+        QTest::newRow("whole, the other separator") << comma << "whole"
+                                                    << "12.5" << 0.0 << "'12.5' is not a valid floating point value"
+                                                    << "Поле «Цена». Десятичный разделитель: «,».";
+        QTest::newRow("whole, out of range") << comma << "whole"
+                                             << "3E10" << 0.0 << "Цена: «3E10» — вне допустимого диапазона"
+                                             << "Поле «Цена». Нужно целое число.";
     }
     void typedNumbers()
     {
@@ -311,7 +326,10 @@ private slots:
         const TypedNumber typed{text, QStringLiteral("Цена")};
         double got = 0;
         const Error e = testsupport::errorOf([&] {
-            got = kind == u"float"_s ? typedFloat(typed) : kind == u"int"_s ? typedInt(typed) : typedIntFloor(typed);
+            got = kind == u"float"_s   ? typedFloat(typed)
+                  : kind == u"int"_s   ? typedInt(typed)
+                  : kind == u"whole"_s ? typedWhole(typed)
+                                       : typedIntFloor(typed);
         });
         QCOMPARE(e.message(), message);
         QCOMPARE(e.detail(), detail);

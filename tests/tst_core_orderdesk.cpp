@@ -389,7 +389,7 @@ void TestOrderDesk::quantityAgainstPriceAndQuota_data()
     QTest::newRow("fraction") << "100,5"
                               << "10"
                               << "100"
-                              << "" << int(QuantityCheck::Quantity) << "'100,5' is not a valid integer value";
+                              << "" << int(QuantityCheck::Quantity) << "Кол-во: «100,5» — не целое число";
     QTest::newRow("negative passes") << "-5"
                                      << "10"
                                      << "100"
@@ -413,20 +413,24 @@ void TestOrderDesk::quantityAgainstPriceAndQuota_data()
     QTest::newRow("not a number") << "45x"
                                   << "10"
                                   << "100"
-                                  << "" << int(QuantityCheck::Quantity) << "'45x' is not a valid integer value";
+                                  << "" << int(QuantityCheck::Quantity) << "Кол-во: «45x» — не число";
     QTest::newRow("lone minus") << "-"
                                 << "10"
                                 << "100"
-                                << "" << int(QuantityCheck::Quantity) << "'-' is not a valid integer value";
+                                << "" << int(QuantityCheck::Quantity) << "Кол-во: «-» — не число";
     QTest::newRow("no world price") << "5"
                                     << ""
                                     << "100"
-                                    << "" << int(QuantityCheck::WorldPrice) << "'' is not a valid floating point value";
+                                    << "" << int(QuantityCheck::WorldPrice) << "«» — не число";
     QTest::newRow("quota not a number") << "200"
                                         << "10"
                                         << "много"
-                                        << "2000" << int(QuantityCheck::Quota)
-                                        << "'много' is not a valid floating point value";
+                                        << "2000" << int(QuantityCheck::Quota) << "«много» — не число";
+    QTest::newRow("a whole number written with a fraction")
+        << "12,0"
+        << "10"
+        << "100"
+        << "" << int(QuantityCheck::Quantity) << "Кол-во: «12,0» — целое число пишется без дробной части";
 }
 
 // The sum is quantity × world price in number text; only a quantity strictly above the quota fails the

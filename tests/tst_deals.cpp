@@ -265,18 +265,17 @@ void DealsTest::quantityCheck_data()
                                      << u"Кол-во 101 больше квоты 100"_s;
     QTest::newRow("negative") << 6 << u"10"_s << u"100"_s << u"-5"_s << u"-50"_s << u""_s;
     QTest::newRow("fraction within") << 5 << u"10"_s << u"100"_s << u"2,5"_s << u""_s
-                                     << u"'2,5' is not a valid integer value"_s;
+                                     << u"Кол-во: «2,5» — не целое число"_s;
     QTest::newRow("fraction above") << 5 << u"10"_s << u"100"_s << u"100,5"_s << u""_s
-                                    << u"'100,5' is not a valid integer value"_s;
+                                    << u"Кол-во: «100,5» — не целое число"_s;
     QTest::newRow("sum in number text") << 5 << u"0,1"_s << u"100"_s << u"3"_s << u"0,3"_s << u""_s;
     QTest::newRow("empty keeps the sum") << 5 << u"10"_s << u"100"_s << u""_s << u"7"_s << u""_s;
-    QTest::newRow("not a number") << 6 << u"10"_s << u"100"_s << u"45x"_s << u""_s
-                                  << u"'45x' is not a valid integer value"_s;
-    QTest::newRow("lone minus") << 5 << u"10"_s << u"100"_s << u"-"_s << u""_s << u"'-' is not a valid integer value"_s;
+    QTest::newRow("not a number") << 6 << u"10"_s << u"100"_s << u"45x"_s << u""_s << u"Кол-во: «45x» — не число"_s;
+    QTest::newRow("lone minus") << 5 << u"10"_s << u"100"_s << u"-"_s << u""_s << u"Кол-во: «-» — не число"_s;
     QTest::newRow("price not a number") << 5 << u"abc"_s << u"100"_s << u"200"_s << u""_s
-                                        << u"мир.цена: 'abc' is not a valid floating point value"_s;
+                                        << u"мир.цена: «abc» — не число"_s;
     QTest::newRow("quota not a number") << 6 << u"10"_s << u"много"_s << u"200"_s << u"2000"_s
-                                        << u"Квота: 'много' is not a valid floating point value"_s;
+                                        << u"Квота: «много» — не число"_s;
 }
 
 // Every change of the quantity works out the sum and tells at once whether it can be booked: a
@@ -523,7 +522,7 @@ void DealsTest::bookingsAreNumberedInTurnAndNothingIsReset()
     QCOMPARE(Form5->RzLabel1->text(), u"200"_s);
     type(Form5, "Edit3", u"2,5"_s); // refused as it is typed
     QVERIFY(!Form5->BitBtn1->isEnabled());
-    QCOMPARE(Form5->quantityReason()->text(), u"'2,5' is not a valid integer value"_s);
+    QCOMPARE(Form5->quantityReason()->text(), u"Кол-во: «2,5» — не целое число"_s);
     type(Form5, "Edit3", u""_s);
     click(Form5, "BitBtn1");
     QCOMPARE(program.errors.take(), QStringList{u"'' is not a valid integer value"_s});
@@ -714,7 +713,10 @@ void DealsTest::anOpenOrderWindowSwitchesMode()
     QVERIFY(waitForActiveWindow(Form16));
     QVERIFY(Form16->Label4->isVisible() && Form16->Button3->isVisible());
     QVERIFY(!Form16->Label3->isVisible() && !Form16->BitBtn1->isVisible() && !Form16->Label2->isVisible());
-    QCOMPARE(Form16->Edit1->text(), QString());
+    // The new mode looks up afresh the order under the list's cursor.
+    QCOMPARE(Form16->Edit1->text(), u"1"_s);
+    QCOMPARE(Form16->lookedUpOrder, 1);
+    type(Form16, "Edit1", u""_s);
     QCOMPARE(gridRow(Form16->StringGrid1, 1), QStringList(7, QString()));
     QCOMPARE(Form16->lookedUpOrder, 0);
 
@@ -812,6 +814,7 @@ void DealsTest::actingWithoutAnOpenOrderIsRefused()
     click(Form15, "BitBtn1");
     QVERIFY(waitForActiveWindow(Form16));
 
+    type(Form16, "Edit1", u""_s); // the order under the list's cursor is not wanted
     click(Form16, "BitBtn1");
     QCOMPARE(program.errors.take(), QStringList{u"Заказ не выбран: введите номер заказа и нажмите «принять»"_s});
     for (const QString& n : {u"2"_s, u"5"_s}) {
@@ -829,11 +832,12 @@ void DealsTest::actingWithoutAnOpenOrderIsRefused()
 void DealsTest::theSelectedOrderIsTheOneTheOrderWindowStartsWith_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("selected"); // the row selected in the list, 0 for none
+    QTest::addColumn<int>("selected"); // the row selected in the list, 0 for none, -1 no cursor row either
     QTest::addColumn<QString>("number");
     QTest::newRow("complete the second order listed") << "BitBtn1" << 2 << "3";
     QTest::newRow("delete the first order listed") << "BitBtn2" << 1 << "1";
-    QTest::newRow("nothing selected") << "BitBtn1" << 0 << "";
+    QTest::newRow("nothing selected: the row under the cursor") << "BitBtn1" << 0 << "1";
+    QTest::newRow("no cursor row") << "BitBtn2" << -1 << "";
 }
 
 // A row selected in the booked-orders list puts its order number into the order window's field when
@@ -853,6 +857,8 @@ void DealsTest::theSelectedOrderIsTheOneTheOrderWindowStartsWith()
         TextGrid* list = Form15->StringGrid1;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(selected - 1, 2)).center());
+    } else if (selected < 0) {
+        Form15->StringGrid1->setCurrentIndex(QModelIndex());
     }
     click(Form15, qPrintable(button));
     QVERIFY(waitForActiveWindow(Form16));

@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "ui/BoardControl.h"
 #include "ui/JournalWindow.h"
+#include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 #include "ui/Unit10.h"
 #include "ui/Unit11.h"
@@ -278,7 +279,7 @@ void MainWindowTest::buttonsOpenTheirWindows_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("form");
-    QTest::addColumn<bool>("byLetter");
+    QTest::addColumn<int>("how");
     const QList<std::tuple<const char*, const char*, int>> buttons{{"Заявка на продажу", "Button2", 4},
                                                                    {"Купить", "Button6", 13},
                                                                    {"Продать", "Button5", 14},
@@ -293,23 +294,34 @@ void MainWindowTest::buttonsOpenTheirWindows_data()
                                                                    {"Настройка", "RzBitBtn1", 17},
                                                                    {"Снять с торгов (продажа)", "Button7", 2},
                                                                    {"Снять с торгов (покупка)", "Button8", 2}};
+    // 0: clicked; 1: its Alt-letter; 2: Alt and the key of that letter under the Latin layout.
     for (const auto& [row, button, form] : buttons)
-        for (bool byLetter : {false, true})
-            QTest::addRow("%s%s", row, byLetter ? ", Alt-letter" : "") << button << form << byLetter;
+        for (int how : {0, 1, 2})
+            QTest::addRow("%s%s", row,
+                          how == 0   ? ""
+                          : how == 1 ? ", Alt-letter"
+                                     : ", Alt-letter, Latin layout")
+                << button << form << how;
 }
 
 void MainWindowTest::buttonsOpenTheirWindows()
 {
     QFETCH(QString, button);
     QFETCH(int, form);
-    QFETCH(bool, byLetter);
+    QFETCH(int, how);
     Program program;
     program.dir.writeSampleFiles();
     QVERIFY(activate(Form1));
-    if (byLetter) {
+    if (how > 0) {
         const QKeySequence letter = QKeySequence::mnemonic(control<QAbstractButton>(Form1, qPrintable(button))->text());
         QVERIFY(!letter.isEmpty());
-        pressKeys(Form1, letter);
+        if (how == 1) {
+            pressKeys(Form1, letter);
+        } else {
+            const int latin = latinKeyOf(QChar(static_cast<char16_t>(letter[0].key())));
+            QVERIFY(latin != 0);
+            pressKeys(Form1->StringGrid1, QKeySequence(Qt::ALT | Qt::Key(latin)));
+        }
     } else {
         click(Form1, qPrintable(button));
     }

@@ -75,17 +75,17 @@ void TradingFloorTest::postWithdrawAndTakeUpOnBothBoards()
     QVERIFY(post("Button1", Form3, 2, u"30"_s, u"3"_s));
     QVERIFY(post("Button2", Form4, 2, u"4"_s, u"100"_s)); // bids to sell
     QVERIFY(post("Button2", Form4, 1, u"5"_s, u"100"_s));
-    QVERIFY(post("Button2", Form4, 0, u"6,5"_s, u"100"_s));
+    QVERIFY(post("Button2", Form4, 0, u"6"_s, u"100"_s));
     QVERIFY(program.errors.messages.isEmpty());
     QCOMPARE(boardLines(Form1->StringGrid2),
              QStringList({u"1 Альбия 10 20"_s, u"2 Борея 20 50"_s, u"3 Вельтания 30 90"_s}));
     QCOMPARE(boardLines(Form1->StringGrid1),
-             QStringList({u"1 Вельтания 4 400"_s, u"2 Борея 5 500"_s, u"3 Альбия 6 650"_s}));
+             QStringList({u"1 Вельтания 4 400"_s, u"2 Борея 5 500"_s, u"3 Альбия 6 600"_s}));
 
     // "Снять с торгов" beside each board withdraws from that board.
     QVERIFY(takeOff("Button7", Form2, u"1"_s, "Button2"));
     QVERIFY(takeOff("Button8", Form2, u"2"_s, "Button2"));
-    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({u"2 Борея 5 500"_s, u"3 Альбия 6 650"_s}));
+    QCOMPARE(boardLines(Form1->StringGrid1), QStringList({u"2 Борея 5 500"_s, u"3 Альбия 6 600"_s}));
     QCOMPARE(boardLines(Form1->StringGrid2), QStringList({u"1 Альбия 10 20"_s, u"3 Вельтания 30 90"_s}));
 
     // "Купить" takes up a bid to sell, "Продать" a bid to buy.

@@ -20,6 +20,7 @@
 #include "ui/Unit7.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -46,6 +47,27 @@ bool run(const QString& program, const QStringList& arguments)
     QProcess tool;
     tool.start(program, arguments);
     return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The keyboard layout in force for the round: the Russian one, or the Latin one (an operator switches
+// layouts all day). The Alt-letters are pressed on the same keys either way: under the Latin layout the
+// key of "У" sends "e".
+bool latinLayout = false;
+
+// The key of a Cyrillic letter (an X keysym name such as "Cyrillic_u") as pressed under the layout in
+// force, with Alt.
+QString altLetter(const QString& cyrillic)
+{
+    static const QHash<QString, QString> latinKeys{
+        {u"Cyrillic_u"_s, u"e"_s},  {u"Cyrillic_ze"_s, u"p"_s},          {u"Cyrillic_ya"_s, u"z"_s},
+        {u"Cyrillic_ka"_s, u"r"_s}, {u"Cyrillic_zhe"_s, u"semicolon"_s}, {u"Cyrillic_ie"_s, u"t"_s},
+        {u"Cyrillic_er"_s, u"h"_s}, {u"Cyrillic_em"_s, u"v"_s},          {u"Cyrillic_de"_s, u"l"_s}};
+    if (!latinLayout)
+        return u"alt+"_s + cyrillic;
+    const QString latin = latinKeys.value(cyrillic);
+    if (latin.isEmpty())
+        qFatal("no Latin key for %s", qPrintable(cyrillic));
+    return u"alt+"_s + latin;
 }
 
 // The operator's keys: each press is one keystroke (a chord such as Alt+У counts once), sent through
@@ -106,7 +128,7 @@ private:
         m_timer.stop();
         question = box->text();
         defaultButton = box->defaultButton() ? plainCaption(box->defaultButton()) : QString();
-        answered = m_keys.press(u"alt+Cyrillic_de"_s); // "Да"
+        answered = m_keys.press(altLetter(u"Cyrillic_de"_s)); // "Да"
     }
     Keyboard& m_keys;
     QTimer m_timer;
@@ -134,18 +156,30 @@ class X11KeyboardTest : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void aRoundOfTheGameByKeyboardAlone_data();
     void aRoundOfTheGameByKeyboardAlone();
 };
 
 void X11KeyboardTest::initTestCase()
 {
     QVERIFY2(haveWindowManager(), "these tests need X11 with a window manager (scripts/xsession.sh)");
-    // The operator types Russian: the Russian layout is the group in force, Latin the second one.
-    QVERIFY2(run(u"setxkbmap"_s, {u"-layout"_s, u"ru,us"_s}), "setxkbmap (package x11-xkb-utils) failed");
+}
+
+void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone_data()
+{
+    // The layout in force first, the other one the second group.
+    QTest::addColumn<QString>("layouts");
+    QTest::newRow("Russian layout") << u"ru,us"_s;
+    // The Latin layout alone: with the Russian one as a second group, xdotool reaches ';' (the key of
+    // "Ж") through that group's Shift+4, which is not the key an operator presses.
+    QTest::newRow("Latin layout") << u"us"_s;
 }
 
 void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
 {
+    QFETCH(QString, layouts);
+    QVERIFY2(run(u"setxkbmap"_s, {u"-layout"_s, layouts}), "setxkbmap (package x11-xkb-utils) failed");
+    latinLayout = layouts.startsWith(u"us"_s);
     Program program;
     program.dir.writeSampleFiles();
     program.dir.writeLines(u"koef"_s, {u"0,01"_s});
@@ -209,7 +243,7 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
         QVERIFY(waitForActiveWindow(Form1));
     };
 
-    postBid(u"alt+Cyrillic_u"_s, Form3, u"30"_s, u"3"_s); // "Заявка на покупку"
+    postBid(altLetter(u"Cyrillic_u"_s), Form3, u"30"_s, u"3"_s); // "Заявка на покупку"
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(exchange.buyBids[1].number, 1);
@@ -222,7 +256,7 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     QVERIFY2(Form1->StatusLine->text().startsWith(u"Заявка 1 выставлена"_s), qPrintable(Form1->StatusLine->text()));
     done(u"post a bid to buy"_s);
 
-    postBid(u"alt+Cyrillic_ze"_s, Form4, u"40"_s, u"4"_s); // "Заявка на продажу"
+    postBid(altLetter(u"Cyrillic_ze"_s), Form4, u"40"_s, u"4"_s); // "Заявка на продажу"
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(exchange.sellBids[1].number, 1);
@@ -234,7 +268,7 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     done(u"post a bid to sell"_s);
 
     // Withdraw the bid to buy: its number, Enter looks it up, Ctrl+Enter asks, Alt+Д answers.
-    QVERIFY(keys.press(u"alt+Cyrillic_ya"_s)); // "Снять с торгов" of the purchase board
+    QVERIFY(keys.press(altLetter(u"Cyrillic_ya"_s))); // "Снять с торгов" of the purchase board
     QVERIFY(waitForActiveWindow(Form2));
     QTRY_COMPARE(focusName(), u"Edit1"_s);
     QVERIFY(keys.type(u"1"_s));
@@ -258,7 +292,7 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
 
     // Take the bid to sell up: its number, Enter looks it up and moves to the buyer, Down twice picks
     // the second state, Ctrl+Enter.
-    QVERIFY(keys.press(u"alt+Cyrillic_ka"_s)); // "Купить"
+    QVERIFY(keys.press(altLetter(u"Cyrillic_ka"_s))); // "Купить"
     QVERIFY(waitForActiveWindow(Form13));
     QTRY_COMPARE(focusName(), u"Edit1"_s);
     QVERIFY(keys.type(u"1"_s));
@@ -297,7 +331,7 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
         QVERIFY(keys.press(u"ctrl+Return"_s));
         QVERIFY(waitForActiveWindow(Form1));
     };
-    book(u"alt+Cyrillic_zhe"_s, Form5, u"5"_s, u"101"_s); // "Купить у биржи"
+    book(altLetter(u"Cyrillic_zhe"_s), Form5, u"5"_s, u"101"_s); // "Купить у биржи"
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(exchange.nextOrder, 2);
@@ -308,7 +342,7 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     QVERIFY2(Form1->StatusLine->text().startsWith(u"Заказ 1 забронирован"_s), qPrintable(Form1->StatusLine->text()));
     done(u"book an order (buy from the exchange)"_s);
 
-    book(u"alt+Cyrillic_ie"_s, Form6, u"2"_s, u"102"_s); // "Продать бирже"
+    book(altLetter(u"Cyrillic_ie"_s), Form6, u"2"_s, u"102"_s); // "Продать бирже"
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(filesNow()->orders[2].quantity, -2);
@@ -318,12 +352,12 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
 
     // Complete the first order: the booked orders open with the list in the focus and its cursor on the
     // first order, which the completion's letter takes (looked up at once); Ctrl+Enter asks, Alt+Д answers.
-    QVERIFY(keys.press(u"alt+Cyrillic_er"_s)); // "Бронир. заказ"
+    QVERIFY(keys.press(altLetter(u"Cyrillic_er"_s))); // "Бронир. заказ"
     QVERIFY(waitForActiveWindow(Form15));
     QTRY_COMPARE(focusName(), u"StringGrid1"_s);
     QCOMPARE(Form15->StringGrid1->cell(0, 2), u"2"_s);
     QVERIFY(Form15->StringGrid1->selectionModel()->selectedRows().isEmpty());
-    QVERIFY(keys.press(u"alt+Cyrillic_ze"_s)); // "Завершить заказ"
+    QVERIFY(keys.press(altLetter(u"Cyrillic_ze"_s))); // "Завершить заказ"
     QVERIFY(waitForActiveWindow(Form16));
     QCOMPARE(Form16->Edit1->text(), u"1"_s);
     QTRY_COMPARE(Form16->lookedUpOrder, 1);
@@ -350,7 +384,7 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     // opens the order window with it looked up already, Ctrl+Enter asks, Alt+Д answers.
     QTRY_COMPARE(focusName(), u"StringGrid1"_s);
     QTRY_COMPARE(Form15->selectedOrderNumber(), u"2"_s);
-    QVERIFY(keys.press(u"alt+Cyrillic_u"_s)); // "Удалить заказ"
+    QVERIFY(keys.press(altLetter(u"Cyrillic_u"_s))); // "Удалить заказ"
     QVERIFY(waitForActiveWindow(Form16));
     QTRY_COMPARE(Form16->lookedUpOrder, 2);
     {
@@ -373,7 +407,7 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     QVERIFY(waitForActiveWindow(Form1));
     QVERIFY(!Form15->isVisible());
     done(u"close a window"_s);
-    QVERIFY(keys.press(u"alt+Cyrillic_em"_s)); // "МИРОВЫЕ ЦЕНЫ"
+    QVERIFY(keys.press(altLetter(u"Cyrillic_em"_s))); // "МИРОВЫЕ ЦЕНЫ"
     QVERIFY(waitForActiveWindow(Form7));
     QCOMPARE(Form7->edit(1)->text(), u"10,5"_s);
     QVERIFY(keys.press(u"Escape"_s));

@@ -1,8 +1,10 @@
 #include "ui/BidAcceptance.h"
 
 #include "core/Bids.h"
+#include "core/StateList.h"
 #include "ui/BidLookup.h"
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/Unit1.h"
 
 #include <QComboBox>
@@ -50,6 +52,9 @@ BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.captio
     Edit1 = makeEdit(this, "Edit1");
     Button1 = makeButton(this, "Button1", QStringLiteral("Принять номер заявки"));
     ComboBox1 = makeCombo(this, "ComboBox1");
+    // The field beside the bid shows the state a typed name stands for; a completion inside the box
+    // would show another name than the one typed ("Эль" completed to "Эльдорадо").
+    ComboBox1->setCompleter(nullptr);
     Edit2 = makeEdit(this, "Edit2");
     Edit3 = makeEdit(this, "Edit3");
     Edit7 = makeEdit(this, "Edit7");
@@ -113,6 +118,7 @@ BidAcceptanceForm::BidAcceptanceForm(const Design& design) : TForm(design.captio
     on(Button1, &QPushButton::clicked, &BidAcceptanceForm::Button1Click);
     on(ComboBox1, &QComboBox::currentIndexChanged, &BidAcceptanceForm::ComboBox1Change);
     on(ComboBox1, &QComboBox::editTextChanged, &BidAcceptanceForm::ComboBox1Change);
+    on(Edit7, &QLineEdit::textChanged, &BidAcceptanceForm::Edit7Change);
     on(BitBtn1, &QPushButton::clicked, &BidAcceptanceForm::BitBtn1Click);
     on(BitBtn2, &QPushButton::clicked, &BidAcceptanceForm::BitBtn2Click);
     setMainAction(BitBtn1);
@@ -135,22 +141,48 @@ void BidAcceptanceForm::Button1Click()
                             {.number = Edit2, .state = Edit3, .resource = Edit4, .quantity = Edit5, .price = Edit6});
 }
 
-// The counterparty is only shown; only a picked state counts, typed text leaves the field empty.
+// The counterparty shown is the state the picker names: a picked state, or a name typed that is one
+// state exactly or begins exactly one state's name (an exact name wins over a longer one it begins).
+// Typed text that names no state leaves the field empty.
 void BidAcceptanceForm::ComboBox1Change()
 {
-    Edit7->setText(selectedText(ComboBox1));
+    Edit7->setText(pickedState(ComboBox1, true));
 }
 
-// Takes up the bid looked up last, whatever the number field holds now. Nothing else of the deal is
-// recorded here: it goes through the МКЦ and the bank.
+// The field says at once when what it holds (typed by hand) is no state of the list.
+void BidAcceptanceForm::Edit7Change()
+{
+    const QString shown = Edit7->text();
+    const QString why = shown.isEmpty() ? QString() : counterpartyProblem();
+    setAlarm(Edit7, !why.isEmpty());
+    Edit7->setToolTip(why);
+}
+
+QString BidAcceptanceForm::counterpartyProblem() const
+{
+    return stateProblem(pickerItems(ComboBox1), Edit7->text(), m_labels[CounterpartyHeading]->text());
+}
+
+QString BidAcceptanceForm::mainActionBlocked() const
+{
+    if (lookedUpBid == 0)
+        return QStringLiteral("Номер заявки не принят: введите его и нажмите «%1»").arg(plainCaption(Button1));
+    return counterpartyProblem();
+}
+
+// Takes up the bid looked up last, whatever the number field holds now, with the state the window
+// shows beside it, which must be a state of the list; a refusal is said in the window. Nothing else of
+// the deal is recorded here: it goes through the МКЦ and the bank.
 void BidAcceptanceForm::BitBtn1Click()
 {
-    // A bid needs a state that takes it up; the missing lookup is named first.
-    if (lookedUpBid != 0 && Edit7->text().trimmed().isEmpty())
-        throw Error(QStringLiteral("%1 не выбрано: выберите его из списка").arg(m_labels[CounterpartyHeading]->text()));
-    takeUpBid(exchange, m_board, lookedUpBid, Edit7->text());
+    if (const QString why = mainActionBlocked(); !why.isEmpty()) {
+        sayWhy(why);
+        return;
+    }
+    const QString taker = Edit7->text();
+    takeUpBid(exchange, m_board, lookedUpBid, taker);
     closeForm();
-    showStatus(QStringLiteral("Заявка %1 принята: %2 — %3").arg(lookedUpBid).arg(Edit3->text(), Edit7->text()));
+    showStatus(QStringLiteral("Заявка %1 принята: %2 — %3").arg(lookedUpBid).arg(Edit3->text(), taker));
 }
 
 void BidAcceptanceForm::BitBtn2Click()

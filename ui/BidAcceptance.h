@@ -74,13 +74,18 @@ public slots:
     void FormActivate() override;
     void Button1Click();
     void ComboBox1Change();
+    void Edit7Change();
     void BitBtn1Click();
     void BitBtn2Click();
 
 protected:
     explicit BidAcceptanceForm(const Design& design);
+    QString mainActionBlocked() const override;
 
 private:
+    // Why the state shown beside the bid cannot take it up; empty when it is a state of the list.
+    QString counterpartyProblem() const;
+
     Board m_board;
     std::array<QLabel*, RoleCount> m_labels{};
 };

@@ -1,7 +1,9 @@
 #include "ui/BidEntry.h"
 
 #include "core/Bids.h"
+#include "core/DataFiles.h"
 #include "core/NumberText.h"
+#include "core/StateList.h"
 #include "core/TimeText.h"
 #include "ui/Controls.h"
 #include "ui/Mnemonics.h"
@@ -66,7 +68,9 @@ BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board bo
     input->addWidget(Edit6, 3, 1);
     input->addWidget(Label2, 2, 2);
     input->addWidget(Edit1, 3, 2);
-    input->addWidget(Button3, 4, 0, 1, 3);
+    m_quantityReason = makeReasonLine(this, Edit1);
+    input->addWidget(m_quantityReason, 4, 0, 1, 3);
+    input->addWidget(Button3, 5, 0, 1, 3);
 
     auto* preview = new QGridLayout;
     preview->addWidget(Label5, 0, 0);
@@ -75,6 +79,8 @@ BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board bo
     preview->addWidget(Edit2, 1, 0);
     preview->addWidget(Edit3, 1, 1);
     preview->addWidget(Edit4, 1, 2);
+    m_previewReason = makeReasonLine(this, Edit3);
+    preview->addWidget(m_previewReason, 2, 0, 1, 3);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -102,6 +108,8 @@ BidEntryForm::BidEntryForm(const QString& caption, const QString& name, Board bo
     on(Button3, &QPushButton::clicked, &BidEntryForm::Button3Click);
     on(Button1, &QPushButton::clicked, &BidEntryForm::Button1Click);
     on(Button2, &QPushButton::clicked, &BidEntryForm::Button2Click);
+    on(Edit1, &QLineEdit::textChanged, &BidEntryForm::checkQuantities);
+    on(Edit3, &QLineEdit::textChanged, &BidEntryForm::checkQuantities);
     setMainAction(Button1);
     on(&stateListNews(), &StateListNews::stateListChanged, &BidEntryForm::followStateList);
 }
@@ -162,12 +170,46 @@ void BidEntryForm::ComboBox2Change()
             .arg(floatToText(exchange.worldPrices[k]), bestBid(Board::Sell, resource), bestBid(Board::Buy, resource)));
 }
 
-// Posting takes a computed preview.
+// A bid holds a whole quantity: a fraction typed or left in the preview is refused as it is typed, so
+// that what is posted is exactly what the window shows. An empty field waits for its text.
+void BidEntryForm::checkQuantities()
+{
+    const auto problem = [](const QLineEdit* field, const QLabel* caption) {
+        return field->text().isEmpty() ? QString() : wholeNumberProblem(field->text(), caption->text());
+    };
+    const QString typed = problem(Edit1, Label2);
+    const QString previewed = problem(Edit3, Label6);
+    showReason(Edit1, m_quantityReason, typed);
+    showReason(Edit3, m_previewReason, previewed);
+    Button1->setEnabled(typed.isEmpty() && previewed.isEmpty());
+}
+
+QString BidEntryForm::bidProblem() const
+{
+    const QStringList states = pickerItems(ComboBox1);
+    const QString state = pickedState(ComboBox1, false);
+    if (QString why = stateProblem(states, state.isEmpty() ? ComboBox1->currentText() : state, Label4->text());
+        !why.isEmpty())
+        return why;
+    const QString resource = Edit2->text();
+    if (resource.isEmpty())
+        return QStringLiteral("%1 не выбран: выберите его и нажмите «%2»").arg(Label3->text(), plainCaption(Button3));
+    if (!resourceNames().contains(resource))
+        return QStringLiteral("%1: «%2» нет в списке ресурсов").arg(Label5->text(), resource);
+    return {};
+}
+
+// Posting takes a computed preview with a whole quantity, a state of the list and a resource of the
+// catalogue.
 QString BidEntryForm::mainActionBlocked() const
 {
+    if (!Button1->isEnabled())
+        return QStringLiteral("«%1» недоступно: %2")
+            .arg(plainCaption(Button1),
+                 m_quantityReason->text().isEmpty() ? m_previewReason->text() : m_quantityReason->text());
     if (Edit2->text().isEmpty() && Edit3->text().isEmpty() && Edit4->text().isEmpty())
         return QStringLiteral("Заявка не рассчитана: нажмите Enter в поле «%1»").arg(Label2->text());
-    return {};
+    return bidProblem();
 }
 
 void BidEntryForm::RadioButton1Click()
@@ -193,11 +235,17 @@ void BidEntryForm::Button3Click()
     Edit4->setText(Edit5->text());
 }
 
-// Posts the preview as it stands, hand edits included, as the next bid of this window's board.
+// Posts the preview as it stands, hand edits included, as the next bid of this window's board. Its
+// numbers are converted first; a bid that names no state of the list or no resource of the catalogue
+// is then refused in the window, before any number is given out.
 void BidEntryForm::Button1Click()
 {
-    const zayavka bid = bidFromTexts(timeTextNow(), selectedText(ComboBox1), Edit2->text(),
+    const zayavka bid = bidFromTexts(timeTextNow(), pickedState(ComboBox1, false), Edit2->text(),
                                      {Edit3->text(), Label6->text()}, {Edit4->text(), Label7->text()});
+    if (const QString why = bidProblem(); !why.isEmpty()) {
+        sayWhy(why);
+        return;
+    }
     const std::int32_t n = postBid(exchange, m_board, bid);
     closeForm();
     showStatus(QStringLiteral("Заявка %1 выставлена %2: %3, %4, %5 шт., цена %6")

@@ -53,6 +53,8 @@ public slots:
     void Button3Click();
     void Button1Click();
     void Button2Click();
+    // The quantity, as typed and as the preview holds it, is checked as it changes.
+    void checkQuantities();
 
 protected:
     BidEntryForm(const QString& caption, const QString& name, Board board);
@@ -60,9 +62,14 @@ protected:
 
 private:
     void setPriceMode(bool wholeLot);
+    // Why the bid cannot be posted as the window shows it (no state of the list, no resource of the
+    // catalogue in the preview); empty when it can.
+    QString bidProblem() const;
 
     Board m_board;
     QLabel* m_resourceInfo;
+    QLabel* m_quantityReason; // beside Edit1
+    QLabel* m_previewReason;  // beside Edit3
 };
 
 } // namespace birzha

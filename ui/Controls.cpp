@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include "core/DataFiles.h"
+#include "core/StateList.h"
 #include "ui/Mnemonics.h"
 
 #include <QComboBox>
@@ -164,6 +165,23 @@ void reloadStatePicker(QComboBox* picker)
 QString selectedText(const QComboBox* picker)
 {
     return picker->currentIndex() >= 0 ? picker->itemText(picker->currentIndex()) : QString();
+}
+
+QStringList pickerItems(const QComboBox* picker)
+{
+    QStringList items;
+    items.reserve(picker->count());
+    for (int i = 0; i < picker->count(); ++i)
+        items << picker->itemText(i);
+    return items;
+}
+
+QString pickedState(const QComboBox* picker, bool byPrefix)
+{
+    if (picker->currentIndex() >= 0)
+        return picker->itemText(picker->currentIndex());
+    const int k = findStateName(pickerItems(picker), picker->currentText(), byPrefix);
+    return k >= 0 ? picker->itemText(k) : QString();
 }
 
 } // namespace birzha

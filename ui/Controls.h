@@ -68,5 +68,10 @@ void fillStatePicker(QComboBox* picker, const QStringList& names);
 void reloadStatePicker(QComboBox* picker);
 // The text of the selected item, or empty when no item is selected.
 QString selectedText(const QComboBox* picker);
+// The items of a drop-down list, in order.
+QStringList pickerItems(const QComboBox* picker);
+// The state a state picker names: its selected item, or else the state its box names as typed (exactly,
+// or with byPrefix the one state the typed text begins: see findStateName); empty when none.
+QString pickedState(const QComboBox* picker, bool byPrefix);
 
 } // namespace birzha

@@ -152,7 +152,7 @@ void ExchangeDealForm::ComboBox2Change()
 // quota is accepted; an empty field leaves the last sum on display.
 void ExchangeDealForm::Edit3Change()
 {
-    const QuantityCheck check = checkQuantity(Edit3->text(), RzLabel3->text(), RzLabel1->text());
+    const QuantityCheck check = checkQuantity(Edit3->text(), RzLabel3->text(), RzLabel1->text(), Label4->text());
     if (!Edit3->text().isEmpty())
         RzLabel2->setText(check.sum);
     const QString reason = quantityProblem(check);

@@ -221,6 +221,7 @@ TForm::TForm(const QString& caption)
 {
     setWindowTitle(caption);
     setModal(false);
+    answerLatinLayout();
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { enterPressed(); });
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
@@ -277,15 +278,23 @@ void TForm::enterPressed()
 
 void TForm::mainActionPressed()
 {
-    if (!m_mainAction)
+    if (!m_actionNote)
         return;
+    QAbstractButton* action = mainAction();
     QString why = mainActionBlocked();
-    if (why.isEmpty() && (!m_mainAction->isVisible() || !m_mainAction->isEnabled()))
-        why = QStringLiteral("«%1» сейчас недоступно").arg(plainCaption(m_mainAction).trimmed());
+    if (why.isEmpty() && action && (!action->isVisible() || !action->isEnabled()))
+        why = QStringLiteral("«%1» сейчас недоступно").arg(plainCaption(action).trimmed());
+    sayWhy(why);
+    if (why.isEmpty() && action)
+        action->click();
+}
+
+void TForm::sayWhy(const QString& why)
+{
+    if (!m_actionNote)
+        return;
     m_actionNote->setText(why);
     m_actionNote->setVisible(!why.isEmpty());
-    if (why.isEmpty())
-        m_mainAction->click();
 }
 
 void TForm::setFrame(Frame frame)

@@ -141,6 +141,13 @@ protected:
     // Why the main action cannot be performed now, empty when it can; a disabled or hidden button
     // cannot be pressed whatever this says.
     virtual QString mainActionBlocked() const { return {}; }
+    // The button Ctrl+Enter presses now: the one set by setMainAction, unless the window chooses by
+    // where the focus is (a window of two actions); nullptr when there is none to press here, and
+    // mainActionBlocked then says which to choose.
+    virtual QAbstractButton* mainAction() const { return m_mainAction; }
+    // Says in the window's action line why an action did nothing (empty: the line goes); a refusal
+    // the operator mends in the window, without a box to close.
+    void sayWhy(const QString& why);
 
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -1,6 +1,10 @@
 #include "ui/Mnemonics.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <iterator>
 
 namespace birzha {
 
@@ -95,6 +99,72 @@ QString withMnemonic(const QString& window, const QString& control, const QStrin
         if (!m.window && caption == QStringView(m.caption))
             return marked(caption, QChar(m.letter));
     return caption;
+}
+
+int latinKeyOf(QChar letter)
+{
+    // The standard Russian keyboard (ЙЦУКЕН), row by row, and the keys of the Latin layout at the same
+    // places.
+    static constexpr char16_t Cyrillic[] = u"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
+    static constexpr int Latin[] = {
+        Qt::Key_Q,     Qt::Key_W,      Qt::Key_E,        Qt::Key_R,         Qt::Key_T,           Qt::Key_Y,
+        Qt::Key_U,     Qt::Key_I,      Qt::Key_O,        Qt::Key_P,         Qt::Key_BracketLeft, Qt::Key_BracketRight,
+        Qt::Key_A,     Qt::Key_S,      Qt::Key_D,        Qt::Key_F,         Qt::Key_G,           Qt::Key_H,
+        Qt::Key_J,     Qt::Key_K,      Qt::Key_L,        Qt::Key_Semicolon, Qt::Key_Apostrophe,  Qt::Key_Z,
+        Qt::Key_X,     Qt::Key_C,      Qt::Key_V,        Qt::Key_B,         Qt::Key_N,           Qt::Key_M,
+        Qt::Key_Comma, Qt::Key_Period, Qt::Key_QuoteLeft};
+    static_assert(std::size(Cyrillic) - 1 == std::size(Latin), "one Latin key for each Cyrillic letter");
+    const char16_t upper = letter.toUpper().unicode();
+    for (std::size_t i = 0; i + 1 < std::size(Cyrillic); ++i)
+        if (Cyrillic[i] == upper)
+            return Latin[i];
+    return 0;
+}
+
+namespace {
+
+// Sees the keys that no shortcut took: a Cyrillic letter typed under the Russian layout is taken by
+// its button's own mnemonic before this is asked.
+class LatinLayoutLetters : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->modifiers() != Qt::AltModifier || key->isAutoRepeat())
+            return false;
+        const auto* receiver = qobject_cast<QWidget*>(watched);
+        QWidget* window =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+        if (!receiver || !window || window != receiver->window())
+            return false;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            const QKeySequence own = QKeySequence::mnemonic(button->text());
+            if (own.isEmpty() || latinKeyOf(QChar(static_cast<char16_t>(own[0].key()))) != key->key())
+                continue;
+            if (!button->isEnabled() || !button->isVisible())
+                return false;
+            button->animateClick();
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void answerLatinLayout()
+{
+    static LatinLayoutLetters* filter = nullptr;
+    if (filter || !qApp)
+        return;
+    filter = new LatinLayoutLetters(qApp);
+    qApp->installEventFilter(filter);
 }
 
 QString plainCaption(const QString& caption)

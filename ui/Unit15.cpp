@@ -102,10 +102,10 @@ QString TForm15::selectedOrderNumber() const
     const QModelIndexList rows = StringGrid1->selectionModel()->selectedRows();
     if (!rows.isEmpty())
         return StringGrid1->cell(0, rows.first().row() + 1);
-    // With no row selected, the row of the list's cursor counts while the list has the focus: an operator
-    // who came to the list by the keyboard sees the cursor on that row and means it.
+    // With no row selected, the row of the list's cursor counts: the operator sees the cursor on that row
+    // and means it, also once a button pressed by its Alt-letter or the mouse has taken the focus.
     const QModelIndex current = StringGrid1->currentIndex();
-    return StringGrid1->hasFocus() && current.isValid() ? StringGrid1->cell(0, current.row() + 1) : QString();
+    return current.isValid() ? StringGrid1->cell(0, current.row() + 1) : QString();
 }
 
 // The order window starts with the order selected here, so that Enter looks up the order the operator

@@ -4,6 +4,7 @@
 #include "core/Journal.h"
 #include "core/StateList.h"
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/TextGrid.h"
 #include "ui/Unit1.h"
 
@@ -40,14 +41,6 @@ QIcon glyph(bool tick)
         painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     }
     return QIcon(pixmap);
-}
-
-QStringList pickerItems(const QComboBox* picker)
-{
-    QStringList items;
-    for (int i = 0; i < picker->count(); ++i)
-        items << picker->itemText(i);
-    return items;
 }
 
 } // namespace
@@ -121,7 +114,7 @@ TForm17::TForm17() : TForm(QStringLiteral("Настройка списка го�
     on(RzBitBtn1, &QPushButton::clicked, &TForm17::RzBitBtn1Click);
     on(RzBitBtn2, &QPushButton::clicked, &TForm17::RzBitBtn2Click);
     on(RzBitBtn3, &QPushButton::clicked, &TForm17::RzBitBtn3Click);
-    // Ctrl+Enter adds the typed name; Enter in the name field moves to "Добавить".
+    // Ctrl+Enter acts where the focus is (mainAction); Enter in the name field moves to "Добавить".
     setMainAction(RzBitBtn1);
 }
 
@@ -187,6 +180,24 @@ void TForm17::RzBitBtn2Click()
         keptNames[static_cast<std::size_t>(i)] = kept[i];
     keptCount = static_cast<int>(kept.size());
     FormActivate();
+}
+
+QAbstractButton* TForm17::mainAction() const
+{
+    const QWidget* focus = focusWidget();
+    if (focus == RzEdit1 || focus == RzBitBtn1)
+        return RzBitBtn1;
+    if (focus && (focus == RzComboBox1 || focus->parentWidget() == RzComboBox1 || focus == RzBitBtn2))
+        return RzBitBtn2;
+    return nullptr;
+}
+
+QString TForm17::mainActionBlocked() const
+{
+    if (mainAction())
+        return {};
+    return QStringLiteral("Выберите действие: «%1» (поле «%2») или «%3» (поле «%4»)")
+        .arg(plainCaption(RzBitBtn1), RzLabel1->text(), plainCaption(RzBitBtn2), RzLabel2->text());
 }
 
 void TForm17::RzBitBtn3Click()

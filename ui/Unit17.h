@@ -54,6 +54,13 @@ public slots:
     void RzBitBtn2Click();
     void RzBitBtn3Click();
 
+protected:
+    // Ctrl+Enter performs the action of the group that holds the focus: the new name's field adds, the
+    // removal picker removes (asking first, as its button does); elsewhere the window says which to
+    // choose.
+    QAbstractButton* mainAction() const override;
+    QString mainActionBlocked() const override;
+
 private:
     QStringList shownNames() const;
 

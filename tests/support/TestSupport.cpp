@@ -168,6 +168,15 @@ void pressKeys(QWidget* widget, const QKeySequence& keys)
     }
 }
 
+void typeKeys(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        const auto key = Qt::Key(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
 void pick(QWidget* form, const char* combo, int index)
 {
     control<QComboBox>(form, combo)->setCurrentIndex(index);

@@ -83,6 +83,8 @@ void pick(QWidget* form, const char* combo, int index);          // selects item
 // Presses a key combination that may carry a Cyrillic letter (an Alt-letter): QTest's own key
 // functions take Latin-1 keys only.
 void pressKeys(QWidget* widget, const QKeySequence& keys);
+// Types the text key by key where it is sent, Cyrillic letters included, as the operator types it.
+void typeKeys(QWidget* widget, const QString& text);
 // The next control that Tab reaches from the widget.
 QWidget* nextTabStop(QWidget* widget);
 // Activates the window through the platform and waits until it is active.
