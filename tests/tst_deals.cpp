@@ -837,6 +837,7 @@ void DealsTest::theSelectedOrderIsTheOneTheOrderWindowStartsWith_data()
     QTest::newRow("complete the second order listed") << "BitBtn1" << 2 << "3";
     QTest::newRow("delete the first order listed") << "BitBtn2" << 1 << "1";
     QTest::newRow("nothing selected: the row under the cursor") << "BitBtn1" << 0 << "1";
+    QTest::newRow("nothing selected, by the Alt-letter") << "Alt BitBtn1" << 0 << "1";
     QTest::newRow("no cursor row") << "BitBtn2" << -1 << "";
 }
 
@@ -860,7 +861,10 @@ void DealsTest::theSelectedOrderIsTheOneTheOrderWindowStartsWith()
     } else if (selected < 0) {
         Form15->StringGrid1->setCurrentIndex(QModelIndex());
     }
-    click(Form15, qPrintable(button));
+    if (button.startsWith(u"Alt "_s)) // the letter moves no focus: the cursor's row counts all the same
+        pressKeys(Form15, QKeySequence::mnemonic(control<QAbstractButton>(Form15, qPrintable(button.mid(4)))->text()));
+    else
+        click(Form15, qPrintable(button));
     QVERIFY(waitForActiveWindow(Form16));
     QCOMPARE(Form16->Edit1->text(), number);
     // The selected order is looked up at once.

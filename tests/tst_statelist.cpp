@@ -79,6 +79,8 @@ private slots:
     void removalAfterAFailedActivation_data();
     void removalAfterAFailedActivation();
     void activationClosesTheBidAndExchangeWindows();
+    void ctrlEnterActsWhereTheFocusIs_data();
+    void ctrlEnterActsWhereTheFocusIs();
 };
 
 void StateListTest::windowHasItsControls()
@@ -392,6 +394,50 @@ void StateListTest::activationClosesTheBidAndExchangeWindows()
     settle();
     QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(Form17));
     QCOMPARE(program.errors.messages, QStringList());
+}
+
+void StateListTest::ctrlEnterActsWhereTheFocusIs_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QStringList>("written"); // "spisok" afterwards
+    QTest::addColumn<bool>("asked");          // the removal's question came
+    QTest::addColumn<QString>("note");        // what the window says, empty when it acted
+    const QString choose = u"Выберите действие: «Добавить» (поле «Добавление нового государства») или "
+                           u"«Удалить» (поле «Удаление государства»)"_s;
+    QTest::newRow("the new name's field adds")
+        << u"RzEdit1"_s << (Three + QStringList{u"Гардария"_s}) << false << u""_s;
+    QTest::newRow("«Добавить» adds") << u"RzBitBtn1"_s << (Three + QStringList{u"Гардария"_s}) << false << u""_s;
+    QTest::newRow("the removal picker removes")
+        << u"RzComboBox1"_s << QStringList{u"Альбия"_s, u"Вельтания"_s} << true << u""_s;
+    QTest::newRow("«Удалить» removes") << u"RzBitBtn2"_s << QStringList{u"Альбия"_s, u"Вельтания"_s} << true << u""_s;
+    QTest::newRow("the list says which") << u"RzListBox1"_s << Three << false << choose;
+    QTest::newRow("«Закрыть» says which") << u"RzBitBtn3"_s << Three << false << choose;
+}
+
+// The window has two actions: Ctrl+Enter does the one whose group holds the focus, the removal asking
+// first as its button does, and elsewhere says which to choose.
+void StateListTest::ctrlEnterActsWhereTheFocusIs()
+{
+    QFETCH(QString, focus);
+    QFETCH(QStringList, written);
+    QFETCH(bool, asked);
+    QFETCH(QString, note);
+    Program program;
+    program.dir.writeSampleFiles();
+    program.dir.writeLines(u"spisok"_s, Three);
+    QVERIFY(openStateList());
+    type(Form17, "RzEdit1", u"Гардария"_s);
+    pick(Form17, "RzComboBox1", 1);
+    program.confirmations.answer = true;
+    QWidget* where = control<QWidget>(Form17, qPrintable(focus));
+    where->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(!program.confirmations.questions.isEmpty(), asked);
+    QCOMPARE(program.dir.read(u"spisok"_s), fileLines(written));
+    QCOMPARE(Form17->actionNote()->isVisibleTo(Form17), !note.isEmpty());
+    if (!note.isEmpty())
+        QCOMPARE(Form17->actionNote()->text(), note);
 }
 
 QTEST_MAIN(StateListTest)
