@@ -236,7 +236,7 @@ void TProjectorBoard::follow()
     m_shown = std::move(snapshot);
     if (same) {
         if (m_shown.now.time().msecsSinceStartOfDay() / 1000 != shownSecond)
-            update(layout().header);
+            update(m_clockRect);
         return;
     }
     QStringList deals;
@@ -349,7 +349,7 @@ void TProjectorBoard::scrollTicker()
     m_tickerOffset += std::max(1, static_cast<int>(std::lround(3 * layout().scale)));
     if (!m_tickerRun.isNull())
         m_tickerOffset %= std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));
-    update(m_tickerStrip);
+    update(m_tickerBand);
 }
 
 TProjectorBoard::Layout TProjectorBoard::layout() const
@@ -388,6 +388,14 @@ void TProjectorBoard::resizeEvent(QResizeEvent* event)
     const int labelWidth = QFontMetrics(boardFont(26 * l.scale, true)).horizontalAdvance(QStringLiteral("СДЕЛКИ")) +
                            static_cast<int>(40 * l.scale);
     m_tickerStrip = l.ticker.adjusted(labelWidth, 0, 0, 0);
+    const int lineHeight = QFontMetrics(boardFont(30 * l.scale)).height();
+    m_tickerBand =
+        QRect(m_tickerStrip.left(), m_tickerStrip.center().y() - lineHeight / 2, m_tickerStrip.width(), lineHeight)
+            .intersected(m_tickerStrip);
+    const QFontMetrics clockMetrics(boardFont(44 * l.scale, true));
+    const int clockWidth = clockMetrics.horizontalAdvance(QStringLiteral("00:00:00")) + clockMetrics.averageCharWidth();
+    const int clockRight = l.header.right() - static_cast<int>(220 * l.scale);
+    m_clockRect = QRect(clockRight - clockWidth, l.header.top(), clockWidth, l.header.height());
     m_tickerRun = QPixmap();
     arrangeBoards();
     const QSize button = CloseButton->sizeHint();
@@ -437,7 +445,7 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect();
     QPainter p(this);
     // A step of the ticker paints its picture over the whole strip: nothing beneath needs clearing.
-    const bool tickerOnly = !m_ticker.isEmpty() && m_tickerStrip.contains(dirty);
+    const bool tickerOnly = !m_ticker.isEmpty() && m_tickerBand.contains(dirty);
     if (!tickerOnly)
         p.fillRect(dirty, Background);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -450,11 +458,13 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
     };
 
     if (dirty.intersects(l.header)) {
-        text(l.header, QStringLiteral("БИРЖА"), Qt::AlignLeft, boardFont(44 * s, true), Title);
-        QRect clock = l.header;
-        clock.setRight(l.header.right() - static_cast<int>(220 * s));
-        text(clock, m_shown.now.time().toString(QStringLiteral("HH:mm:ss")), Qt::AlignRight, boardFont(44 * s, true),
-             Text);
+        QRect title = l.header;
+        title.setRight(m_clockRect.left() - 1);
+        if (dirty.intersects(title))
+            text(title, QStringLiteral("БИРЖА"), Qt::AlignLeft, boardFont(44 * s, true), Title);
+        if (dirty.intersects(m_clockRect))
+            text(m_clockRect, m_shown.now.time().toString(QStringLiteral("HH:mm:ss")), Qt::AlignRight,
+                 boardFont(44 * s, true), Text);
     }
 
     // The boards.
@@ -557,16 +567,19 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
             p.fillRect(strip, TickerBackground);
             text(strip, QStringLiteral("сделок пока нет"), Qt::AlignLeft, boardFont(30 * s), Lines.lighter(180));
         } else if (dirty.intersects(strip)) {
+            if (!tickerOnly)
+                p.fillRect(strip.intersected(dirty), TickerBackground);
             if (m_tickerRun.isNull())
-                drawTickerRun(strip);
+                drawTickerRun(m_tickerBand);
             const qreal ratio = m_tickerRun.devicePixelRatio();
             const int run = std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));
-            const QRect target = strip.intersected(dirty);
-            for (int x = strip.left() - m_tickerOffset % run; x <= target.right(); x += run) {
-                const QRect piece = QRect(x, strip.top(), run, strip.height()).intersected(target);
+            const QRect band = m_tickerBand;
+            const QRect target = band.intersected(dirty);
+            for (int x = band.left() - m_tickerOffset % run; x <= target.right(); x += run) {
+                const QRect piece = QRect(x, band.top(), run, band.height()).intersected(target);
                 if (piece.isEmpty())
                     continue;
-                const QRectF source((piece.left() - x) * ratio, (piece.top() - strip.top()) * ratio,
+                const QRectF source((piece.left() - x) * ratio, (piece.top() - band.top()) * ratio,
                                     piece.width() * ratio, piece.height() * ratio);
                 p.drawPixmap(QRectF(piece), m_tickerRun, source);
             }

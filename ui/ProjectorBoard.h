@@ -98,6 +98,8 @@ private:
     int m_rowsPerPage = 1;
     int m_tickerOffset = 0;
     QRect m_tickerStrip; // where the ticker's text moves, right of its label
+    QRect m_tickerBand;  // the line of the strip the text takes: what a step paints
+    QRect m_clockRect;   // the clock in the header: what a second paints
     QTimer* m_followSoon;
     QTimer* m_clock;
     QTimer* m_pages;
