@@ -1,8 +1,12 @@
 #include "core/PublicBoard.h"
 
+#include "core/NumberText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cmath>
 
 namespace birzha {
 
@@ -28,7 +32,62 @@ QJsonArray bidsJson(const std::vector<zayavka>& bids)
     return array;
 }
 
+// How many decimals a value shows in its number text: "119,4" one, "120" none, "1,5E-5" six.
+int shownDecimals(double value)
+{
+    const QString text = floatToText(value);
+    const qsizetype e = text.indexOf(u'E');
+    const QStringView mantissa = QStringView(text).left(e < 0 ? text.size() : e);
+    const qsizetype point = mantissa.indexOf(decimalSeparator());
+    int decimals = point < 0 ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    if (e >= 0)
+        decimals -= QStringView(text).mid(e + 1).toInt();
+    return std::max(0, decimals);
+}
+
+bool sameBid(const zayavka& a, const zayavka& b)
+{
+    return a.number == b.number && a.time == b.time && a.state == b.state && a.resource == b.resource &&
+           a.quantity == b.quantity && a.price == b.price;
+}
+
 } // namespace
+
+bool PublicBoardSnapshot::sameBoard(const PublicBoardSnapshot& other) const
+{
+    for (std::size_t b = 0; b < boards.bids.size(); ++b)
+        if (!std::equal(boards.bids[b].begin(), boards.bids[b].end(), other.boards.bids[b].begin(),
+                        other.boards.bids[b].end(), sameBid))
+            return false;
+    return boards.next == other.boards.next && resources == other.resources && latestDeals == other.latestDeals;
+}
+
+double priceMove(const PublicResource& resource)
+{
+    if (!resource.known)
+        return 0;
+    const double move = resource.price - resource.startPrice;
+    // The exact difference of two texts holds no more decimals than the longer of them; what the
+    // binary fractions add beyond those is no move.
+    const int decimals = std::max(shownDecimals(resource.price), shownDecimals(resource.startPrice));
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(move * scale) / scale;
+    if (!std::isfinite(rounded))
+        return move;
+    return rounded == 0 ? 0.0 : rounded; // never a negative zero
+}
+
+QString priceMoveText(const PublicResource& resource)
+{
+    if (!resource.known)
+        return QStringLiteral("—");
+    const double move = priceMove(resource);
+    if (move > 0)
+        return QStringLiteral("▲ ") + floatToText(move);
+    if (move < 0)
+        return QStringLiteral("▼ ") + floatToText(-move);
+    return QStringLiteral("= 0");
+}
 
 void PublicBoardTracker::reset()
 {

@@ -24,6 +24,8 @@ struct PublicResource
     double startPrice = 0; // its first value in the journal, or the price now when the journal has none
     double quota = 0;      // "kvota"
     bool known = false;    // false when "cena"/"kvota" could not be read: shown as "—"
+
+    bool operator==(const PublicResource&) const = default;
 };
 
 struct PublicBoardSnapshot
@@ -32,9 +34,19 @@ struct PublicBoardSnapshot
     BoardsState boards;                    // both boards' open bids (ascending numbers)
     std::vector<PublicResource> resources; // 11, catalogue order
     std::vector<Deal> latestDeals;         // newest first, at most 20
+
+    // Everything but the clock: two snapshots equal here show the same board from one second to the next.
+    bool sameBoard(const PublicBoardSnapshot& other) const;
 };
 
 constexpr std::size_t PublicDealCount = 20;
+
+// A world price's move since the start of the game, as the two prices read: the difference rounded to
+// the decimals their own number texts show (120 to 119,4 moved by 0,6, not by 0,599999999999994).
+// Zero when the prices are not known.
+double priceMove(const PublicResource& resource);
+// The move in the console's number text: "▲ 0,6", "▼ 0,6", "= 0"; "—" when the prices are not known.
+QString priceMoveText(const PublicResource& resource);
 
 // Follows the journal's events as they come (fed the new ones after each refresh of the journal,
 // reset when the journal was read again from its start) and keeps only what the board needs from

@@ -1,3 +1,4 @@
+#include "core/NumberText.h"
 #include "core/PublicBoard.h"
 #include "tests/support/DataDir.h"
 
@@ -5,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace birzha;
@@ -191,6 +193,67 @@ private slots:
         for (const PublicResource& resource : unread.resources)
             QVERIFY(!resource.known);
         QCOMPARE(unread.resources[1].startPrice, 20.0);
+    }
+
+    // A move reads as the two prices read: the binary fractions' leftovers neither show as digits nor
+    // make a move of prices that read the same.
+    void priceMoveReadsAsThePrices_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("down by a tenth's multiple") << QChar(u',') << 120.0 << 119.4 << u"▼ 0,6"_s;
+        QTest::newRow("up, a longer fraction") << QChar(u',') << 90.0 << 90 * (1 + 4 * 0.01) << u"▲ 3,6"_s;
+        QTest::newRow("the longer text's decimals") << QChar(u',') << 1.15 << 1.1 << u"▼ 0,05"_s;
+        QTest::newRow("a point separator") << QChar(u'.') << 120.0 << 119.4 << u"▼ 0.6"_s;
+        QTest::newRow("whole numbers") << QChar(u',') << 30.0 << 60.0 << u"▲ 30"_s;
+        QTest::newRow("texts that read the same") << QChar(u',') << 0.3 << 0.1 + 0.2 << u"= 0"_s;
+        QTest::newRow("no move") << QChar(u',') << 42.5 << 42.5 << u"= 0"_s;
+        QTest::newRow("small, in exponent form") << QChar(u',') << 1e-5 << 1.5e-5 << u"▲ 5E-6"_s;
+        QTest::newRow("large, in exponent form") << QChar(u',') << 1e20 << 1.5e20 << u"▲ 5E19"_s;
+        QTest::newRow("all fifteen digits") << QChar(u',') << 0.123456789012345 << 0.123456789012346 << u"▲ 1E-15"_s;
+    }
+    void priceMoveReadsAsThePrices()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(double, start);
+        QFETCH(double, price);
+        QFETCH(QString, text);
+        setDecimalSeparator(separator);
+        PublicResource resource;
+        resource.price = price;
+        resource.startPrice = start;
+        resource.known = true;
+        QCOMPARE(priceMoveText(resource), text);
+        QCOMPARE(priceMove(resource) > 0, text.startsWith(u'▲'));
+        QCOMPARE(priceMove(resource) < 0, text.startsWith(u'▼'));
+        resource.known = false;
+        QCOMPARE(priceMoveText(resource), u"—"_s);
+        setDecimalSeparator(u',');
+    }
+
+    // What tells the board it must be drawn again: anything it shows but the clock.
+    void sameBoardIsAllButTheClock()
+    {
+        const std::vector<JournalEvent> events = script(QStringLiteral("S +s1 +b2 +s3 xs3"));
+        const PublicBoardSnapshot shown = snapshotOf(events);
+        PublicBoardSnapshot later = shown;
+        later.now = later.now.addSecs(1);
+        QVERIFY(shown.sameBoard(later));
+        const std::vector<std::function<void(PublicBoardSnapshot&)>> changes{
+            [](PublicBoardSnapshot& s) { s.boards.bids[0][0].price += 1; },
+            [](PublicBoardSnapshot& s) { s.boards.bids[1][0].state += u'.'; },
+            [](PublicBoardSnapshot& s) { s.boards.next[0] += 1; },
+            [](PublicBoardSnapshot& s) { s.resources[4].quota += 1; },
+            [](PublicBoardSnapshot& s) { s.resources[4].known = false; },
+            [](PublicBoardSnapshot& s) { s.latestDeals[0].quantity += 1; },
+        };
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            PublicBoardSnapshot changed = later;
+            changes[i](changed);
+            QVERIFY2(!shown.sameBoard(changed), qPrintable(QString::number(i)));
+        }
     }
 
     void latestDealsNewestFirst()

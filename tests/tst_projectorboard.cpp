@@ -7,12 +7,14 @@
 #include "core/Journal.h"
 #include "core/OrderDesk.h"
 #include "core/PublicBoard.h"
+#include "core/ResourceTables.h"
 #include "core/SettingsFile.h"
 #include "ui/BoardControl.h"
 #include "ui/BoardSettings.h"
 #include "ui/NetworkBoard.h"
 #include "ui/ProjectorBoard.h"
 #include "ui/QrCode.h"
+#include "ui/TextWrap.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -120,7 +122,7 @@ private slots:
         };
         QVERIFY(operatorKeepsFocus());
         QCOMPARE(FormBoard->pageRows(Board::Sell), QStringList());
-        QCOMPARE(FormBoard->resourceCells(3), (QStringList{resourceName(3), u"30"_s, u"="_s, u"300"_s}));
+        QCOMPARE(FormBoard->resourceCells(3), (QStringList{resourceName(3), u"30"_s, u"= 0"_s, u"300"_s}));
 
         // Posted on both boards.
         const QString albia = QStringLiteral("Альбия");
@@ -154,10 +156,8 @@ private slots:
         order.price = 300;
         order.paymentOrder = QStringLiteral("ПП-555");
         bookOrder(exchange, order);
-        const Completion done = completeOrder(exchange, 1);
-        QVERIFY(done.newPrice > 30);
-        QTRY_COMPARE(FormBoard->resourceCells(3).value(1), floatToText(done.newPrice));
-        QCOMPARE(FormBoard->resourceCells(3).value(2), QStringLiteral("▲ +%1").arg(floatToText(done.newPrice - 30)));
+        completeOrder(exchange, 1); // 30 · (1 + 10 · 0,1)
+        QTRY_COMPARE(FormBoard->resourceCells(3), (QStringList{resourceName(3), u"60"_s, u"▲ 30"_s, u"300"_s}));
         QVERIFY(FormBoard->tickerText().contains(QStringLiteral("Биржа → Борея")));
         QVERIFY(!publicBoardJson(FormBoard->shown()).contains("ПП-555"));
         QVERIFY(operatorKeepsFocus());
@@ -167,6 +167,120 @@ private slots:
         click(FormBoard, "CloseButton");
         QVERIFY(!FormBoard->isVisible());
         QVERIFY(operatorKeepsFocus());
+    }
+
+    // Every figure of the prices' panel is the console's own number text: a move reads as the two prices
+    // read, never as what their binary fractions leave (120 to 119,4 is 0,6, not 0,599999999999994).
+    void numberTextsAsTheConsoleWritesThem_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("start"); // in "cena" when the game starts
+        QTest::addColumn<double>("price");  // put in by the price editor
+        QTest::addColumn<QStringList>("figures");
+        QTest::newRow("down") << QChar(u',') << u"120"_s << 119.4 << QStringList{u"119,4"_s, u"▼ 0,6"_s, u"300"_s};
+        QTest::newRow("down, a point separator")
+            << QChar(u'.') << u"120"_s << 119.4 << QStringList{u"119.4"_s, u"▼ 0.6"_s, u"300"_s};
+        QTest::newRow("up") << QChar(u',') << u"90"_s << 93.6 << QStringList{u"93,6"_s, u"▲ 3,6"_s, u"300"_s};
+        QTest::newRow("the start's decimals")
+            << QChar(u',') << u"1,15"_s << 1.1 << QStringList{u"1,1"_s, u"▼ 0,05"_s, u"300"_s};
+    }
+    void numberTextsAsTheConsoleWritesThem()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(QString, start);
+        QFETCH(double, price);
+        QFETCH(QStringList, figures);
+        Program p(separator);
+        p.dir.writeSampleFiles();
+        QStringList prices;
+        for (int r = 1; r <= ResourceCount; ++r)
+            prices << (r == 3 ? start : QString::number(10 * r));
+        p.dir.writeLines(u"cena"_s, prices);
+        QVERIFY(showBoard());
+        loadResourceTable(exchange, TableKind::WorldPrices);
+        ResourceTable edited = exchange.worldPrices;
+        edited[3] = price;
+        replaceResourceTable(exchange, TableKind::WorldPrices, edited);
+        QTRY_COMPARE(FormBoard->resourceCells(3), QStringList{resourceName(3)} + figures);
+        QCOMPARE(FormBoard->resourceCells(4), (QStringList{resourceName(4), u"40"_s, u"= 0"_s, u"400"_s}));
+        QVERIFY(p.errors.messages.isEmpty());
+    }
+
+    // A name too long for its column wraps at its spaces, or inside a word longer than the column; the
+    // lines run together are the name.
+    void wrappedLinesKeepTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("fits") << u"Борея"_s << 200 << 1;
+        QTest::newRow("between words") << u"Королевство Эльфийских Островов и Прибрежных Земель"_s << 200 << 3;
+        QTest::newRow("inside a long word") << u"Великоаргентинскаяфедерацияостровов"_s << 120 << 3;
+    }
+    void wrappedLinesKeepTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        QFont font(u"DejaVu Sans"_s);
+        font.setPixelSize(20);
+        const QStringList wrapped = wrappedLines(text, font, width);
+        QVERIFY2(wrapped.size() >= lines, qPrintable(wrapped.join(u'|')));
+        QCOMPARE(wrapped.join(QString()), text);
+        const QFontMetrics metrics(font);
+        for (const QString& line : wrapped)
+            QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= width, qPrintable(line));
+    }
+
+    // A page holds as many lines as fit: bids whose names wrap take the room of their lines, and the
+    // board shows them over more pages; none is left out.
+    void wrappedNamesTakeTheirLinesOnThePage()
+    {
+        Program p;
+        p.dir.writeSampleFiles();
+        FormBoard->resize(1280, 720);
+        FormBoard->show();
+        const int perPage = FormBoard->rowsPerPage();
+        const QString longName = u"Королевство Эльфийских Островов и Прибрежных Земель Северного Моря"_s;
+        for (int n = 1; n <= perPage; ++n) {
+            postBid(exchange, Board::Sell, bid(longName, u"Жилье"_s, n, 10));
+            postBid(exchange, Board::Buy, bid(u"Борея"_s, u"Жилье"_s, n, 10));
+        }
+        FormBoard->follow();
+        QCOMPARE(FormBoard->pageCount(Board::Buy), 1);
+        QCOMPARE(FormBoard->pageRows(Board::Buy).size(), perPage);
+        QVERIFY(FormBoard->pageCount(Board::Sell) > 1);
+        int seen = 0;
+        for (int turn = 0; turn < FormBoard->pageCount(Board::Sell); ++turn) {
+            const QStringList rows = FormBoard->pageRows(Board::Sell);
+            QVERIFY(rows.size() < perPage);
+            for (const QString& row : rows)
+                QVERIFY(row.contains(longName));
+            seen += static_cast<int>(rows.size());
+            FormBoard->turnPages();
+        }
+        QCOMPARE(seen, perPage);
+        FormBoard->hide();
+    }
+
+    // The ticker moves as a picture: its text is laid out once for each new text, not at every step.
+    void theTickerIsLaidOutOncePerText()
+    {
+        Program p;
+        p.dir.writeSampleFiles();
+        FormBoard->resize(1280, 720);
+        FormBoard->show();
+        takeUpBid(exchange, Board::Sell, postBid(exchange, Board::Sell, bid(u"Альбия"_s, resourceName(2), 3, 30)),
+                  u"Борея"_s);
+        QTRY_VERIFY(FormBoard->tickerText().contains(u"Альбия → Борея"_s));
+        QTRY_VERIFY(FormBoard->tickerLayouts() > 0);
+        const int layouts = FormBoard->tickerLayouts();
+        QTest::qWait(400); // ten steps
+        QCOMPARE(FormBoard->tickerLayouts(), layouts);
+        takeUpBid(exchange, Board::Buy, postBid(exchange, Board::Buy, bid(u"Борея"_s, resourceName(2), 4, 40)),
+                  u"Альбия"_s);
+        QTRY_COMPARE(FormBoard->tickerLayouts(), layouts + 1);
+        FormBoard->hide();
     }
 
     // 200 bids a board fit at 1920×1080 in rows readable from the back of a room, on pages that turn.

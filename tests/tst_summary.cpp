@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 using namespace Qt::StringLiterals;
@@ -175,6 +176,7 @@ private slots:
     void theTableFollowsTheJournal();
     void theReport_data();
     void theReport();
+    void theReportWrapsNamesAndWritesTheSeparator();
     void aReportThatCannotBeWritten();
     void theMainWindowOpensThePurchaseSummary();
     void settingsWindowIsEmpty();
@@ -344,6 +346,34 @@ void SummaryTest::theReport()
     // A chart for every resource of the catalogue, headed by its name.
     for (const QString& name : resourceNames())
         QVERIFY2(text.count(name) >= 2, qPrintable(name));
+}
+
+// A name too long for its column wraps onto the lines beneath, never cut short, and the charts' price
+// axes write numbers as the console does, with its decimal separator.
+void SummaryTest::theReportWrapsNamesAndWritesTheSeparator()
+{
+    Program program;
+    playGame(program.dir);
+    const QString kingdom = u"Королевство Эльфийских Островов и Прибрежных Земель Северного Моря"_s;
+    takeUp(Board::Sell, kingdom, u"Борея"_s, u"Жилье"_s, 1, 12.5);
+    completeOrder(exchange, book(u"Борея"_s, purchaseOperation(1), 1, 10)); // Трудовые ресурсы 10 → 10,1
+    QVERIFY(openFromMainWindow("Button4", Form8));
+    const QString path = program.dir.path() + u"/отчёт.pdf"_s;
+    Form8->chooseReportFile = [&] { return path; };
+    click(Form8, "BitBtn2");
+    QCOMPARE(program.errors.messages, QStringList());
+
+    const QString text = pdfText(path);
+    QVERIFY2(!text.contains(u'…'), qPrintable(text));
+    // In the totals per state and among the deals, as seller.
+    for (const QString& word : kingdom.split(u' '))
+        QVERIFY2(text.count(word) >= 2, qPrintable(word + u"\n"_s + text));
+    // Трудовые ресурсы went from 10 to 10,1: its axis has ticks 9,95 to 10,15.
+    for (const QString& tick : {u"9,95"_s, u"10,05"_s, u"10,15"_s})
+        QVERIFY2(text.contains(tick), qPrintable(tick));
+    // A number with a point: only the report's date ("17.12.2026") has points, and never just one.
+    static const QRegularExpression pointNumber(uR"((?<![\d.])\d+\.\d+(?![\d.]))"_s);
+    QVERIFY2(!text.contains(pointNumber), qPrintable(pointNumber.match(text).captured()));
 }
 
 void SummaryTest::aReportThatCannotBeWritten()

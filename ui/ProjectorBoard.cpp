@@ -4,6 +4,7 @@
 #include "core/JournalFollower.h"
 #include "core/NumberText.h"
 #include "ui/RecordRows.h"
+#include "ui/TextWrap.h"
 #include "ui/Unit1.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 birzha::LazyForm<TProjectorBoard> FormBoard;
@@ -35,6 +37,7 @@ const QColor Up{80, 230, 80};
 const QColor Down{255, 90, 90};
 const QColor SaleColour{120, 200, 255};
 const QColor PurchaseColour{255, 170, 80};
+const QColor TickerBackground{25, 25, 25};
 
 constexpr int FollowEveryMs = 1000;
 constexpr int PageEveryMs = 7000;
@@ -49,17 +52,8 @@ constexpr double DesignHeight = 1080;
 constexpr std::array<bool, 6> SizedByText{true, true, false, false, true, true};
 constexpr double StateShare = 0.45;
 
-QString moveText(const PublicResource& r)
-{
-    if (!r.known)
-        return QStringLiteral("—");
-    const double move = r.price - r.startPrice;
-    if (move > 0)
-        return QStringLiteral("▲ +%1").arg(floatToText(move));
-    if (move < 0)
-        return QStringLiteral("▼ −%1").arg(floatToText(-move));
-    return QStringLiteral("=");
-}
+// A name wraps over at most this many lines of its board; only a longer one is cut, on its last line.
+constexpr int MaxNameLines = 3;
 
 QString dealText(const Deal& d)
 {
@@ -236,11 +230,15 @@ void TProjectorBoard::follow()
         snapshot.boards.next[static_cast<std::size_t>(board)] = exchange.nextBid(board);
     }
 
-    const QByteArray json = publicBoardJson(snapshot);
+    // A second later with nothing new, only the clock moved.
+    const int shownSecond = m_shown.now.time().msecsSinceStartOfDay() / 1000;
+    const bool same = snapshot.sameBoard(m_shown);
     m_shown = std::move(snapshot);
-    if (json == m_shownJson)
+    if (same) {
+        if (m_shown.now.time().msecsSinceStartOfDay() / 1000 != shownSecond)
+            update(m_clockRect);
         return;
-    m_shownJson = json;
+    }
     QStringList deals;
     for (const Deal& d : m_shown.latestDeals)
         deals << dealText(d);
@@ -248,27 +246,75 @@ void TProjectorBoard::follow()
     if (ticker != m_ticker) {
         m_ticker = ticker;
         m_tickerOffset = 0;
+        m_tickerRun = QPixmap();
     }
+    arrangeBoards();
+    update();
+}
+
+void TProjectorBoard::arrangeBoards()
+{
+    const Layout l = layout();
+    const QFont rowFont = boardFont(24 * l.scale);
+    const QFont headFont = boardFont(20 * l.scale, true);
+    const QFontMetrics metrics(rowFont);
+    const int gap = metrics.averageCharWidth() / 2;
+    const int maxLines = std::clamp(m_rowsPerPage, 1, MaxNameLines);
     for (Board board : {Board::Sell, Board::Buy}) {
-        int& page = m_page[static_cast<std::size_t>(board)];
+        const auto b = static_cast<std::size_t>(board);
+        BoardView& view = m_views[b];
+        const auto& bids = m_shown.boards.bids[b];
+        view.rows.clear();
+        view.rows.reserve(bids.size());
+        for (const zayavka& bid : bids)
+            view.rows.push_back(bidRow(bid));
+        // The columns fit every bid of the board, not only the page's, so that turning a page never moves them.
+        view.widths = bidColumnWidths(l.boards[b].width(), headFont, rowFont, bidTitles(), view.rows);
+        view.names.clear();
+        view.names.reserve(bids.size());
+        view.pageStarts.assign(1, 0);
+        int used = 0;
+        for (std::size_t i = 0; i < view.rows.size(); ++i) {
+            std::array<QStringList, 2> names;
+            int lines = 1;
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                const auto column = static_cast<std::size_t>(BidState) + k;
+                const int width = view.widths[column] - 2 * gap;
+                names[k] = wrappedLines(view.rows[i].value(static_cast<qsizetype>(column)), rowFont, width);
+                if (names[k].size() > maxLines) {
+                    const QString rest = names[k].mid(maxLines - 1).join(QString());
+                    names[k] = names[k].mid(0, maxLines - 1);
+                    names[k] << metrics.elidedText(rest, Qt::ElideRight, width);
+                }
+                lines = std::max(lines, static_cast<int>(names[k].size()));
+            }
+            if (used > 0 && used + lines > m_rowsPerPage) {
+                view.pageStarts.push_back(i);
+                used = 0;
+            }
+            used += lines;
+            view.names.push_back(std::move(names));
+        }
+        int& page = m_page[b];
         page = std::min(page, pageCount(board) - 1);
     }
-    update();
 }
 
 int TProjectorBoard::pageCount(Board board) const
 {
-    const auto bids = static_cast<int>(m_shown.boards.bids[static_cast<std::size_t>(board)].size());
-    return std::max(1, (bids + m_rowsPerPage - 1) / m_rowsPerPage);
+    return std::max(1, static_cast<int>(m_views[static_cast<std::size_t>(board)].pageStarts.size()));
 }
 
 QStringList TProjectorBoard::pageRows(Board board) const
 {
-    const auto& bids = m_shown.boards.bids[static_cast<std::size_t>(board)];
+    const BoardView& view = m_views[static_cast<std::size_t>(board)];
+    const auto p = static_cast<std::size_t>(page(board));
     QStringList rows;
-    const std::size_t first = static_cast<std::size_t>(page(board)) * static_cast<std::size_t>(m_rowsPerPage);
-    for (std::size_t i = first; i < bids.size() && i < first + static_cast<std::size_t>(m_rowsPerPage); ++i)
-        rows << bidRow(bids[i]).join(QStringLiteral(" | "));
+    if (p >= view.pageStarts.size())
+        return rows;
+    const std::size_t end = p + 1 < view.pageStarts.size() ? view.pageStarts[p + 1] : view.rows.size();
+    for (std::size_t i = view.pageStarts[p]; i < end; ++i)
+        rows << view.rows[i].join(QStringLiteral(" | "));
     return rows;
 }
 
@@ -279,7 +325,7 @@ QStringList TProjectorBoard::resourceCells(int index) const
     const PublicResource& r = m_shown.resources[static_cast<std::size_t>(index - 1)];
     if (!r.known)
         return {r.name, QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—")};
-    return {r.name, floatToText(r.price), moveText(r), floatToText(r.quota)};
+    return {r.name, floatToText(r.price), priceMoveText(r), floatToText(r.quota)};
 }
 
 void TProjectorBoard::turnPages()
@@ -299,9 +345,11 @@ void TProjectorBoard::scrollTicker()
 {
     if (m_ticker.isEmpty())
         return;
-    const Layout l = layout();
-    m_tickerOffset += std::max(1, static_cast<int>(std::lround(3 * l.scale)));
-    update(l.ticker);
+    // Only the moving text is drawn again, from its picture.
+    m_tickerOffset += std::max(1, static_cast<int>(std::lround(3 * layout().scale)));
+    if (!m_tickerRun.isNull())
+        m_tickerOffset %= std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));
+    update(m_tickerBand);
 }
 
 TProjectorBoard::Layout TProjectorBoard::layout() const
@@ -335,11 +383,21 @@ TProjectorBoard::Layout TProjectorBoard::layout() const
 void TProjectorBoard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_rowsPerPage = layout().rowsPerPage;
-    for (Board board : {Board::Sell, Board::Buy}) {
-        int& page = m_page[static_cast<std::size_t>(board)];
-        page = std::min(page, pageCount(board) - 1);
-    }
+    const Layout l = layout();
+    m_rowsPerPage = l.rowsPerPage;
+    const int labelWidth = QFontMetrics(boardFont(26 * l.scale, true)).horizontalAdvance(QStringLiteral("СДЕЛКИ")) +
+                           static_cast<int>(40 * l.scale);
+    m_tickerStrip = l.ticker.adjusted(labelWidth, 0, 0, 0);
+    const int lineHeight = QFontMetrics(boardFont(30 * l.scale)).height();
+    m_tickerBand =
+        QRect(m_tickerStrip.left(), m_tickerStrip.center().y() - lineHeight / 2, m_tickerStrip.width(), lineHeight)
+            .intersected(m_tickerStrip);
+    const QFontMetrics clockMetrics(boardFont(44 * l.scale, true));
+    const int clockWidth = clockMetrics.horizontalAdvance(QStringLiteral("00:00:00")) + clockMetrics.averageCharWidth();
+    const int clockRight = l.header.right() - static_cast<int>(220 * l.scale);
+    m_clockRect = QRect(clockRight - clockWidth, l.header.top(), clockWidth, l.header.height());
+    m_tickerRun = QPixmap();
+    arrangeBoards();
     const QSize button = CloseButton->sizeHint();
     CloseButton->move(width() - button.width() - 4, 4);
 }
@@ -361,12 +419,35 @@ void TProjectorBoard::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
+void TProjectorBoard::drawTickerRun(const QRect& strip)
+{
+    // The text is laid out here once for each new text or size; each step of the ticker moves the picture.
+    const QFont tickerFont = boardFont(30 * layout().scale);
+    const int run = QFontMetrics(tickerFont).horizontalAdvance(m_ticker) + static_cast<int>(200 * layout().scale);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(QSize(run, strip.height()) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(TickerBackground);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(tickerFont);
+    p.setPen(Text);
+    p.drawText(QRect(0, 0, run, strip.height()), Qt::AlignLeft | Qt::AlignVCenter, m_ticker);
+    p.end();
+    m_tickerRun = std::move(picture);
+    ++m_tickerLayouts;
+}
+
 void TProjectorBoard::paintEvent(QPaintEvent* event)
 {
     const Layout l = layout();
     const double s = l.scale;
+    const QRect dirty = event->rect();
     QPainter p(this);
-    p.fillRect(event->rect(), Background);
+    // A step of the ticker paints its picture over the whole strip: nothing beneath needs clearing.
+    const bool tickerOnly = !m_ticker.isEmpty() && m_tickerBand.contains(dirty);
+    if (!tickerOnly)
+        p.fillRect(dirty, Background);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     const auto text = [&p](const QRect& r, const QString& t, int flags, const QFont& font, const QColor& colour) {
@@ -376,44 +457,42 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
         p.drawText(r, flags | Qt::AlignVCenter, metrics.elidedText(t, Qt::ElideRight, r.width()));
     };
 
-    if (event->rect().intersects(l.header)) {
-        text(l.header, QStringLiteral("БИРЖА"), Qt::AlignLeft, boardFont(44 * s, true), Title);
-        QRect clock = l.header;
-        clock.setRight(l.header.right() - static_cast<int>(220 * s));
-        text(clock, m_shown.now.time().toString(QStringLiteral("HH:mm:ss")), Qt::AlignRight, boardFont(44 * s, true),
-             Text);
+    if (dirty.intersects(l.header)) {
+        QRect title = l.header;
+        title.setRight(m_clockRect.left() - 1);
+        if (dirty.intersects(title))
+            text(title, QStringLiteral("БИРЖА"), Qt::AlignLeft, boardFont(44 * s, true), Title);
+        if (dirty.intersects(m_clockRect))
+            text(m_clockRect, m_shown.now.time().toString(QStringLiteral("HH:mm:ss")), Qt::AlignRight,
+                 boardFont(44 * s, true), Text);
     }
 
     // The boards.
     const QFont rowFont = boardFont(24 * s);
     const QFont headFont = boardFont(20 * s, true);
     for (Board board : {Board::Sell, Board::Buy}) {
-        const QRect area = l.boards[static_cast<std::size_t>(board)];
-        if (!event->rect().intersects(area))
+        const auto b = static_cast<std::size_t>(board);
+        const QRect area = l.boards[b];
+        if (!dirty.intersects(area))
             continue;
+        const BoardView& view = m_views[b];
         const QColor colour = board == Board::Sell ? SaleColour : PurchaseColour;
-        const auto& bids = m_shown.boards.bids[static_cast<std::size_t>(board)];
+        const std::size_t bids = view.rows.size();
         QRect title(area.left(), area.top(), area.width(), static_cast<int>(l.titleHeight));
         text(title, board == Board::Sell ? QStringLiteral("ПРОДАЖА") : QStringLiteral("ПОКУПКА"), Qt::AlignLeft,
              boardFont(34 * s, true), colour);
         const QString count =
             pageCount(board) > 1
-                ? QStringLiteral("заявок: %1   стр. %2/%3").arg(bids.size()).arg(page(board) + 1).arg(pageCount(board))
-                : QStringLiteral("заявок: %1").arg(bids.size());
+                ? QStringLiteral("заявок: %1   стр. %2/%3").arg(bids).arg(page(board) + 1).arg(pageCount(board))
+                : QStringLiteral("заявок: %1").arg(bids);
         text(title, count, Qt::AlignRight, boardFont(22 * s), Text);
 
-        // The columns fit every bid of the board, not only the page's, so that turning a page never moves them.
-        std::vector<QStringList> rows;
-        rows.reserve(bids.size());
-        for (const zayavka& bid : bids)
-            rows.push_back(bidRow(bid));
-        const std::array<int, 6> widths = bidColumnWidths(area.width(), headFont, rowFont, bidTitles(), rows);
         const int gap = QFontMetrics(rowFont).averageCharWidth() / 2;
         std::array<QRect, 6> columns;
         int x = area.left();
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            columns[c] = QRect(x + gap, 0, widths[c] - 2 * gap, static_cast<int>(l.rowHeight));
-            x += widths[c];
+            columns[c] = QRect(x + gap, 0, view.widths[c] - 2 * gap, static_cast<int>(l.rowHeight));
+            x += view.widths[c];
         }
         const auto rowAt = [&](int row) { return area.top() + static_cast<int>(l.titleHeight + row * l.rowHeight); };
         const QStringList& titles = bidTitles();
@@ -426,23 +505,35 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
                  numeric(c) ? Qt::AlignRight : Qt::AlignLeft, headFont, colour);
         p.setPen(Lines);
         p.drawLine(area.left(), rowAt(1), area.right(), rowAt(1));
-        const std::size_t first = static_cast<std::size_t>(page(board)) * static_cast<std::size_t>(l.rowsPerPage);
-        for (int row = 0; row < l.rowsPerPage; ++row) {
-            const std::size_t i = first + static_cast<std::size_t>(row);
-            if (i >= bids.size())
-                break;
-            const QStringList& cells = rows[i];
-            for (std::size_t c = 0; c < columns.size(); ++c)
-                text(columns[c].translated(0, rowAt(row + 1)), cells.value(static_cast<qsizetype>(c)),
+        const auto pageIndex = static_cast<std::size_t>(page(board));
+        const std::size_t first = pageIndex < view.pageStarts.size() ? view.pageStarts[pageIndex] : bids;
+        const std::size_t end = pageIndex + 1 < view.pageStarts.size() ? view.pageStarts[pageIndex + 1] : bids;
+        int line = 1;
+        for (std::size_t i = first; i < end; ++i) {
+            const QStringList& cells = view.rows[i];
+            int lines = 1;
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                if (c == static_cast<std::size_t>(BidState) || c == static_cast<std::size_t>(BidResource)) {
+                    // A name too long for its column goes on over the lines beneath.
+                    const QStringList& nameLines = view.names[i][c - static_cast<std::size_t>(BidState)];
+                    for (qsizetype k = 0; k < nameLines.size(); ++k)
+                        text(columns[c].translated(0, rowAt(line + static_cast<int>(k))), nameLines[k], Qt::AlignLeft,
+                             rowFont, Text);
+                    lines = std::max(lines, static_cast<int>(nameLines.size()));
+                    continue;
+                }
+                text(columns[c].translated(0, rowAt(line)), cells.value(static_cast<qsizetype>(c)),
                      numeric(c) ? Qt::AlignRight : Qt::AlignLeft, rowFont, Text);
+            }
+            line += lines;
         }
-        if (bids.empty())
+        if (bids == 0)
             text(QRect(area.left(), rowAt(1), area.width(), static_cast<int>(l.rowHeight * 2)),
                  QStringLiteral("заявок нет"), Qt::AlignHCenter, rowFont, Lines.lighter(180));
     }
 
     // The world prices: each resource on two lines, its name above its figures.
-    if (event->rect().intersects(l.prices)) {
+    if (dirty.intersects(l.prices)) {
         const QRect area = l.prices;
         p.setPen(Lines);
         p.drawLine(area.left() - static_cast<int>(8 * s), area.top(), area.left() - static_cast<int>(8 * s),
@@ -460,8 +551,8 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
             text(QRect(area.left(), y, area.width(), half), cells[0], Qt::AlignLeft, nameFont, Text);
             const int third = area.width() / 3;
             text(QRect(area.left(), y + half, third - 8, half), cells[1], Qt::AlignRight, figureFont, Text);
-            const double move = resource.price - resource.startPrice;
-            const QColor moveColour = !resource.known || move == 0 ? Text : move > 0 ? Up : Down;
+            const double move = priceMove(resource);
+            const QColor moveColour = move > 0 ? Up : move < 0 ? Down : Text;
             text(QRect(area.left() + third, y + half, third - 8, half), cells[2], Qt::AlignRight, figureFont,
                  moveColour);
             text(QRect(area.left() + 2 * third, y + half, third - 8, half), QStringLiteral("квота ") + cells[3],
@@ -470,29 +561,35 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
     }
 
     // The ticker of the latest deals, moving right to left, newest first.
-    if (event->rect().intersects(l.ticker)) {
-        p.fillRect(l.ticker, QColor(25, 25, 25));
-        const QFont labelFont = boardFont(26 * s, true);
-        const QFont tickerFont = boardFont(30 * s);
-        const QString label = QStringLiteral("СДЕЛКИ");
-        const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(label) + static_cast<int>(40 * s);
-        QRect strip = l.ticker.adjusted(labelWidth, 0, 0, 0);
+    if (dirty.intersects(l.ticker)) {
+        const QRect strip = m_tickerStrip;
         if (m_ticker.isEmpty()) {
-            text(strip, QStringLiteral("сделок пока нет"), Qt::AlignLeft, tickerFont, Lines.lighter(180));
-        } else {
-            p.save();
-            p.setClipRect(strip);
-            p.setFont(tickerFont);
-            p.setPen(Text);
-            const int run = QFontMetrics(tickerFont).horizontalAdvance(m_ticker) + static_cast<int>(200 * s);
-            const int offset = m_tickerOffset % std::max(1, run);
-            for (int x = strip.left() - offset; x < strip.right(); x += run)
-                p.drawText(QRect(x, strip.top(), run, strip.height()), Qt::AlignLeft | Qt::AlignVCenter, m_ticker);
-            p.restore();
+            p.fillRect(strip, TickerBackground);
+            text(strip, QStringLiteral("сделок пока нет"), Qt::AlignLeft, boardFont(30 * s), Lines.lighter(180));
+        } else if (dirty.intersects(strip)) {
+            if (!tickerOnly)
+                p.fillRect(strip.intersected(dirty), TickerBackground);
+            if (m_tickerRun.isNull())
+                drawTickerRun(m_tickerBand);
+            const qreal ratio = m_tickerRun.devicePixelRatio();
+            const int run = std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));
+            const QRect band = m_tickerBand;
+            const QRect target = band.intersected(dirty);
+            for (int x = band.left() - m_tickerOffset % run; x <= target.right(); x += run) {
+                const QRect piece = QRect(x, band.top(), run, band.height()).intersected(target);
+                if (piece.isEmpty())
+                    continue;
+                const QRectF source((piece.left() - x) * ratio, (piece.top() - band.top()) * ratio,
+                                    piece.width() * ratio, piece.height() * ratio);
+                p.drawPixmap(QRectF(piece), m_tickerRun, source);
+            }
         }
-        p.fillRect(QRect(l.ticker.left(), l.ticker.top(), labelWidth, l.ticker.height()), QColor(25, 25, 25));
-        text(QRect(static_cast<int>(16 * s), l.ticker.top(), labelWidth, l.ticker.height()), label, Qt::AlignLeft,
-             labelFont, Title);
+        const QRect label(l.ticker.left(), l.ticker.top(), strip.left() - l.ticker.left(), l.ticker.height());
+        if (dirty.intersects(label)) {
+            p.fillRect(label, TickerBackground);
+            text(QRect(static_cast<int>(16 * s), l.ticker.top(), label.width(), l.ticker.height()),
+                 QStringLiteral("СДЕЛКИ"), Qt::AlignLeft, boardFont(26 * s, true), Title);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/PublicBoard.h"
 #include "ui/Forms.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -46,7 +47,8 @@ public:
     // What the board shows now.
     const PublicBoardSnapshot& shown() const { return m_shown; }
     // The rows of a board's page on show ("№ | time | state | ...", the cells as on the console's
-    // boards), its page and the number of its pages.
+    // boards), its page and the number of its pages. A page holds rowsPerPage lines: a bid whose names
+    // wrap takes a line for each line of its longer name.
     QStringList pageRows(Board board) const;
     int page(Board board) const { return m_page[static_cast<std::size_t>(board)]; }
     int pageCount(Board board) const;
@@ -54,6 +56,8 @@ public:
     // A resource's line: name, price, move since the start, quota.
     QStringList resourceCells(int index) const; // 1..11
     QString tickerText() const { return m_ticker; }
+    // How many times the ticker's text has been laid out (once for each new text or size).
+    int tickerLayouts() const { return m_tickerLayouts; }
 
     // Turns every board to its next page (the page timer's step).
     void turnPages();
@@ -69,16 +73,33 @@ private:
     struct Layout;
     Layout layout() const;
     void scrollTicker();
+    // Sizes the columns, wraps the names and makes the pages of both boards for the window's size.
+    void arrangeBoards();
+    void drawTickerRun(const QRect& strip);
+
+    // A board as it is drawn: its cells, the columns' widths, each name's lines, the first bid of each page.
+    struct BoardView
+    {
+        std::vector<QStringList> rows;
+        std::array<int, 6> widths{};
+        std::vector<std::array<QStringList, 2>> names; // the state's and the resource's lines
+        std::vector<std::size_t> pageStarts{0};
+    };
 
     PublicBoardTracker m_tracker;
     JournalPosition m_taken;           // the events of the console's journal taken so far
     std::unique_ptr<Exchange> m_files; // the prices and quotas as last read from their files
     PublicBoardSnapshot m_shown;
-    QByteArray m_shownJson; // what is on show, to tell a change from a repeat
+    std::array<BoardView, 2> m_views;
     QString m_ticker;
+    QPixmap m_tickerRun; // the ticker's text drawn once with the gap after it, scrolled as a picture
+    int m_tickerLayouts = 0;
     std::array<int, 2> m_page{0, 0};
     int m_rowsPerPage = 1;
     int m_tickerOffset = 0;
+    QRect m_tickerStrip; // where the ticker's text moves, right of its label
+    QRect m_tickerBand;  // the line of the strip the text takes: what a step paints
+    QRect m_clockRect;   // the clock in the header: what a second paints
     QTimer* m_followSoon;
     QTimer* m_clock;
     QTimer* m_pages;

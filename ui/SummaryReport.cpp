@@ -3,7 +3,9 @@
 #include "core/Error.h"
 #include "core/NumberText.h"
 #include "ui/PriceChart.h"
+#include "ui/TextWrap.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -133,6 +136,77 @@ QString balanceText(const GameSummary& summary)
 
 namespace {
 
+// The price axis of a chart in the console's number text: the chart's own labels write the point
+// whatever the separator, so the same ticks are labelled again, each as floatToText writes it.
+void labelPricesAsNumberText(QChart* chart)
+{
+    const auto vertical = chart->axes(Qt::Vertical);
+    auto* values = vertical.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(vertical.first());
+    if (!values || values->tickCount() < 2)
+        return;
+    const double low = values->min();
+    const double high = values->max();
+    const int ticks = values->tickCount();
+    auto* labels = new QCategoryAxis(chart);
+    labels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    labels->setStartValue(low);
+    for (int i = 0; i < ticks; ++i)
+        labels->append(floatToText(low + (high - low) * i / (ticks - 1)), low + (high - low) * i / (ticks - 1));
+    labels->setTitleText(values->titleText());
+    labels->setLabelsFont(values->labelsFont());
+    labels->setTitleFont(values->titleFont());
+    const auto series = chart->series();
+    chart->removeAxis(values);
+    delete values;
+    chart->addAxis(labels, Qt::AlignLeft);
+    for (QAbstractSeries* line : series)
+        line->attachAxis(labels);
+    labels->setRange(low, high);
+}
+
+// The widths of a table's columns in `width`: each column its share by weight but never less than its
+// least; what the columns held to their least take comes out of the others' shares. When the least
+// widths alone pass the width, each column gets its least scaled down to fit.
+std::vector<double> reportColumnWidths(double width, const std::vector<double>& weights,
+                                       const std::vector<double>& least)
+{
+    const std::size_t n = weights.size();
+    std::vector<double> widths(n, 0);
+    const double needed = std::accumulate(least.begin(), least.end(), 0.0);
+    if (needed >= width) {
+        for (std::size_t c = 0; c < n; ++c)
+            widths[c] = needed > 0 ? least[c] * width / needed : width / static_cast<double>(n);
+        return widths;
+    }
+    // Each round holds at least one more column to its least; the shares of the others always leave
+    // one of them its least, so the rounds end.
+    std::vector<bool> held(n, false);
+    for (bool more = true; more;) {
+        double free = width;
+        double weight = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (held[c])
+                free -= least[c];
+            else
+                weight += weights[c];
+        }
+        more = false;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (held[c])
+                continue;
+            widths[c] = weight > 0 ? free * weights[c] / weight : 0;
+            if (widths[c] < least[c]) {
+                held[c] = true;
+                more = true;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < n; ++c)
+        if (held[c])
+            widths[c] = least[c];
+    return widths;
+}
+
 // Lays the report out top to bottom, starting a new page where the next block does not fit.
 class ReportPainter
 {
@@ -185,49 +259,82 @@ public:
         m_y += bounds.height() + m_line * 0.3;
     }
 
-    // A table: columns sized by their weights, the titles repeated on every page it runs over.
+    // A table: the titles wrap between their words, each column at least as wide as the longest word of
+    // its title (and a figures' column as its widest figure), the rest shared by the weights; a name too
+    // long for its column wraps over more lines. The titles repeat on every page the table runs over.
     void table(const QStringList& titles, const std::vector<QStringList>& rows, const std::vector<double>& weights,
                const std::vector<int>& numeric)
     {
-        std::vector<double> x{m_margin};
-        const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
-        for (double w : weights)
-            x.push_back(x.back() + m_width * w / total);
-        const auto drawRow = [&](const QStringList& cells) {
-            const QFontMetricsF metrics(m_painter.font(), &m_device);
-            for (qsizetype c = 0; c < cells.size() && c + 1 < qsizetype(x.size()); ++c) {
-                const auto k = static_cast<std::size_t>(c);
-                const double pad = m_line * 0.2;
-                const QRectF cell(x[k] + pad, m_y, x[k + 1] - x[k] - 2 * pad, m_line);
-                const bool right = std::find(numeric.begin(), numeric.end(), int(c)) != numeric.end();
-                m_painter.drawText(cell, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                                   metrics.elidedText(cells[c], Qt::ElideRight, cell.width()));
-            }
-            m_y += m_line;
+        const double pad = m_line * 0.2;
+        const auto isNumeric = [&numeric](std::size_t c) {
+            return std::find(numeric.begin(), numeric.end(), static_cast<int>(c)) != numeric.end();
         };
-        // Titles wrap within their column, over two lines at most.
+        const QFontMetricsF titleMetrics(m_bold, &m_device);
+        const QFontMetricsF cellMetrics(m_body, &m_device);
+        std::vector<double> least(weights.size(), 0);
+        for (std::size_t c = 0; c < least.size(); ++c) {
+            for (const QString& word : titles.value(static_cast<qsizetype>(c)).split(u' ', Qt::SkipEmptyParts))
+                least[c] = std::max(least[c], titleMetrics.horizontalAdvance(word));
+            if (isNumeric(c))
+                for (const QStringList& row : rows)
+                    least[c] = std::max(least[c], cellMetrics.horizontalAdvance(row.value(static_cast<qsizetype>(c))));
+            least[c] += 2 * pad + 1;
+        }
+        const std::vector<double> widths = reportColumnWidths(m_width, weights, least);
+        std::vector<double> x{m_margin};
+        for (double w : widths)
+            x.push_back(x.back() + w);
+        const auto cellWidth = [&](std::size_t c) { return x[c + 1] - x[c] - 2 * pad; };
+
+        // Lines of a row's cells: figures stay on one line, names and titles wrap.
+        const auto cellLines = [&](const QStringList& cells, const QFont& font, bool wrapFigures) {
+            std::vector<QStringList> lines;
+            for (std::size_t c = 0; c < widths.size(); ++c) {
+                const QString cell = cells.value(static_cast<qsizetype>(c));
+                lines.push_back(isNumeric(c) && !wrapFigures ? QStringList{cell}
+                                                             : wrappedLines(cell, font, cellWidth(c), &m_device));
+            }
+            return lines;
+        };
+        const auto drawLines = [&](const std::vector<QStringList>& lines, double height, bool bottom) {
+            for (std::size_t c = 0; c < lines.size(); ++c) {
+                const auto count = static_cast<double>(lines[c].size());
+                double y = m_y + (bottom ? height - count * m_line : 0);
+                for (const QString& line : lines[c]) {
+                    m_painter.drawText(QRectF(x[c] + pad, y, cellWidth(c), m_line),
+                                       (isNumeric(c) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                                       line.trimmed());
+                    y += m_line;
+                }
+            }
+        };
+        const auto height = [this](const std::vector<QStringList>& lines) {
+            qsizetype most = 1;
+            for (const QStringList& cell : lines)
+                most = std::max(most, cell.size());
+            return static_cast<double>(most) * m_line;
+        };
+
+        const std::vector<QStringList> titleLines = cellLines(titles, m_bold, true);
+        const double titleHeight = height(titleLines);
         const auto titleRow = [&] {
             m_painter.setFont(m_bold);
-            const double pad = m_line * 0.2;
-            for (qsizetype c = 0; c < titles.size() && c + 1 < qsizetype(x.size()); ++c) {
-                const auto k = static_cast<std::size_t>(c);
-                const bool right = std::find(numeric.begin(), numeric.end(), int(c)) != numeric.end();
-                m_painter.drawText(QRectF(x[k] + pad, m_y, x[k + 1] - x[k] - 2 * pad, 2 * m_line),
-                                   (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom | Qt::TextWordWrap,
-                                   titles[c]);
-            }
+            drawLines(titleLines, titleHeight, true);
             m_painter.setFont(m_body);
-            m_y += 2 * m_line;
+            m_y += titleHeight;
             m_painter.drawLine(QPointF(m_margin, m_y), QPointF(m_margin + m_width, m_y));
         };
-        room(3 * m_line);
+        room(titleHeight + m_line);
         titleRow();
         for (const QStringList& row : rows) {
-            if (m_y + m_line > m_bottom) {
-                room(3 * m_line);
+            const std::vector<QStringList> lines = cellLines(row, m_body, false);
+            const double rowHeight = height(lines);
+            if (m_y + rowHeight > m_bottom) {
+                room(titleHeight + rowHeight);
                 titleRow();
             }
-            drawRow(row);
+            drawLines(lines, rowHeight, false);
+            m_y += rowHeight;
         }
         m_y += m_line * 0.5;
     }
@@ -239,6 +346,7 @@ public:
     {
         QGraphicsScene scene;
         QChart* chart = makePriceChart(history, resource, span);
+        labelPricesAsNumberText(chart);
         scene.addItem(chart); // the scene owns it from here
         const QSizeF size(480, 300);
         chart->resize(size);
