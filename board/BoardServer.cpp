@@ -3,9 +3,15 @@
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QHttpHeaders>
+#include <QHttpServerWebSocketUpgradeResponse>
+#endif
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -56,21 +62,82 @@ QByteArray resourceBytes(const QString& name)
 constexpr auto SecurityPolicy = "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
                                 "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-void respond(QHttpServerResponder& responder, QHttpServerResponder::StatusCode status, const QByteArray& type,
-             const QByteArray& body, bool withBody, bool close, const QByteArray& allow = {})
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+QByteArray statusLine(QHttpServerResponder::StatusCode status)
 {
-    responder.writeStatusLine(status);
-    responder.writeHeader("Content-Type", type);
-    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeHeader("Cache-Control", "no-store");
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
-    responder.writeHeader("Referrer-Policy", "no-referrer");
-    responder.writeHeader("Content-Security-Policy", SecurityPolicy);
+    const char* reason = "";
+    switch (status) {
+    case QHttpServerResponder::StatusCode::Ok:
+        reason = "OK";
+        break;
+    case QHttpServerResponder::StatusCode::NotFound:
+        reason = "Not Found";
+        break;
+    case QHttpServerResponder::StatusCode::MethodNotAllowed:
+        reason = "Method Not Allowed";
+        break;
+    case QHttpServerResponder::StatusCode::UpgradeRequired:
+        reason = "Upgrade Required";
+        break;
+    default:
+        break;
+    }
+    return "HTTP/1.1 " + QByteArray::number(static_cast<int>(status)) + ' ' + reason + "\r\n";
+}
+#endif
+
+// The answer's head carries the body's length also when only the head is sent (HEAD).
+void respond(QHttpServerResponder& responder, QTcpSocket* socket, QHttpServerResponder::StatusCode status,
+             const QByteArray& type, const QByteArray& body, bool withBody, bool close, const QByteArray& allow = {})
+{
+    std::vector<std::pair<QByteArray, QByteArray>> headers{
+        {"Content-Type", type},
+        {"Cache-Control", "no-store"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Referrer-Policy", "no-referrer"},
+        {"Content-Security-Policy", SecurityPolicy},
+    };
     if (!allow.isEmpty())
-        responder.writeHeader("Allow", allow);
+        headers.emplace_back("Allow", allow);
     if (close)
-        responder.writeHeader("Connection", "close");
+        headers.emplace_back("Connection", "close");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8 writes the length of the body it is given and sends that body whatever the method: the
+    // head of a HEAD answer is written here, the one place the real length can go.
+    if (!withBody && socket) {
+        QByteArray head = statusLine(status);
+        for (const auto& [name, value] : headers)
+            head += name + ": " + value + "\r\n";
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        socket->write(head);
+        return;
+    }
+    QHttpHeaders fields;
+    for (const auto& [name, value] : headers)
+        fields.append(name, value);
+    responder.write(withBody ? body : QByteArray(), fields, status);
+#else
+    static_cast<void>(socket);
+    responder.writeStatusLine(status);
+    for (const auto& [name, value] : headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
     responder.writeBody(withBody ? body : QByteArray());
+#endif
+}
+
+// Ends the connection once its answer has gone.
+void closeAfterAnswer(QTcpSocket* socket)
+{
+    if (!socket)
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8 deletes a connection that is no longer open as soon as the handler returns, with what
+    // was still unsent; from the event loop the socket is closed the ordinary way, after its data.
+    QMetaObject::invokeMethod(socket, &QTcpSocket::disconnectFromHost, Qt::QueuedConnection);
+#else
+    socket->disconnectFromHost();
+#endif
 }
 
 } // namespace
@@ -158,6 +225,15 @@ BoardServer::BoardServer(Limits limits, QObject* parent) : QAbstractHttpServer(p
 {
     m_clock.start();
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &BoardServer::takeViewers);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8 asks here, not in handleRequest, whether an upgrade goes on: only a GET of /live does;
+    // any other is passed on, to missingHandler.
+    addWebSocketUpgradeVerifier(this, [](const QHttpServerRequest& request) {
+        const bool live =
+            request.method() == QHttpServerRequest::Method::Get && request.url().path(QUrl::FullyEncoded) == "/live"_L1;
+        return live ? QHttpServerWebSocketUpgradeResponse::accept() : QHttpServerWebSocketUpgradeResponse::passToNext();
+    });
+#endif
     connect(&m_ping, &QTimer::timeout, this, &BoardServer::pingViewers);
     m_ping.start(m_limits.pingIntervalMs);
 }
@@ -192,53 +268,85 @@ int BoardServer::openConnections() const
     return m_tcp ? m_tcp->openConnections() : 0;
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+QTcpSocket* BoardServer::socketOf(const QHttpServerRequest& request) const
+{
+    ConnectionGuard* guard = m_tcp ? m_tcp->guardOf(request.remoteAddress(), request.remotePort()) : nullptr;
+    return guard ? guard->socket() : nullptr;
+}
+
+bool BoardServer::handleRequest(const QHttpServerRequest& request, QHttpServerResponder& responder)
+{
+    return answer(request, responder, socketOf(request));
+}
+
+void BoardServer::missingHandler(const QHttpServerRequest& request, QHttpServerResponder& responder)
+{
+    answerMissing(responder, socketOf(request));
+}
+#else
 bool BoardServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    return answer(request, responder, socket);
+}
+
+void BoardServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    QHttpServerResponder responder = makeResponder(request, socket);
+    answerMissing(responder, socket);
+}
+#endif
+
+bool BoardServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder, QTcpSocket* socket)
 {
     static const QByteArray page = resourceBytes(routes()[0].resource);
     static const QByteArray style = resourceBytes(routes()[1].resource);
     static const QByteArray script = resourceBytes(routes()[2].resource);
     const QByteArray* files[] = {&page, &style, &script, &m_json};
 
-    QHttpServerResponder responder = makeResponder(request, socket);
     const auto method = request.method();
     const QString path = request.url().path(QUrl::FullyEncoded);
     const QByteArray text = "text/plain; charset=utf-8";
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        respond(responder, QHttpServerResponder::StatusCode::MethodNotAllowed, text, "GET, HEAD only\n", true, true,
-                "GET, HEAD");
-        socket->disconnectFromHost();
+        respond(responder, socket, QHttpServerResponder::StatusCode::MethodNotAllowed, text, "GET, HEAD only\n", true,
+                true, "GET, HEAD");
+        closeAfterAnswer(socket);
         return true;
     }
     const bool withBody = method == QHttpServerRequest::Method::Get;
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // The HTTP server asks here before it hands an upgrade to its WebSocket server: true lets the
-    // upgrade go on, unanswered; false has it refused (missingHandler). Only /live is upgraded.
+    // upgrade go on, unanswered; false has it refused (missingHandler). Only /live is upgraded. (Qt 6.8
+    // asks the verifier set up in the constructor instead.)
     const bool upgrade = request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0 &&
                          request.value("connection").toLower().contains("upgrade");
     if (upgrade)
         return withBody && path == "/live"_L1;
+#endif
     if (path == "/live"_L1) {
-        respond(responder, QHttpServerResponder::StatusCode::UpgradeRequired, text, "WebSocket only\n", withBody, true);
-        socket->disconnectFromHost();
+        respond(responder, socket, QHttpServerResponder::StatusCode::UpgradeRequired, text, "WebSocket only\n",
+                withBody, true);
+        closeAfterAnswer(socket);
         return true;
     }
     const auto& table = routes();
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (table[i].path == path) {
-            respond(responder, QHttpServerResponder::StatusCode::Ok, table[i].type, *files[i], withBody, false);
+            respond(responder, socket, QHttpServerResponder::StatusCode::Ok, table[i].type, *files[i], withBody, false);
             return true;
         }
     }
-    respond(responder, QHttpServerResponder::StatusCode::NotFound, text, "Not found\n", withBody, true);
-    socket->disconnectFromHost();
+    respond(responder, socket, QHttpServerResponder::StatusCode::NotFound, text, "Not found\n", withBody, true);
+    closeAfterAnswer(socket);
     return true;
 }
 
-void BoardServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+void BoardServer::answerMissing(QHttpServerResponder& responder, QTcpSocket* socket)
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    respond(responder, QHttpServerResponder::StatusCode::NotFound, "text/plain; charset=utf-8", "Not found\n", true,
-            true);
-    socket->disconnectFromHost();
+    respond(responder, socket, QHttpServerResponder::StatusCode::NotFound, "text/plain; charset=utf-8", "Not found\n",
+            true, true);
+    closeAfterAnswer(socket);
 }
 
 void BoardServer::takeViewers()
@@ -250,7 +358,7 @@ void BoardServer::takeViewers()
         if (ConnectionGuard* guard = m_tcp ? m_tcp->guardOf(socket->peerAddress(), socket->peerPort()) : nullptr)
             guard->becameViewer();
         QWebSocket* raw = socket.get();
-        // handleRequest let only /live through; should another path ever come, it is closed here.
+        // Only /live is let through; should another path ever come, it is closed here.
         if (raw->requestUrl().path(QUrl::FullyEncoded) != "/live"_L1) {
             connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
             raw->close(QWebSocketProtocol::CloseCodePolicyViolated);

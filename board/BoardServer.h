@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTimer>
+#include <QtGlobal>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,7 @@ public:
     ConnectionGuard(BoundedTcpServer& server, QTcpSocket* socket, const QString& key);
     ~ConnectionGuard() override;
     void becameViewer();
+    QTcpSocket* socket() const { return m_socket; }
     // The listening socket ends before this connection: nothing is counted any more.
     void forgetServer() { m_server = nullptr; }
 
@@ -98,10 +100,22 @@ public:
     int openConnections() const;
 
 protected:
+    // Qt 6.8 hands the handlers a responder where earlier versions hand the socket; either way both
+    // come to answer().
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    bool handleRequest(const QHttpServerRequest& request, QHttpServerResponder& responder) override;
+    void missingHandler(const QHttpServerRequest& request, QHttpServerResponder& responder) override;
+#else
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+#endif
 
 private:
+    bool answer(const QHttpServerRequest& request, QHttpServerResponder& responder, QTcpSocket* socket);
+    void answerMissing(QHttpServerResponder& responder, QTcpSocket* socket);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QTcpSocket* socketOf(const QHttpServerRequest& request) const;
+#endif
     struct Viewer
     {
         std::unique_ptr<QWebSocket> socket;

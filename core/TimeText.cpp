@@ -47,6 +47,10 @@ QString timeFormatWithoutZone(const QString& format)
 QString timeText(const QTime& time, const QLocale& locale)
 {
     QString text = locale.toString(time, timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
+    // Newer locale data put a narrow no-break space before a day-period marker ("9:05:07 AM"), which
+    // the order file's code page lacks; it and the wide no-break space become a plain space, so that
+    // a stamp reads the same whichever locale data the system has.
+    text.replace(u'\u202f', u' ').replace(u'\u00a0', u' ');
     // A locale whose time text the order file cannot hold (day-period markers in Korean or Arabic
     // script) would make every booking fail; such a time is stamped in 24-hour form instead.
     if (!isStorable(text))

@@ -28,16 +28,43 @@ birzha_cmake() {
     fi
 }
 
-# The journal window's chart: Qt Charts, whose CMake package needs the OpenGL module's files as well.
-# Qt's own dialogs speak Russian with Qt's Russian translations. The network board (birzha-board):
-# Qt HTTP Server with Qt WebSockets for its live stream; its QR code in the console: libqrencode,
-# found through pkg-config.
-BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
-    qt6-translations-l10n qt6-httpserver-dev qt6-websockets-dev libqrencode-dev pkg-config)
-# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes; the
-# formatting check uses clang-format, the static analysis clang-tidy (run-clang-tidy); the summary's
-# report is read back with pdftotext (poppler-utils).
-BIRZHA_CHECK_PACKAGES=(clang libclang-rt-14-dev clang-format clang-tidy poppler-utils)
+# The Debian release the packages are named for (its major number: 12, 13, ...), from os-release.
+birzha_debian_release() {
+    (. /etc/os-release 2>/dev/null && echo "${VERSION_ID%%.*}")
+}
+
+# A package name differs between releases in two places. Qt Charts' CMake package needs the OpenGL
+# module's files: Debian 12 ships them as libqt6opengl6-dev, later releases in qt6-base-dev itself
+# (where libqt6opengl6-dev is only a name qt6-base-dev provides, which the installed-package check
+# cannot see). The sanitizer and libFuzzer runtimes belong to the release's default clang: clang 14
+# on Debian 12, clang 19 on Debian 13; another release asks apt which clang its clang package means.
+birzha_release_build_packages() {
+    case "$(birzha_debian_release)" in
+    12) echo libqt6opengl6-dev ;;
+    esac
+}
+birzha_release_check_packages() {
+    local major
+    case "$(birzha_debian_release)" in
+    12) major=14 ;;
+    13) major=19 ;;
+    *) major=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -1) ;;
+    esac
+    [ -n "$major" ] && echo "libclang-rt-$major-dev"
+    return 0
+}
+
+# The journal window's chart: Qt Charts (with the OpenGL module's files, above). Qt's own dialogs
+# speak Russian with Qt's Russian translations. The network board (birzha-board): Qt HTTP Server with
+# Qt WebSockets for its live stream; its QR code in the console: libqrencode, found through pkg-config.
+# shellcheck disable=SC2207 # the release's names are single words
+BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev fonts-dejavu-core qt6-translations-l10n
+    qt6-httpserver-dev qt6-websockets-dev libqrencode-dev pkg-config $(birzha_release_build_packages))
+# The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes (above);
+# the formatting check uses clang-format, the static analysis clang-tidy (run-clang-tidy); the
+# summary's report is read back with pdftotext (poppler-utils).
+# shellcheck disable=SC2207
+BIRZHA_CHECK_PACKAGES=(clang clang-format clang-tidy poppler-utils $(birzha_release_check_packages))
 # The tests that need a real desktop: an X server of their own with a window manager (scripts/xsession.sh);
 # the recovery suite presses keys in the real program with xdotool.
 # xrandr splits the test desktop into two monitors for the projector board; zbarimg reads the QR code

@@ -3,7 +3,7 @@
 # Seeds come from fuzz/corpus/<target>; what a run discovers is kept in build/fuzz/corpus/<target>
 # (reused by the next run), and an input that fails is written to build/fuzz/artifacts/.
 # Exits non-zero when any target finds a crash, a hang, a leak or a sanitizer report.
-#   bash scripts/fuzz.sh [SECONDS] [TARGET...]      e.g. bash scripts/fuzz.sh 600 orders
+#   bash scripts/fuzz.sh [SECONDS] [NAME...]      e.g. bash scripts/fuzz.sh 600 orders
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/deps.sh"
@@ -12,7 +12,13 @@ birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_CHECK_PACKAGES[@
 seconds=${1:-10}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(orders tables statelist text_int text_float roundtrip intent journal)
+# By default every target: each fuzz/fuzz_<name>.cpp is one (fuzz/CMakeLists.txt builds the same set).
+if [ ${#targets[@]} -eq 0 ]; then
+    for source in "$root"/fuzz/fuzz_*.cpp; do
+        name=$(basename "$source" .cpp)
+        targets+=("${name#fuzz_}")
+    done
+fi
 
 # BIRZHA_FUZZ_BUILD picks another build folder (for example for a long run beside a short one).
 build=${BIRZHA_FUZZ_BUILD:-"$root/build/fuzz"}

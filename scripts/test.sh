@@ -7,7 +7,9 @@
 #   2. static analysis of the console's own sources (clang-tidy, scripts/tidy.sh) over that build;
 #   3. the headless suite again built with AddressSanitizer + UndefinedBehaviorSanitizer (clang), where
 #      any report stops the program and fails its test;
-#   4. every fuzz target for a few seconds (scripts/fuzz.sh).
+#   4. every fuzz target for a few seconds (scripts/fuzz.sh);
+#   5. both programs built and the headless suite run on Debian 13 (Qt 6.8) in a system of its own
+#      (scripts/debian13.sh; said and passed over where it cannot run: not root, no mirror).
 # Every build treats a compiler warning as an error. Exits non-zero on any failure. Build folders live
 # under build/ (ignored by git).
 set -euo pipefail
@@ -52,9 +54,16 @@ build="$root/build/asan"
 echo "== fuzz targets (short run)"
 bash "$root/scripts/fuzz.sh" "${BIRZHA_FUZZ_SECONDS:-5}"
 
+echo "== Debian 13 (Qt 6.8): both programs and the headless suite"
+passed13="$root/build/debian13-passed"
+rm -f "$passed13"
+BIRZHA_DEBIAN13_PASSED=$passed13 bash "$root/scripts/debian13.sh"
+
 # Every step above stops the script on its first failure, so reaching here means all passed.
 suites=$(ctest --test-dir "$root/build/test" -N | sed -n 's/^Total Tests: *//p')
 headless=$(ctest --test-dir "$root/build/test" -N -LE x11 | sed -n 's/^Total Tests: *//p')
 targets=$(ls "$root"/fuzz/fuzz_*.cpp | wc -l)
-# Test programs (the headless ones twice: plain and sanitized) and fuzz targets.
-echo "checks: $((suites + headless + targets)) passed, 0 failed"
+debian13=$(cat "$passed13" 2>/dev/null || echo 0)
+# Test programs (the headless ones twice: plain and sanitized, and once more on Debian 13 where that
+# ran) and fuzz targets.
+echo "checks: $((suites + headless + debian13 + targets)) passed, 0 failed"
