@@ -43,6 +43,15 @@
     return starts.length;
   }
 
+  // A table when it fits its section, its names keeping their usual words whole (their least widths
+  // in board.css); cards otherwise. Judged on all the rows, so that turning a page never changes it.
+  function chooseCards(section) {
+    section.classList.remove('cards');
+    if (section.querySelector('table').getBoundingClientRect().width > section.clientWidth + 0.5) {
+      section.classList.add('cards');
+    }
+  }
+
   function drawBoard(id, bids) {
     const section = document.getElementById(id);
     const body = section.querySelector('tbody');
@@ -63,13 +72,15 @@
       rows.push(tr);
     }
     body.replaceChildren(...rows);
+    chooseCards(section);
     const pages = pageRows(section, rows);
     const page = pageIndex % pages;
     section.querySelector('.page').textContent = pages > 1 ? 'стр. ' + (page + 1) + ' из ' + pages : '';
   }
 
   function drawResources(resources) {
-    const body = document.querySelector('#resources tbody');
+    const section = document.getElementById('resources');
+    const body = section.querySelector('tbody');
     const rows = [];
     for (const r of resources) {
       const tr = document.createElement('tr');
@@ -93,6 +104,7 @@
       rows.push(tr);
     }
     body.replaceChildren(...rows);
+    chooseCards(section);
   }
 
   function drawDeals(deals) {
