@@ -77,8 +77,8 @@ BIRZHA_BROWSER_PACKAGES=(chromium chromium-driver python3-selenium)
 # drawn runs on a real desktop too (BIRZHA_DESKTOP_PACKAGES).
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
 # The installation checks of the test suite: the desktop entry's and the AppStream metadata's
-# validators, and man for the manual page's warnings.
-BIRZHA_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db)
+# validators, man for the manual page's warnings, Python for a free port for the network board.
+BIRZHA_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db python3)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) finds its dependencies, file and binutils serve
 # CPack and dpkg-shlibdeps, lintian checks the result.
 BIRZHA_PACKAGE_PACKAGES=(dpkg-dev file binutils lintian)

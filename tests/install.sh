@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder (DESTDIR) and checks what an installation holds: exactly
 # the expected files, a desktop entry and AppStream metadata that their validators accept, and a
-# staged program that answers --version and --help, refuses a wrong folder, and seeds a fresh
-# per-user data folder from the installed sample data.
+# staged program that answers --version and --help, refuses a wrong folder, seeds a fresh per-user
+# data folder from the installed sample data, and starts the network board installed beside it.
 #   bash tests/install.sh BUILD_DIR VERSION APP_ID
 # Exits 77 (skipped) when a tool the checks need is missing.
 set -euo pipefail
@@ -11,9 +11,9 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Without a tool the checks need (scripts/deps.sh installs them) the test is skipped, not failed.
-for tool in cmake zcat desktop-file-validate appstreamcli man; do
+for tool in cmake zcat desktop-file-validate appstreamcli man python3; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is missing (packages cmake, gzip, desktop-file-utils, appstream, man-db)"
+        echo "SKIP: $tool is missing (packages cmake, gzip, desktop-file-utils, appstream, man-db, python3)"
         exit 77
     fi
 done
@@ -87,3 +87,27 @@ for f in $data_files; do
     cmp -s "$home/data/birzha/$f" "$stage/usr/share/birzha/sample/$f" || fail "the per-user folder has no sample '$f'"
 done
 echo "staged program: --version, --help, a missing folder and a first start from the menu entry as expected"
+
+# The network board remembered as on: the staged console starts the board installed beside it, and
+# the board ends with the console, killed outright, freeing its port within two seconds.
+answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$home/config/birzha"
+printf 'board.network=on\nboard.address=127.0.0.1\nboard.port=%s\n' "$port" >"$home/config/birzha/windows.conf"
+XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" QT_QPA_PLATFORM=offscreen \
+    "$program" --user-folder >"$stage/board.log" 2>&1 &
+pid=$!
+for _ in $(seq 200); do
+    answers "$port" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+answers "$port" || { kill -KILL "$pid" 2>/dev/null; cat "$stage/board.log" >&2; fail "no network board on port $port"; }
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+for _ in $(seq 20); do
+    answers "$port" || break
+    sleep 0.1
+done
+! answers "$port" || fail "the network board still holds port $port two seconds after the console was killed"
+echo "staged program: its network board started from beside it and ended with it"

@@ -2,9 +2,12 @@
 """The network board's page in a real browser (headless Chromium driven by Selenium), on loopback only.
 
 A bid posted and an order completed (the journal lines and the "cena" the console writes) show on the
-open page within a second; a state whose name is markup shows as text and runs nothing.
+open page within a second; a state whose name is markup shows as text and runs nothing. On a phone
+(390x844), a tablet (768x1024) and a wide screen (1920x1080) nothing is wider than the window and every
+name shows whole, a very long one included; on the phone the page is one column in type of 16 px or
+more, and from 700 px wide it never scrolls.
 
-    tst_board_browser.py BOARD_PROGRAM WRITER_PROGRAM [--screenshot PNG]
+    tst_board_browser.py BOARD_PROGRAM WRITER_PROGRAM [--screenshot PNG] [--phone-screenshot PNG]
 
 WRITER_PROGRAM writes as the console does (tst_board_program --post-bid / --complete-order). Exits
 with 77 (skipped) when Chromium, its driver or Selenium is missing.
@@ -20,6 +23,12 @@ SKIP = 77
 CHROMIUM = "/usr/bin/chromium"
 DRIVER = "/usr/bin/chromedriver"
 HOSTILE = "<img src=x onerror=alert(1)>"
+# A name of many words and one of a single word longer than any phone's line.
+LONG = "Объединённая Республика Верхнего и Нижнего Заозерья и Островов Свободы"
+WORD = "Великогосударственнейшеемеждуокеанскоеобъединение"
+# The window sizes: a phone, a tablet, a wide screen.
+SIZES = ((390, 844), (768, 1024), (1920, 1080))
+PHONE_WIDTH = 700  # below it the page is one column
 
 
 def skip(reason):
@@ -54,6 +63,68 @@ def wait_until(condition, seconds):
     return None
 
 
+def set_window(driver, width, height):
+    """Makes the page's window exactly width x height (a phone's below PHONE_WIDTH) and lets it redraw."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < PHONE_WIDTH})
+    driver.execute_script("window.dispatchEvent(new Event('resize'))")
+    time.sleep(0.3)
+
+
+# What the layout rules look at, read in one script (the page may redraw between two calls). The
+# page as it stands first; then the names with the rows of every page shown at once, as each page
+# shows them at its turn (a page of fewer rows leaves its names as much room or more); the page is
+# redrawn afterwards.
+LAYOUT = """
+const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible'
+    && !e.closest('tr.off');
+const texts = [...document.querySelectorAll('h1, h2, th, td, li, .status, .clock')].filter(shown);
+const top = (id) => document.getElementById(id).getBoundingClientRect();
+const seen = {
+  width: document.documentElement.scrollWidth, innerWidth: window.innerWidth,
+  height: document.documentElement.scrollHeight, innerHeight: window.innerHeight,
+  smallest: Math.min(...texts.map((e) => parseFloat(getComputedStyle(e).fontSize))),
+  sections: ['sale', 'purchase', 'resources', 'deals'].map((id) => [top(id).left, top(id).top, top(id).width]),
+  images: document.getElementsByTagName('img').length,
+};
+document.querySelectorAll('tr.off').forEach((tr) => tr.classList.remove('off'));
+const names = [...document.querySelectorAll('td.name')];
+seen.cut = names.filter((td) => td.scrollWidth > td.clientWidth)
+    .map((td) => [td.textContent, td.scrollWidth, td.clientWidth]);
+seen.shownNames = names.filter(shown).map((td) => td.textContent);
+window.dispatchEvent(new Event('resize'));
+return seen;
+"""
+
+
+def check_layout(driver, width, height, names):
+    """The layout rules at one window size, the names given shown whole; fails with what broke them."""
+    set_window(driver, width, height)
+    seen = driver.execute_script(LAYOUT)
+    where = f"at {width}x{height}"
+    if seen["innerWidth"] != width:
+        fail(f"{where} the window is {seen['innerWidth']} px wide")
+    if seen["width"] > width:
+        fail(f"{where} the page is {seen['width']} px wide")
+    if seen["cut"]:
+        fail(f"{where} names do not fit their cells (text, needed, given): {seen['cut'][:5]}")
+    for name in names:
+        if name not in seen["shownNames"]:
+            fail(f"{where} the name {name!r} is not a cell's whole text")
+    if seen["images"]:
+        fail(f"{where} markup in a name became an element")
+    if width < PHONE_WIDTH:
+        if seen["smallest"] < 16:
+            fail(f"{where} some text is {seen['smallest']} px, smaller than 16 px")
+        lefts = {round(left) for left, _, _ in seen["sections"]}
+        tops = [top for _, top, _ in seen["sections"]]
+        if len(lefts) != 1 or tops != sorted(tops):
+            fail(f"{where} the boards, the prices and the deals are not one column: {seen['sections']}")
+    elif seen["height"] > height:
+        fail(f"{where} the page scrolls down: {seen['height']} px high")
+    print(f"{where}: {len(seen['shownNames'])} names, each whole in its cell, nothing wider than the window")
+
+
 def sample_folder(path):
     names = ["Альбия", "Борея", "Вельтания"]
     with open(os.path.join(path, "spisok"), "wb") as f:
@@ -69,6 +140,8 @@ def sample_folder(path):
 def main():
     board, writer = sys.argv[1], sys.argv[2]
     screenshot = sys.argv[sys.argv.index("--screenshot") + 1] if "--screenshot" in sys.argv else None
+    phone_screenshot = (sys.argv[sys.argv.index("--phone-screenshot") + 1]
+                        if "--phone-screenshot" in sys.argv else None)
     folder = tempfile.mkdtemp(prefix="board-browser-")
     profile = tempfile.mkdtemp(prefix="board-chromium-")
     server = driver = None
@@ -136,25 +209,39 @@ def main():
         if driver.find_elements(By.TAG_NAME, "img"):
             fail("markup in a name became an element")
 
-        # Nothing on the page scrolls at 1920×1080, even with 200 bids a board.
-        if screenshot:
+        # Names of every length, shown whole and within the window at every size.
+        write("--post-bid", folder, "purchase", "2", LONG, "4", "12", "1200")
+        write("--post-bid", folder, "purchase", "3", WORD, "9", "40", "1234567.5")
+        if wait_until(lambda: WORD in driver.execute_script(
+                "return document.getElementById('purchase').textContent"), 1) is None:
+            fail("the long names did not show")
+        for width, height in SIZES:
+            check_layout(driver, width, height, (LONG, WORD, HOSTILE))
+
+        # The same with 200 bids a board: paged from 700 px wide, one long column on the phone.
+        if screenshot or phone_screenshot:
             states = ["Альбия", "Борея", "Вельтания", "Гардария", "Дальмия"]
             for n in range(3, 201):
                 write("--post-bid", folder, "sale", str(n), states[n % 5], str(1 + n % 11), str(n), str(10 * n))
-            for n in range(2, 201):
+            # The test's own names off the boards, so that the pictures show a game.
+            write("--withdraw-bid", folder, "sale", "1", HOSTILE, "3", "5", "250")
+            write("--withdraw-bid", folder, "purchase", "3", WORD, "9", "40", "1234567.5")
+            for n in range(4, 201):
                 write("--post-bid", folder, "purchase", str(n), states[(n + 2) % 5], str(1 + (n * 7) % 11), str(n),
                       str(12 * n))
             wait_until(lambda: "стр." in driver.execute_script(
                 "return document.querySelector('#sale .page').textContent"), 5)
-        overflow = driver.execute_script(
-            "return [document.documentElement.scrollHeight > window.innerHeight,"
-            " document.documentElement.scrollWidth > window.innerWidth]")
-        if any(overflow):
-            fail(f"the page scrolls at 1920x1080: {overflow}")
+            for width, height in SIZES:
+                check_layout(driver, width, height, ())
         if screenshot:
             time.sleep(0.5)
             driver.save_screenshot(screenshot)
             print(f"picture: {screenshot}")
+        if phone_screenshot:
+            set_window(driver, *SIZES[0])
+            time.sleep(0.5)
+            driver.save_screenshot(phone_screenshot)
+            print(f"picture: {phone_screenshot}")
         print("PASS")
     finally:
         if driver:

@@ -1,8 +1,10 @@
 // The network board as a program: it follows the folder's journal and prices within half a second,
 // never writes to the folder or finishes a pending change of several files, and ends with the
-// program that started it, even one killed by SIGKILL.
+// program that started it, even one killed by SIGKILL: a stand-in parent, and the real console, which
+// finds the board of its own build.
 #include "core/Journal.h"
 #include "tests/support/BoardClient.h"
+#include "tests/support/Console.h"
 #include "tests/support/DataDir.h"
 
 #include <QCoreApplication>
@@ -13,10 +15,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QWebSocket>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace birzha;
@@ -54,6 +60,54 @@ bool alive(qint64 pid)
 {
     return ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
+
+// Whether a program may listen on the loopback port: false while another one listens there.
+bool portFree(quint16 port)
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, port);
+}
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+// Whether a network board answers on the loopback port: its snapshot at /board.json.
+bool boardAnswers(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(500))
+        return false;
+    socket.write("GET /board.json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    const QDeadlineTimer deadline(2000);
+    while (!answer.contains("\"resources\"") && !deadline.hasExpired() &&
+           (socket.bytesAvailable() > 0 || socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))))
+        answer += socket.readAll();
+    return answer.startsWith("HTTP/1.1 200") && answer.contains("\"resources\"");
+}
+
+// The console on the folder with the network board remembered as on, at 127.0.0.1:port.
+struct ConsoleWithBoard
+{
+    ConsoleWithBoard(const QString& folder, const QString& configHome, quint16 port)
+    {
+        QDir(configHome).mkpath(u"birzha"_s);
+        QFile settings(configHome + u"/birzha/windows.conf"_s);
+        if (!settings.open(QIODevice::WriteOnly) ||
+            settings.write("board.network=on\nboard.address=127.0.0.1\nboard.port=" + QByteArray::number(port) + '\n') <
+                0)
+            qFatal("cannot write the console's settings");
+        settings.close();
+        QProcessEnvironment environment = testsupport::offscreenEnvironment();
+        environment.insert(u"XDG_CONFIG_HOME"_s, configHome);
+        console.emplace(folder, environment);
+    }
+    std::optional<testsupport::Console> console;
+};
 
 } // namespace
 
@@ -159,6 +213,43 @@ private slots:
         parent.waitForFinished(3000);
         QVERIFY2(waitFor([&] { return !alive(boardPid); }, 3000), "the board outlived its parent");
     }
+
+    // The real console with the network board on, ended without a chance to stop it: the board goes
+    // with it, the port is free again within two seconds, and the next console has its board.
+    void endsWithTheConsole_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGKILL") << SIGKILL;
+        QTest::newRow("SIGSEGV") << SIGSEGV;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void endsWithTheConsole()
+    {
+        QFETCH(int, signal);
+        DataDir dir;
+        dir.writeSampleFiles();
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const quint16 port = freeLoopbackPort();
+        QVERIFY(port > 0);
+
+        ConsoleWithBoard first(dir.path(), config.path(), port);
+        QVERIFY(first.console->started());
+        QVERIFY2(waitFor([&] { return boardAnswers(port); }, 20000), qPrintable(first.console->errorOutput()));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(::kill(static_cast<pid_t>(first.console->pid()), signal), 0);
+        QVERIFY(waitFor([&] { return portFree(port); }, 2000));
+        qInfo("port %u free %lld ms after the console's %s", port, static_cast<long long>(clock.elapsed()),
+              QTest::currentDataTag());
+        QVERIFY(waitFor([&] { return !first.console->running(); }, 5000));
+
+        ConsoleWithBoard second(dir.path(), config.path(), port);
+        QVERIFY(second.console->started());
+        QVERIFY2(waitFor([&] { return boardAnswers(port); }, 20000), qPrintable(second.console->errorOutput()));
+        second.console->kill();
+        QVERIFY(waitFor([&] { return portFree(port); }, 2000));
+    }
 };
 
 // The stand-in for the console: starts the board as the console does and waits to be killed.
@@ -179,13 +270,15 @@ int runAsParent(int argc, char* argv[])
 
 // The console's writes for the browser suite, exactly as the console makes them:
 //   --post-bid FOLDER BOARD(sale|purchase) NUMBER STATE RESOURCE(1..11) QUANTITY PRICE
+//   --withdraw-bid with the same arguments, the bid as it stands
 //   --complete-order FOLDER NUMBER STATE RESOURCE(1..11) QUANTITY SUM NEWPRICE (rewrites "cena" first)
 int writeAsConsole(char* argv[])
 {
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const QString journal = folder + u"/jurnal.csv"_s;
     const auto text = [&](int i) { return QString::fromUtf8(argv[i]); };
-    if (qstrcmp(argv[1], "--post-bid") == 0) {
+    const bool withdraw = qstrcmp(argv[1], "--withdraw-bid") == 0;
+    if (withdraw || qstrcmp(argv[1], "--post-bid") == 0) {
         zayavka bid;
         bid.number = text(4).toInt();
         bid.time = QTime::currentTime().toString(u"HH:mm:ss"_s);
@@ -194,7 +287,8 @@ int writeAsConsole(char* argv[])
         bid.quantity = text(7).toInt();
         bid.price = text(8).toDouble();
         const Board board = qstrcmp(argv[3], "purchase") == 0 ? Board::Buy : Board::Sell;
-        testsupport::appendJournal(journal, {bidEvent(EventKind::BidPosted, board, bid)});
+        testsupport::appendJournal(journal,
+                                   {bidEvent(withdraw ? EventKind::BidWithdrawn : EventKind::BidPosted, board, bid)});
         return 0;
     }
     zak order;
@@ -230,7 +324,8 @@ int main(int argc, char* argv[])
 {
     if (argc > 2 && qstrcmp(argv[1], "--as-parent") == 0)
         return runAsParent(argc, argv);
-    if (argc == 9 && (qstrcmp(argv[1], "--post-bid") == 0 || qstrcmp(argv[1], "--complete-order") == 0))
+    if (argc == 9 && (qstrcmp(argv[1], "--post-bid") == 0 || qstrcmp(argv[1], "--withdraw-bid") == 0 ||
+                      qstrcmp(argv[1], "--complete-order") == 0))
         return writeAsConsole(argv);
     QCoreApplication app(argc, argv);
     TestBoardProgram test;

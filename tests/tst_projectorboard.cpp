@@ -371,7 +371,7 @@ private slots:
         QFile args(p.dir.path() + QStringLiteral("/standin.args"));
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).trimmed(),
-                 QStringLiteral("%1 --listen %2:18765").arg(QDir::currentPath(), address));
+                 QStringLiteral("%1 --listen %2:18765 --parent-pipe").arg(QDir::currentPath(), address));
         QFile pidFile(p.dir.path() + QStringLiteral("/standin.pid"));
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const qint64 pid = pidFile.readAll().trimmed().toLongLong();

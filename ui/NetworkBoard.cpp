@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -46,7 +47,18 @@ QString NetworkBoard::program()
 {
     if (!programOverride().isEmpty())
         return programOverride();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/birzha-board");
+    // Installed, the two programs share a folder. The build tree puts each program in its own folder
+    // (app/birzha, board/birzha-board, the test programs in tests/): there the board is found through
+    // the sibling folder.
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString beside = folder.filePath(QStringLiteral("birzha-board"));
+    const QString inBuildTree = QDir::cleanPath(folder.filePath(QStringLiteral("../board/birzha-board")));
+    for (const QString& path : {beside, inBuildTree}) {
+        const QFileInfo file(path);
+        if (file.isFile() && file.isExecutable())
+            return path;
+    }
+    return beside;
 }
 
 void NetworkBoard::start(const QString& address, int port)
@@ -71,9 +83,11 @@ void NetworkBoard::start(const QString& address, int port)
     auto* process = new QProcess(this);
     m_process = process;
     process->setProgram(program());
-    process->setArguments(
-        {QDir::currentPath(), QStringLiteral("--listen"), QStringLiteral("%1:%2").arg(address).arg(port)});
-    // The standard input stays open for the server's life: when it reads its end, the console is gone.
+    process->setArguments({QDir::currentPath(), QStringLiteral("--listen"),
+                           QStringLiteral("%1:%2").arg(address).arg(port), QStringLiteral("--parent-pipe")});
+    // The standard input stays open for the server's life: with --parent-pipe the server ends when it
+    // reads its end, which comes when the console ends however it ends (and it asks the system for
+    // SIGTERM at the console's death besides).
     process->setInputChannelMode(QProcess::ManagedInputChannel);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardOutputFile(QProcess::nullDevice());

@@ -15,8 +15,9 @@ class NetworkBoard : public QObject
 {
     Q_OBJECT
 public:
-    // The program's path: birzha-board beside the console's own executable unless set (tests set a
-    // stand-in); an empty path puts the default back.
+    // The program's path: birzha-board beside the console's own executable, or in the build tree's
+    // board/ folder beside the console's app/, unless set (tests set a stand-in); an empty path puts the
+    // default back.
     static void setProgram(const QString& path);
     static QString program();
 

@@ -20,30 +20,48 @@
     return td;
   }
 
-  // How many rows of a board fit its section without scrolling.
-  function rowsThatFit(section) {
-    const body = section.querySelector('tbody');
-    const probe = document.createElement('tr');
-    cell(probe, '0');
-    body.replaceChildren(probe);
-    const rowHeight = probe.getBoundingClientRect().height || 20;
-    const room = section.getBoundingClientRect().bottom - probe.getBoundingClientRect().top;
-    return Math.max(1, Math.floor(room / rowHeight));
+  // Splits the rows into pages that fit the section below its heading, by their measured heights (a
+  // wrapped name makes a taller row); the rows off the current page are hidden. A section that does not
+  // clip (the one-column page of a phone) shows every row. Returns the number of pages.
+  function pageRows(section, rows) {
+    if (getComputedStyle(section).overflowY !== 'hidden') return 1;
+    const room = section.getBoundingClientRect().bottom - rows[0].getBoundingClientRect().top;
+    const heights = rows.map((tr) => tr.getBoundingClientRect().height);
+    const starts = [0];
+    let used = 0;
+    heights.forEach((height, i) => {
+      if (i > starts[starts.length - 1] && used + height > room) {
+        starts.push(i);
+        used = 0;
+      }
+      used += height;
+    });
+    const page = pageIndex % starts.length;
+    const from = starts[page];
+    const to = page + 1 < starts.length ? starts[page + 1] : rows.length;
+    rows.forEach((tr, i) => tr.classList.toggle('off', i < from || i >= to));
+    return starts.length;
+  }
+
+  // A table when it fits its section, its names keeping their usual words whole (their least widths
+  // in board.css); cards otherwise. Judged on all the rows, so that turning a page never changes it.
+  function chooseCards(section) {
+    section.classList.remove('cards');
+    if (section.querySelector('table').getBoundingClientRect().width > section.clientWidth + 0.5) {
+      section.classList.add('cards');
+    }
   }
 
   function drawBoard(id, bids) {
     const section = document.getElementById(id);
-    const perPage = rowsThatFit(section);
-    const pages = Math.max(1, Math.ceil(bids.length / perPage));
-    const page = pageIndex % pages;
     const body = section.querySelector('tbody');
     const rows = [];
-    for (const bid of bids.slice(page * perPage, (page + 1) * perPage)) {
+    for (const bid of bids) {
       const tr = document.createElement('tr');
       cell(tr, String(bid.number), 'n');
       cell(tr, bid.time);
-      cell(tr, bid.state);
-      cell(tr, bid.resource);
+      cell(tr, bid.state, 'name');
+      cell(tr, bid.resource, 'name');
       cell(tr, number(bid.quantity), 'n');
       cell(tr, number(bid.price), 'n');
       rows.push(tr);
@@ -54,15 +72,19 @@
       rows.push(tr);
     }
     body.replaceChildren(...rows);
+    chooseCards(section);
+    const pages = pageRows(section, rows);
+    const page = pageIndex % pages;
     section.querySelector('.page').textContent = pages > 1 ? 'стр. ' + (page + 1) + ' из ' + pages : '';
   }
 
   function drawResources(resources) {
-    const body = document.querySelector('#resources tbody');
+    const section = document.getElementById('resources');
+    const body = section.querySelector('tbody');
     const rows = [];
     for (const r of resources) {
       const tr = document.createElement('tr');
-      cell(tr, r.name);
+      cell(tr, r.name, 'name');
       if (!r.known) {
         cell(tr, '—', 'n');
         cell(tr, '—', 'n');
@@ -82,6 +104,7 @@
       rows.push(tr);
     }
     body.replaceChildren(...rows);
+    chooseCards(section);
   }
 
   function drawDeals(deals) {
@@ -104,10 +127,11 @@
 
   function draw() {
     if (!snapshot) return;
-    drawBoard('sale', snapshot.sale || []);
-    drawBoard('purchase', snapshot.purchase || []);
+    // The prices and the deals first: the room left to the boards, which they page, depends on them.
     drawResources(snapshot.resources || []);
     drawDeals(snapshot.deals || []);
+    drawBoard('sale', snapshot.sale || []);
+    drawBoard('purchase', snapshot.purchase || []);
   }
 
   function setStatus(text, live) {
