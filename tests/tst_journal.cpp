@@ -875,6 +875,8 @@ void JournalTest::columnsFitTheDefaultSize()
           valueEvent(EventKind::PriceChanged, 3, 1234.5, 1234.75), stateEvent(EventKind::StateAdded, longPartner)})
         events.push_back(at(event, 1));
     writeJournal(program.dir, events);
+    QVERIFY2(QGuiApplication::primaryScreen()->size().width() >= 1920,
+             "the suite's desktop is 1920 by 1080: run it through ctest, which sets it");
     QVERIFY(activate(Form1));
     TJournalForm* form = openJournalWindow();
     QTableView* table = form->EventTable;
