@@ -2,19 +2,29 @@
 
 #include "core/DataFiles.h"
 #include "core/Journal.h"
+#include "core/NumberText.h"
 
 namespace birzha {
 
 namespace {
 
-// One event for each value that changed; a table accepted unchanged leaves nothing.
-std::vector<JournalEvent> tableChanges(TableKind kind, const ResourceTable& before, const ResourceTable& after)
+std::vector<TableChange> tableChanges(const ResourceTable& before, const ResourceTable& after)
 {
-    std::vector<JournalEvent> events;
-    const EventKind event = kind == TableKind::WorldPrices ? EventKind::PriceChanged : EventKind::QuotaChanged;
+    std::vector<TableChange> changes;
     for (int k = 1; k <= ResourceCount; ++k)
         if (before[k] != after[k])
-            events.push_back(valueEvent(event, k, before[k], after[k]));
+            changes.push_back({k, before[k], after[k]});
+    return changes;
+}
+
+// One event for each value that changed; a table accepted unchanged leaves nothing.
+std::vector<JournalEvent> changeEvents(TableKind kind, const std::vector<TableChange>& changes)
+{
+    std::vector<JournalEvent> events;
+    events.reserve(changes.size());
+    const EventKind event = kind == TableKind::WorldPrices ? EventKind::PriceChanged : EventKind::QuotaChanged;
+    for (const TableChange& c : changes)
+        events.push_back(valueEvent(event, c.resource, c.before, c.after));
     return events;
 }
 
@@ -33,7 +43,7 @@ void loadResourceTable(Exchange& exchange, TableKind kind)
         loadQuotas(exchange);
 }
 
-void replaceResourceTable(Exchange& exchange, TableKind kind, const ResourceTable& values)
+std::vector<TableChange> replaceResourceTable(Exchange& exchange, TableKind kind, const ResourceTable& values)
 {
     // The writers take the table from the exchange state: the new values go in for the write and
     // the old ones come back if it fails.
@@ -49,7 +59,34 @@ void replaceResourceTable(Exchange& exchange, TableKind kind, const ResourceTabl
         table = previous;
         throw;
     }
-    journal(tableChanges(kind, previous, values));
+    std::vector<TableChange> changes = tableChanges(previous, values);
+    journal(changeEvents(kind, changes));
+    return changes;
+}
+
+QString tableChangesText(TableKind kind, const std::vector<TableChange>& changes,
+                         const std::function<bool(const QString&)>& fits)
+{
+    const bool prices = kind == TableKind::WorldPrices;
+    if (changes.empty())
+        return prices ? QStringLiteral("Цены не изменены") : QStringLiteral("Квоты не изменены");
+    QString text = prices ? QStringLiteral("Цены изменены: ") : QStringLiteral("Квоты изменены: ");
+    // The whole text, the end of each change noted: a shorter text is a beginning of it.
+    std::vector<qsizetype> ends;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const TableChange& c = changes[i];
+        if (i > 0)
+            text += QStringLiteral("; ");
+        text += resourceName(c.resource) + u' ' + floatToText(c.before) + QStringLiteral(" → ") + floatToText(c.after);
+        ends.push_back(text.size());
+    }
+    if (changes.size() == 1 || fits(text))
+        return text;
+    for (std::size_t named = changes.size() - 1;; --named) {
+        const QString shorter = text.left(ends[named - 1]) + QStringLiteral(" и ещё %1").arg(changes.size() - named);
+        if (named == 1 || fits(shorter))
+            return shorter;
+    }
 }
 
 } // namespace birzha

@@ -10,6 +10,7 @@
 #include "core/OrderDesk.h"
 #include "core/ResourceTables.h"
 #include "ui/JournalWindow.h"
+#include "ui/Mnemonics.h"
 #include "ui/PriceChart.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
@@ -17,14 +18,19 @@
 #include "ui/Unit4.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QChart>
+#include <QComboBox>
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
@@ -160,6 +166,8 @@ private slots:
     void priceChartReadable_data();
     void priceChartReadable();
     void chartPictureFollowsTheChart();
+    void columnsFitTheDefaultSize();
+    void keyboardReadsTheJournalFirst();
 };
 
 // The operator posts and takes up a bid in the windows, an order is booked and completed and a price
@@ -553,7 +561,7 @@ void JournalTest::tableShowsCutOffNamesInFullAndAlignsNumbers()
     QCOMPARE(program.errors.messages, QStringList());
 }
 
-// The journal window's columns fit what they hold.
+// The journal window's columns fit what they hold when it has the room.
 void JournalTest::windowLeavesTheMainButtonsReachable()
 {
     Program program;
@@ -563,6 +571,7 @@ void JournalTest::windowLeavesTheMainButtonsReachable()
                   at(bidEvent(EventKind::BidPosted, Board::Sell, bid(u"Борея"_s, {}, 123456, 0.125, 12345)), 1)});
     QVERIFY(activate(Form1));
     TJournalForm* form = openJournalWindow();
+    form->resize(1800, form->height()); // with room for them all
     const QFontMetrics metrics = form->EventTable->fontMetrics();
     auto fits = [&](JournalColumn column, const QString& text) {
         return form->EventTable->columnWidth(int(column)) >= metrics.horizontalAdvance(text);
@@ -842,6 +851,106 @@ void JournalTest::chartPictureFollowsTheChart()
     const int beforeResize = kept.drawings();
     QVERIFY(same());
     QVERIFY(kept.drawings() > beforeResize);
+}
+
+// At the window's default size every column is in view without scrolling sideways, even with names of
+// unusual length: a cut name shows in full on hover, while titles and numbers are never cut.
+void JournalTest::columnsFitTheDefaultSize()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    const QString longState = QStringLiteral("Великое Герцогство Заозёрное и Приморское ").repeated(2).left(80);
+    const QString longPartner = QStringLiteral("Объединённые Княжества Дальнего Севера");
+    const QString longResource = QStringLiteral("Редкоземельные металлы высокой очистки");
+    JournalEvent declined = consoleEvent(EventKind::BoardsDeclined);
+    declined.board = Board::Buy;
+    declined.number = 200;
+    declined.quantity = 199;
+    // Enough events for the row numbers' three digits and the scroll bar beside the rows.
+    std::vector<JournalEvent> events(300, at(stateEvent(EventKind::StateAdded, u"Борея"_s), 0));
+    events.front() = at(consoleEvent(EventKind::Started), 0);
+    for (JournalEvent event :
+         {declined, bidEvent(EventKind::BidPosted, Board::Sell, bid(longState, longResource, 123456, 98765.125, 199)),
+          bidEvent(EventKind::BidTaken, Board::Sell, bid(longState, longResource, 123456, 98765.125, 199), longPartner),
+          valueEvent(EventKind::PriceChanged, 3, 1234.5, 1234.75), stateEvent(EventKind::StateAdded, longPartner)})
+        events.push_back(at(event, 1));
+    writeJournal(program.dir, events);
+    QVERIFY2(QGuiApplication::primaryScreen()->size().width() >= 1920,
+             "the suite's desktop is 1920 by 1080: run it through ctest, which sets it");
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+    QTableView* table = form->EventTable;
+    QHeaderView* header = table->horizontalHeader();
+    QVERIFY(table->verticalScrollBar()->isVisible());
+    QVERIFY2(header->length() <= table->viewport()->width(),
+             qPrintable(u"%1 > %2"_s.arg(header->length()).arg(table->viewport()->width())));
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+
+    const QAbstractItemModel* model = table->model();
+    const auto cell = [&](int row, JournalColumn column) { return model->index(row, int(column)); };
+    const int taken = 2; // newest first
+    QCOMPARE(tooltipOver(table, cell(taken, JournalColumn::State)), longState);
+    QCOMPARE(tooltipOver(table, cell(taken, JournalColumn::Resource)), longResource);
+    for (const JournalColumn column : {JournalColumn::Date, JournalColumn::Time, JournalColumn::Number,
+                                       JournalColumn::Quantity, JournalColumn::Price})
+        QVERIFY2(!isCutOff(table, cell(taken, column)), qPrintable(journalColumnTitle(column)));
+    for (const JournalColumn column : {JournalColumn::OldValue, JournalColumn::NewValue})
+        QVERIFY2(!isCutOff(table, cell(1, column)), qPrintable(journalColumnTitle(column)));
+    QVERIFY(!isCutOff(table, cell(4, JournalColumn::Quantity)));
+    QToolTip::hideText();
+    // Every title reads whole.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics titles(bold);
+    for (int c = 0; c < header->count(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        for (const QString& line : title.split(u'\n'))
+            QVERIFY2(header->sectionSize(c) >= titles.horizontalAdvance(line), qPrintable(title));
+    }
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+// An opening puts the keys on the table, so a first key reads the journal and changes no filter; Tab
+// leaves the table for the chart's resource picker and "Закрыть", and the picker has its Alt-letter.
+void JournalTest::keyboardReadsTheJournalFirst()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    writeJournal(program.dir, smallGame());
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+    QTableView* table = form->EventTable;
+    QCOMPARE(QApplication::focusWidget(), table);
+    const int shown = form->model()->rowCount();
+    QTest::keyClick(table, Qt::Key_Space);
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 1);
+    QVERIFY(!form->KindFilter->view()->isVisible());
+    QCOMPARE(form->KindFilter->currentIndex(), 0);
+    QCOMPARE(form->model()->rowCount(), shown);
+
+    QTest::keyClick(table, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->ChartResource);
+    QTest::keyClick(form->ChartResource, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->CloseButton);
+    QTest::keyClick(form->CloseButton, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->KindFilter);
+    QTest::keyClick(form->KindFilter, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->ChartResource);
+
+    table->setFocus();
+    const QKeySequence letter = QKeySequence::mnemonic(form->ChartResourceLabel->text());
+    QCOMPARE(letter.toString(), u"Alt+Ц"_s);
+    pressKeys(form, letter);
+    QTRY_COMPARE(QApplication::focusWidget(), form->ChartResource);
+    QCOMPARE(plainCaption(form->ChartResourceLabel->text()), u"Мировая цена ресурса:"_s);
+
+    // Reopened, the window starts again from the table.
+    click(form, "CloseButton");
+    QVERIFY(waitForActiveWindow(Form1));
+    openJournalWindow();
+    QCOMPARE(QApplication::focusWidget(), table);
 }
 
 QTEST_MAIN(JournalTest)

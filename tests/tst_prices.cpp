@@ -106,6 +106,8 @@ private slots:
     void aFailedWriteChangesNothing();
     void viewWindowChangesNothing();
     void leavingAnEditorLosesWhatWasTyped();
+    void acceptSaysWhatChanged_data();
+    void acceptSaysWhatChanged();
 };
 
 void PricesTest::theThreeWindowsShareOneLayout_data()
@@ -422,6 +424,73 @@ void PricesTest::leavingAnEditorLosesWhatWasTyped()
     QVERIFY(!Form12->isVisible());
     QCOMPARE(program.dir.read(u"cena"_s), fileLines(numbers(20, 1)));
     QCOMPARE(program.errors.messages, QStringList());
+}
+
+void PricesTest::acceptSaysWhatChanged_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QStringList>("edits"); // "row=text"; the other rows keep the file's values
+    QTest::addColumn<QString>("said");      // with room for it all
+    QTest::newRow("prices, two changed") << 12 << QChar(u',') << QStringList{u"1=119,4"_s, u"10=55"_s}
+                                         << u"Цены изменены: Трудовые ресурсы 10 → 119,4; Продовольствие 100 → 55"_s;
+    QTest::newRow("quotas, '.' separator")
+        << 10 << QChar(u'.') << QStringList{u"2=250.5"_s, u"11=0"_s}
+        << u"Квоты изменены: Пригодная территория 200 → 250.5; Бытовые услуги 1100 → 0"_s;
+    QTest::newRow("prices, the same values typed otherwise")
+        << 12 << QChar(u',') << QStringList{u"1=10,0"_s, u"2=2e1"_s} << u"Цены не изменены"_s;
+    QTest::newRow("quotas, nothing typed") << 10 << QChar(u',') << QStringList{} << u"Квоты не изменены"_s;
+    QTest::newRow("prices, six changed")
+        << 12 << QChar(u',') << QStringList{u"3=31"_s, u"4=-5"_s, u"5=0,25"_s, u"6=1e6"_s, u"8=80,5"_s, u"11=1"_s}
+        << u"Цены изменены: Здания и оборудование 30 → 31; Сырье и энергия 40 → -5; Технологии 50 → 0,25; "
+           u"Транспорт 60 → 1000000; Вооружение 80 → 80,5; Бытовые услуги 110 → 1"_s;
+    QTest::newRow("quotas, a long one alone") << 10 << QChar(u',') << QStringList{u"3=123456789,123456"_s}
+                                              << u"Квоты изменены: Здания и оборудование 300 → 123456789,123456"_s;
+}
+
+// After "принять" the main window's status line names each value that changed, from what to what, in
+// the console's number text, or says that none did. It names all when they fit there; otherwise as
+// many as fit, in order, and counts the rest, never cutting a text off.
+void PricesTest::acceptSaysWhatChanged()
+{
+    QFETCH(int, window);
+    QFETCH(QChar, separator);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, said);
+    Program program(separator);
+    program.dir.writeSampleFiles();
+    QVERIFY(activate(Form1));
+    Form1->showStatus(u"до правки"_s);
+    QVERIFY(activate(form(window)));
+    for (const QString& edit : edits) {
+        const qsizetype at = edit.indexOf(u'=');
+        type(form(window), qPrintable(u"Edit"_s + edit.left(at)), edit.mid(at + 1));
+    }
+    click(form(window), "BitBtn1");
+    QCOMPARE(program.errors.messages, QStringList());
+    QVERIFY(!form(window)->isVisible());
+
+    const QLabel* line = Form1->StatusLine;
+    const auto fits = [line](const QString& text) {
+        return line->fontMetrics().horizontalAdvance(text) <= line->contentsRect().width();
+    };
+    const QString shown = line->text();
+    if (fits(said)) {
+        QCOMPARE(shown, said);
+        return;
+    }
+    QVERIFY2(fits(shown), qPrintable(shown));
+    const QStringList changes = said.split(u"; "_s);
+    QStringList named = shown.split(u"; "_s);
+    const qsizetype more = named.last().lastIndexOf(u" и ещё "_s);
+    QVERIFY2(more > 0, qPrintable(shown));
+    QCOMPARE(named.last().mid(more + 7).toInt(), changes.size() - named.size());
+    named.last().truncate(more);
+    QCOMPARE(named, changes.first(named.size()));
+    // One more change named would not have fitted.
+    if (named.size() + 1 < changes.size())
+        QVERIFY(!fits(changes.first(named.size() + 1).join(u"; "_s) +
+                      u" и ещё %1"_s.arg(changes.size() - named.size() - 1)));
 }
 
 QTEST_MAIN(PricesTest)

@@ -343,11 +343,11 @@ void X11WindowsTest::aReopenedWindowStartsAtItsFirstField_data()
                                    << "StringGrid1"
                                    << "Button1"
                                    << "";
-    // The journal's close button lies beyond the right edge of the test desktop's screen.
+    // The journal opens on its table, so that the keys read the journal.
     QTest::newRow("Журнал операций") << "Button14"
                                      << "FormJournal"
-                                     << "KindFilter"
                                      << "EventTable"
+                                     << "CloseButton"
                                      << "";
 }
 

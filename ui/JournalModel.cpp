@@ -142,8 +142,13 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Horizontal)
+    if (orientation == Qt::Horizontal) {
+        // The one title of two words is shown on two lines, so that its column is no wider than its
+        // entries: the fourteen columns share the window's width.
+        if (static_cast<JournalColumn>(section) == JournalColumn::RecordTime)
+            return journalColumnTitle(JournalColumn::RecordTime).replace(u' ', u'\n');
         return journalColumnTitle(static_cast<JournalColumn>(section));
+    }
     return section + 1;
 }
 

@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "core/RecentNames.h"
 #include "ui/Controls.h"
+#include "ui/Mnemonics.h"
 #include "ui/TextGrid.h"
 #include "ui/Unit1.h"
 
@@ -21,9 +22,11 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 #include <set>
 #include <span>
 
@@ -84,6 +87,8 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     EventTable->setModel(m_model);
     EventTable->setItemDelegate(new TextCellPainter(EventTable));
     EventTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the chart's picker and the buttons, rather than walk its cells.
+    EventTable->setTabKeyNavigation(false);
     EventTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     EventTable->setWordWrap(false);
     // Fixed row heights and column widths: the view never measures the rows, so a journal of any
@@ -97,11 +102,16 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     ChartResource = makeCombo(this, "ChartResource", resourceNames());
     ChartResource->setEditable(false);
     ChartResource->setCurrentIndex(0);
+    ChartResourceLabel = makeLabel(this, "ChartResourceLabel", {});
+    ChartResourceLabel->setText(
+        withMnemonic(objectName(), ChartResourceLabel->objectName(), QStringLiteral("Мировая цена ресурса:")));
+    ChartResourceLabel->setBuddy(ChartResource);
     m_chart = makePriceChart({}, {}, {});
     PriceChart = new PriceChartView(m_chart, this);
     PriceChart->setObjectName(QStringLiteral("PriceChart"));
     PriceChart->setRenderHint(QPainter::Antialiasing);
-    PriceChart->setMinimumSize(240, 260);
+    PriceChart->setMinimumSize(240, 180);
+    PriceChart->setFocusPolicy(Qt::NoFocus); // a picture: no key does anything there
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Событие:"), this));
@@ -122,15 +132,21 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     auto* chartPane = new QWidget(this);
     auto* chartLayout = new QVBoxLayout(chartPane);
     chartLayout->setContentsMargins(0, 0, 0, 0);
-    chartLayout->addWidget(new QLabel(QStringLiteral("Мировая цена ресурса:"), this));
-    chartLayout->addWidget(ChartResource);
+    auto* chartPicker = new QHBoxLayout;
+    chartPicker->addWidget(ChartResourceLabel);
+    chartPicker->addWidget(ChartResource);
+    chartPicker->addStretch(1);
+    chartLayout->addLayout(chartPicker);
     chartLayout->addWidget(PriceChart, 1);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // The chart below the table, so that the table has the window's whole width for its fourteen
+    // columns; a time line reads well wide and low.
+    auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(tablePane);
     splitter->addWidget(chartPane);
     splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(1, 2);
+    splitter->setChildrenCollapsible(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CountLabel);
@@ -154,6 +170,12 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
             size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
         resize(size);
     }
+
+    // Tab goes through the window as it reads: the filters and export above the table, the table, the
+    // chart's picker beside it, "Закрыть" below. An opening puts the focus on the table, so that the
+    // arrow and page keys read the journal at once and no key typed first changes a filter.
+    setTabChain({KindFilter, StateFilter, ResourceFilter, ExportButton, EventTable, ChartResource, CloseButton});
+    setFirstField(EventTable);
 
     chooseExportFile = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт журнала"),
@@ -320,8 +342,11 @@ bool TJournalForm::note(std::size_t from)
 void TJournalForm::fitColumns()
 {
     const QFontMetrics metrics = EventTable->fontMetrics();
-    const QFontMetrics header = EventTable->horizontalHeader()->fontMetrics();
+    const QHeaderView* header = EventTable->horizontalHeader();
     constexpr int Padding = 16;
+    // What a cell needs beside its text (the focus frame's margins), with a pixel to spare.
+    const int margin =
+        2 * (EventTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, EventTable) + 1) + 2;
     const int MaxWidth = metrics.horizontalAdvance(QLatin1Char('x')) * 40;
     auto widest = [&metrics](const auto& texts) {
         int width = 0;
@@ -339,6 +364,7 @@ void TJournalForm::fitColumns()
     for (int c = 0; c < JournalColumnCount; ++c) {
         const auto column = static_cast<JournalColumn>(c);
         int width = 0;
+        bool text = false; // names and free texts, which may be cut; dates, times and numbers never are
         switch (column) {
         case JournalColumn::Date:
             width = metrics.horizontalAdvance(QStringLiteral("0000-00-00"));
@@ -348,6 +374,7 @@ void TJournalForm::fitColumns()
             break;
         case JournalColumn::Kind:
             width = widest(kinds);
+            text = true;
             break;
         case JournalColumn::Board:
             width = widest(QStringList{QStringLiteral("Продажа"), QStringLiteral("Покупка")});
@@ -355,9 +382,16 @@ void TJournalForm::fitColumns()
         case JournalColumn::State:
         case JournalColumn::Counterparty:
             width = widest(m_states);
+            text = true;
             break;
         case JournalColumn::Resource:
             width = widest(resources);
+            text = true;
+            break;
+        case JournalColumn::RecordTime:
+        case JournalColumn::PaymentOrder:
+            width = digit * static_cast<int>(m_longest[static_cast<std::size_t>(c)]);
+            text = true;
             break;
         default:
             width = digit * static_cast<int>(m_longest[static_cast<std::size_t>(c)]);
@@ -365,9 +399,46 @@ void TJournalForm::fitColumns()
         }
         // A name of unusual length is cut rather than widen its column past reach; its tooltip shows it.
         width = std::min(width, MaxWidth);
-        width = std::max(width, header.horizontalAdvance(journalColumnTitle(column)));
-        EventTable->setColumnWidth(c, width + Padding);
+        // The title is measured as the header draws it (bold, with its margins), and is never cut.
+        const int title = header->sectionSizeHint(c);
+        const auto at = static_cast<std::size_t>(c);
+        m_roomy[at] = std::max(width + Padding, title);
+        m_whole[at] = std::max(width + margin, title);
+        m_least[at] = text ? title : m_whole[at];
     }
+    spreadColumns();
+}
+
+// At their roomy widths while the table has the room, else as the room allows: every column at the least
+// that shows its entries whole, and when that is still too wide the columns of names and free texts
+// narrowed alike, the widest first, down to their titles (dates, times and numbers are never cut). A cut
+// text shows in full in its tooltip.
+void TJournalForm::spreadColumns()
+{
+    const int room = EventTable->viewport()->width();
+    auto total = [](const auto& widths) { return std::accumulate(widths.begin(), widths.end(), 0); };
+    std::array<int, JournalColumnCount> widths = m_roomy;
+    if (total(widths) > room) {
+        // The widest that the columns of texts may be, found by halving: the total grows with it.
+        auto at = [this](int limit) {
+            std::array<int, JournalColumnCount> w{};
+            for (std::size_t c = 0; c < w.size(); ++c)
+                w[c] = std::clamp(limit, m_least[c], m_whole[c]);
+            return w;
+        };
+        int low = 0;
+        int high = *std::max_element(m_whole.begin(), m_whole.end());
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (total(at(middle)) <= room)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        widths = at(low);
+    }
+    for (int c = 0; c < JournalColumnCount; ++c)
+        EventTable->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 }
 
 void TJournalForm::FilterChange()
@@ -433,5 +504,7 @@ bool TJournalForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == EventTable->viewport() && event->type() == QEvent::ToolTip)
         return birzha::showCutOffText(EventTable, static_cast<QHelpEvent*>(event));
+    if (watched == EventTable->viewport() && event->type() == QEvent::Resize)
+        spreadColumns();
     return TForm::eventFilter(watched, event);
 }

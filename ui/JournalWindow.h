@@ -43,6 +43,7 @@ public:
     QPushButton* ExportButton;
     QLabel* CountLabel;
     QTableView* EventTable;
+    QLabel* ChartResourceLabel; // "Мировая цена ресурса:"
     QComboBox* ChartResource;
     QChartView* PriceChart;
     QPushButton* CloseButton;
@@ -71,7 +72,9 @@ private:
     // Notes what the events from `from` on add to the pickers, the chart's default and the columns'
     // widths; true when a picker gained an item.
     bool note(std::size_t from);
+    // Measures what each column needs, then spreads the columns over the table's width.
     void fitColumns();
+    void spreadColumns();
 
     // What the events taken so far hold, gathered as they are taken.
     quint64 m_generation = 0;
@@ -84,6 +87,11 @@ private:
     std::unordered_map<const QChar*, bool> m_inCatalogue;
     QString m_lastMoved;                                           // the resource whose world price moved last
     std::array<qsizetype, birzha::JournalColumnCount> m_longest{}; // characters of each column's longest entry
+    // Each column's width with room to spare, the least that shows its entries whole, and the least it
+    // may have: its title for names and free texts, its entries for dates, times and numbers.
+    std::array<int, birzha::JournalColumnCount> m_roomy{};
+    std::array<int, birzha::JournalColumnCount> m_whole{};
+    std::array<int, birzha::JournalColumnCount> m_least{};
     // The world price of every resource over the events noted, as the chart draws it.
     std::map<QString, std::vector<birzha::PriceMoment>> m_histories;
     std::unordered_map<const QChar*, std::vector<birzha::PriceMoment>*> m_historyOf; // by the name's text

@@ -138,9 +138,13 @@ void ResourceEditorForm::BitBtn1Click()
             throw;
         }
     }
-    replaceResourceTable(exchange, kind(), values);
+    const std::vector<TableChange> changes = replaceResourceTable(exchange, kind(), values);
     closeForm();
-    showStatus(kind() == TableKind::Quotas ? QStringLiteral("Квоты приняты") : QStringLiteral("Мировые цены приняты"));
+    // The status line has a fixed width: what does not fit there is counted, not cut off.
+    const QLabel* line = Form1 ? Form1->StatusLine : nullptr;
+    showStatus(tableChangesText(kind(), changes, [line](const QString& text) {
+        return !line || line->fontMetrics().horizontalAdvance(text) <= line->contentsRect().width();
+    }));
 }
 
 } // namespace birzha
