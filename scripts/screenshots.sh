@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the real console (docs/main-window.png, docs/journal-window.png,
-# docs/summary-window.png, docs/projector-board.png) on a desktop of its own (Xvfb + openbox): a folder
+# docs/summary-window.png, docs/projector-board.png, docs/bid-entry.png) on a desktop of its own (Xvfb + openbox): a folder
 # with the sample data and the journal of a game that was cut off by a crash; the console offers the
 # boards back, "Да" puts them back, then the journal window is opened from its button, closed, the
 # game's summary opened from its own, closed, and the projector board shown from "Табло". Everything is
@@ -131,3 +131,22 @@ shoot_projector_board() {
     echo "docs/projector-board.png written"
 }
 shoot_projector_board
+
+# The bid entry (docs/bid-entry.png) refusing what it could not post as typed: "Заявка на покупку"
+# (Alt+У) from the main window, the first state and resource picked, a price of the lot and a quantity
+# with a fraction, Enter to compute the preview: both quantities red with their reasons, "Принять" off.
+shoot_bid_entry() {
+    xdotool key Escape # "Табло" closes back to the main window
+    wait_for_active "БИРЖА"
+    xdotool key alt+Cyrillic_u
+    wait_for_active "Заявка на покупку"
+    xdotool key Down Return Down Return Return
+    xdotool type --delay 50 "1000"
+    xdotool key Return
+    xdotool type --delay 50 "12.5" # the desktop has the C locale: "." is its decimal separator
+    xdotool key Return
+    sleep 0.5
+    import -window "$(xdotool getactivewindow)" "$root/docs/bid-entry.png"
+    echo "docs/bid-entry.png written"
+}
+shoot_bid_entry
