@@ -2,6 +2,7 @@
 
 #include "core/Exchange.h"
 #include "core/Journal.h"
+#include "tests/support/Builders.h"
 
 #include <QStringList>
 #include <vector>
@@ -33,15 +34,10 @@ inline void fillBusyBoards(birzha::Exchange& book)
 {
     using namespace birzha;
     for (const Board board : {Board::Sell, Board::Buy}) {
-        for (int i = 0; i < BidSlots; ++i) {
-            zayavka bid;
-            bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-            bid.state = QStringLiteral("Государство %1").arg(i % 7);
-            bid.resource = resourceName(i % ResourceCount + 1);
-            bid.quantity = 1 + i;
-            bid.price = 12.5 * (1 + i);
-            book.appendBid(board, bid);
-        }
+        for (int i = 0; i < BidSlots; ++i)
+            book.appendBid(board, testsupport::bid(QStringLiteral("Государство %1").arg(i % 7),
+                                                   resourceName(i % ResourceCount + 1), 1 + i, 12.5 * (1 + i), 0,
+                                                   QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))));
     }
 }
 
@@ -56,14 +52,9 @@ inline std::vector<birzha::JournalEvent> busyJournal(int history, int crashed = 
     std::vector<JournalEvent> events;
     events.reserve(static_cast<std::size_t>(history + crashed + 2));
     auto bidOf = [](int i) {
-        zayavka bid;
-        bid.number = i % BidSlots + 1;
-        bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-        bid.state = states[i % states.size()];
-        bid.resource = resourceName(i % ResourceCount + 1);
-        bid.quantity = 1 + i % 97;
-        bid.price = 12.5 * (1 + i % 97) * 1.0001;
-        return bid;
+        return testsupport::bid(states[i % states.size()], resourceName(i % ResourceCount + 1), 1 + i % 97,
+                                12.5 * (1 + i % 97) * 1.0001, i % BidSlots + 1,
+                                QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')));
     };
     for (int i = 0; i < history; ++i) {
         const int step = i % 1000;

@@ -171,13 +171,9 @@ public:
                 events.push_back(valueEvent(EventKind::PriceChanged, resource, 10.0 + i * 0.01, 10.01 + i * 0.01));
                 continue;
             }
-            zayavka bid;
-            bid.number = i % BidSlots + 1;
-            bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-            bid.state = states[i % states.size()];
-            bid.resource = resourceName(resource);
-            bid.quantity = 1 + i % 97;
-            bid.price = 12.5 * (1 + i % 97) * 1.0001;
+            const zayavka bid = testsupport::bid(states[i % states.size()], resourceName(resource), 1 + i % 97,
+                                                 12.5 * (1 + i % 97) * 1.0001, i % BidSlots + 1,
+                                                 QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')));
             events.push_back(bidEvent(i % 2 ? EventKind::BidPosted : EventKind::BidTaken,
                                       i % 3 ? Board::Sell : Board::Buy, bid, states[(i + 1) % states.size()]));
         }

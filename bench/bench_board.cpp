@@ -8,6 +8,7 @@
 //   bench_board [--updates N] [--clients 1,100,500]
 #include "core/Journal.h"
 #include "tests/support/BoardClient.h"
+#include "tests/support/Builders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,14 +157,10 @@ int main(int argc, char* argv[])
     // Boards of a busy game: 100 bids on each board, so every update carries a realistic snapshot.
     std::array<int, 2> nextBid{1, 1};
     auto bid = [&](Board board) {
-        zayavka b;
-        b.number = nextBid[static_cast<int>(board)]++;
-        b.time = u"12:00:00"_s;
-        b.state = u"Государство %1"_s.arg(b.number % 30);
-        b.resource = resourceName(1 + b.number % ResourceCount);
-        b.quantity = b.number;
-        b.price = 10.5 * b.number;
-        return bidEvent(EventKind::BidPosted, board, b);
+        const int n = nextBid[static_cast<int>(board)]++;
+        return bidEvent(EventKind::BidPosted, board,
+                        testsupport::bid(u"Государство %1"_s.arg(n % 30), resourceName(1 + n % ResourceCount), n,
+                                         10.5 * n, n, u"12:00:00"_s));
     };
     std::vector<JournalEvent> fill;
     for (int i = 0; i < 100; ++i) {

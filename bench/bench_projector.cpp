@@ -12,6 +12,7 @@
 #include "core/Bids.h"
 #include "core/NumberText.h"
 #include "core/OrderDesk.h"
+#include "tests/support/Builders.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
 #include "ui/ProjectorBoard.h"
@@ -83,14 +84,11 @@ void playGame()
     const QStringList states{QStringLiteral("Королевство Северных Островов"), QStringLiteral("Франция, Юг"),
                              QStringLiteral("Германия"), QStringLiteral("Япония")};
     for (int i = 0; i < 30; ++i) {
-        zayavka bid;
-        bid.time = QStringLiteral("10:%1:00").arg(i, 2, 10, QLatin1Char('0'));
-        bid.state = states[i % states.size()];
-        bid.resource = resourceName(1 + i % ResourceCount);
-        bid.quantity = 1 + i;
-        bid.price = 12.5 * (1 + i);
         const Board board = i % 2 ? Board::Sell : Board::Buy;
-        const std::int32_t n = postBid(exchange, board, bid);
+        const std::int32_t n =
+            postBid(exchange, board,
+                    testsupport::bid(states[i % states.size()], resourceName(1 + i % ResourceCount), 1 + i,
+                                     12.5 * (1 + i), 0, QStringLiteral("10:%1:00").arg(i, 2, 10, QLatin1Char('0'))));
         if (i < 10)
             takeUpBid(exchange, board, n, states[(i + 1) % states.size()]);
     }

@@ -12,6 +12,7 @@
 #include "core/Journal.h"
 #include "core/JournalFollower.h"
 #include "core/NumberText.h"
+#include "tests/support/Builders.h"
 #include "ui/FormRegistry.h"
 #include "ui/Forms.h"
 #include "ui/Unit1.h"
@@ -58,13 +59,9 @@ int writeJournal(int n)
         case 1:
         case 2:
         case 3: {
-            zayavka bid;
-            bid.number = i % BidSlots + 1;
-            bid.time = QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-            bid.state = state;
-            bid.resource = resourceName(resource);
-            bid.quantity = 1 + i % 97;
-            bid.price = 12.5 * (1 + i % 97) * 1.0001;
+            const zayavka bid =
+                testsupport::bid(state, resourceName(resource), 1 + i % 97, 12.5 * (1 + i % 97) * 1.0001,
+                                 i % BidSlots + 1, QStringLiteral("10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')));
             const bool taken = i % 10 >= 2;
             e = bidEvent(taken ? EventKind::BidTaken : EventKind::BidPosted, i % 3 ? Board::Sell : Board::Buy, bid,
                          states[(i + 1) % states.size()]);
@@ -199,12 +196,9 @@ int main(int argc, char** argv)
     } else {
         measure(instructions, "summary, 100 000 events: first opening", deals);
         close();
-        zayavka bid;
-        bid.state = QStringLiteral("Россия");
-        bid.resource = resourceName(1);
-        bid.quantity = 1;
-        bid.price = 1;
-        takeUpBid(exchange, Board::Sell, postBid(exchange, Board::Sell, bid), QStringLiteral("Япония"));
+        takeUpBid(exchange, Board::Sell,
+                  postBid(exchange, Board::Sell, testsupport::bid(QStringLiteral("Россия"), resourceName(1), 1, 1)),
+                  QStringLiteral("Япония"));
         measure(instructions, "summary, 100 000 events: next opening after one deal", deals + 1);
     }
     close();

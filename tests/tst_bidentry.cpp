@@ -433,11 +433,8 @@ void BidEntryTest::failedPostingLeavesNoTrace()
     program.dir.writeSampleFiles();
     BidEntryForm* w = entryForm(form);
     const Board board = w->board();
-    for (int i = 1; i <= earlierBids; ++i) {
-        zayavka earlier;
-        earlier.state = u"Earlier"_s;
-        exchange.appendBid(board, earlier);
-    }
+    for (int i = 1; i <= earlierBids; ++i)
+        exchange.appendBid(board, bid(u"Earlier"_s, {}, 0, 0));
     if (earlierBids > 1)
         exchange.clearBid(board, 1); // a free slot below the counter is not used again
     const zayavka slotBefore = exchange.bids(board)[std::min(earlierBids + 1, BidSlots)];

@@ -1,6 +1,7 @@
 // Taking bids off the boards: withdrawal ("Снять с торгов", either board) and acceptance ("Купить" from
 // the sale board, "Продать" to the purchase board). The three windows look a bid up by number and act
 // on the number looked up; the shared cases run through all four ways in.
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Journal.h"
@@ -82,15 +83,8 @@ QString prefix(Board board)
 void postFiveOnEachBoard()
 {
     for (Board board : {Board::Sell, Board::Buy})
-        for (int k = 1; k <= 5; ++k) {
-            zayavka bid;
-            bid.time = u"10:00:00"_s;
-            bid.state = prefix(board) + QString::number(k);
-            bid.resource = resourceName(k);
-            bid.quantity = 10 * k;
-            bid.price = 1.5 * k;
-            exchange.appendBid(board, bid);
-        }
+        for (int k = 1; k <= 5; ++k)
+            exchange.appendBid(board, bid(prefix(board) + QString::number(k), resourceName(k), 10 * k, 1.5 * k));
 }
 
 // The numbers of the bids in use on a board.

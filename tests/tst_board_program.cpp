@@ -4,6 +4,7 @@
 // finds the board of its own build.
 #include "core/Journal.h"
 #include "tests/support/BoardClient.h"
+#include "tests/support/Builders.h"
 #include "tests/support/Console.h"
 #include "tests/support/DataDir.h"
 
@@ -140,19 +141,14 @@ private slots:
         QVERIFY(updates.last()[u"sale"_s].toArray().isEmpty());
 
         // A bid posted: the viewer has it within half a second of the journal line.
-        zayavka bid;
-        bid.number = 1;
-        bid.time = u"12:00:00"_s;
-        bid.state = u"<img src=x onerror=alert(1)>"_s;
-        bid.resource = resourceName(3);
-        bid.quantity = 5;
-        bid.price = 250;
-        testsupport::appendJournal(journal, {bidEvent(EventKind::BidPosted, Board::Sell, bid)});
+        const zayavka posted =
+            testsupport::bid(u"<img src=x onerror=alert(1)>"_s, resourceName(3), 5, 250, 1, u"12:00:00"_s);
+        testsupport::appendJournal(journal, {bidEvent(EventKind::BidPosted, Board::Sell, posted)});
         QElapsedTimer clock;
         clock.start();
         QVERIFY(waitFor([&] { return !updates.last()[u"sale"_s].toArray().isEmpty(); }, 1000));
         QVERIFY2(clock.elapsed() < 500, QByteArray::number(clock.elapsed()).constData());
-        QCOMPARE(updates.last()[u"sale"_s].toArray()[0].toObject()[u"state"_s].toString(), bid.state);
+        QCOMPARE(updates.last()[u"sale"_s].toArray()[0].toObject()[u"state"_s].toString(), posted.state);
 
         // An order completed: the new price in "cena" and the deal.
         zak order;
@@ -279,16 +275,12 @@ int writeAsConsole(char* argv[])
     const auto text = [&](int i) { return QString::fromUtf8(argv[i]); };
     const bool withdraw = qstrcmp(argv[1], "--withdraw-bid") == 0;
     if (withdraw || qstrcmp(argv[1], "--post-bid") == 0) {
-        zayavka bid;
-        bid.number = text(4).toInt();
-        bid.time = QTime::currentTime().toString(u"HH:mm:ss"_s);
-        bid.state = text(5);
-        bid.resource = resourceName(text(6).toInt());
-        bid.quantity = text(7).toInt();
-        bid.price = text(8).toDouble();
+        const zayavka posted =
+            testsupport::bid(text(5), resourceName(text(6).toInt()), text(7).toInt(), text(8).toDouble(),
+                             text(4).toInt(), QTime::currentTime().toString(u"HH:mm:ss"_s));
         const Board board = qstrcmp(argv[3], "purchase") == 0 ? Board::Buy : Board::Sell;
-        testsupport::appendJournal(journal,
-                                   {bidEvent(withdraw ? EventKind::BidWithdrawn : EventKind::BidPosted, board, bid)});
+        testsupport::appendJournal(
+            journal, {bidEvent(withdraw ? EventKind::BidWithdrawn : EventKind::BidPosted, board, posted)});
         return 0;
     }
     zak order;

@@ -147,15 +147,10 @@ private slots:
     void writtenEventsReadBack()
     {
         std::vector<JournalEvent> events;
-        events.push_back(bidEvent(
-            EventKind::BidTaken, Board::Buy,
-            [] {
-                zayavka z = bid(QStringLiteral("Союз \"Север, Юг\""), QStringLiteral("Жилье"), -3, 0.1 + 0.2, 0,
-                                QStringLiteral("9:05:01"));
-                z.number = 17;
-                return z;
-            }(),
-            QStringLiteral("Альбия;Борея")));
+        events.push_back(bidEvent(EventKind::BidTaken, Board::Buy,
+                                  bid(QStringLiteral("Союз \"Север, Юг\""), QStringLiteral("Жилье"), -3, 0.1 + 0.2, 17,
+                                      QStringLiteral("9:05:01")),
+                                  QStringLiteral("Альбия;Борея")));
         zak order;
         order.number = 4;
         order.time = QStringLiteral("11:00:00");
@@ -710,24 +705,18 @@ private slots:
     void lastRunBoards()
     {
         auto posted = [](Board board, int number, const QString& state) {
-            zayavka z =
-                bid(state, QStringLiteral("Жилье"), number, number * 1.5, 0, QStringLiteral("10:0%1").arg(number));
-            z.number = number;
-            return bidEvent(EventKind::BidPosted, board, z);
+            return bidEvent(EventKind::BidPosted, board,
+                            bid(state, QStringLiteral("Жилье"), number, number * 1.5, number,
+                                QStringLiteral("10:0%1").arg(number)));
         };
         std::vector<JournalEvent> events{consoleEvent(EventKind::Started), posted(Board::Sell, 1, u"Старый"_s),
                                          consoleEvent(EventKind::Ended), consoleEvent(EventKind::Started)};
         for (int n = 1; n <= 5; ++n)
             events.push_back(posted(Board::Sell, n, QStringLiteral("Альбия")));
         events.push_back(posted(Board::Buy, 1, QStringLiteral("Борея")));
-        auto slot = [](int number) {
-            zayavka z;
-            z.number = number;
-            return z;
-        };
-        events.push_back(bidEvent(EventKind::BidWithdrawn, Board::Sell, slot(3)));
-        events.push_back(bidEvent(EventKind::BidTaken, Board::Sell, slot(5)));
-        events.push_back(bidEvent(EventKind::BidTaken, Board::Buy, slot(1)));
+        events.push_back(bidEvent(EventKind::BidWithdrawn, Board::Sell, bid({}, {}, 0, 0, 3)));
+        events.push_back(bidEvent(EventKind::BidTaken, Board::Sell, bid({}, {}, 0, 0, 5)));
+        events.push_back(bidEvent(EventKind::BidTaken, Board::Buy, bid({}, {}, 0, 0, 1)));
 
         LastRun run = lastRun(events);
         QVERIFY(!run.endedNormally);

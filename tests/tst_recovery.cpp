@@ -1,6 +1,7 @@
 // The real program killed in the middle of a session and started again: the boards it had are
 // offered back, restored exactly, and a run that ended cleanly or left no bids asks nothing.
 #include "core/Journal.h"
+#include "tests/support/Builders.h"
 #include "tests/support/Console.h"
 #include "tests/support/DataDir.h"
 #include "tests/support/Wait.h"
@@ -32,19 +33,9 @@ std::vector<JournalEvent> journalIn(const DataDir& dir)
 std::vector<JournalEvent> sessionUnderWay()
 {
     auto posted = [](Board board, int number, const QString& state, double price) {
-        zayavka z;
-        z.number = number;
-        z.time = QStringLiteral("10:%1:07").arg(number, 2, 10, QLatin1Char('0'));
-        z.state = state;
-        z.resource = resourceName(number);
-        z.quantity = number * 3;
-        z.price = price;
-        return bidEvent(EventKind::BidPosted, board, z);
-    };
-    auto numbered = [](int number) {
-        zayavka z;
-        z.number = number;
-        return z;
+        return bidEvent(EventKind::BidPosted, board,
+                        bid(state, resourceName(number), number * 3, price, number,
+                            QStringLiteral("10:%1:07").arg(number, 2, 10, QLatin1Char('0'))));
     };
     return {consoleEvent(EventKind::Started),
             posted(Board::Sell, 1, QStringLiteral("Альбия, \"Север\""), 0.1 + 0.2),
@@ -52,8 +43,8 @@ std::vector<JournalEvent> sessionUnderWay()
             posted(Board::Sell, 3, QStringLiteral("Вельтания"), 1e15 + 1),
             posted(Board::Buy, 1, QStringLiteral("Борея"), 7.5),
             posted(Board::Buy, 2, QStringLiteral("Альбия, \"Север\""), 8),
-            bidEvent(EventKind::BidWithdrawn, Board::Sell, numbered(2)),
-            bidEvent(EventKind::BidTaken, Board::Buy, numbered(1), QStringLiteral("Вельтания"))};
+            bidEvent(EventKind::BidWithdrawn, Board::Sell, bid({}, {}, 0, 0, 2)),
+            bidEvent(EventKind::BidTaken, Board::Buy, bid({}, {}, 0, 0, 1), QStringLiteral("Вельтания"))};
 }
 
 // A display of its own for the runs that need keys pressed: an X server with no window manager.

@@ -1,3 +1,4 @@
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "ui/Unit1.h"
@@ -144,15 +145,8 @@ void StatePickersTest::aStateNoLongerPickedLeavesAnEmptyBox()
     Program program;
     program.dir.writeSampleFiles();
     for (Board board : {Board::Sell, Board::Buy})
-        for (int i = 0; i < 2; ++i) {
-            zayavka bid;
-            bid.time = u"10:00:00"_s;
-            bid.state = u"Дакия"_s;
-            bid.resource = resourceName(1);
-            bid.quantity = 3;
-            bid.price = 30;
-            exchange.appendBid(board, bid);
-        }
+        for (int i = 0; i < 2; ++i)
+            exchange.appendBid(board, bid(u"Дакия"_s, resourceName(1), 3, 30));
     TForm* form = window == 5    ? static_cast<TForm*>(Form5)
                   : window == 6  ? static_cast<TForm*>(Form6)
                   : window == 13 ? static_cast<TForm*>(Form13)
@@ -194,7 +188,11 @@ void StatePickersTest::aStateNoLongerPickedLeavesAnEmptyBox()
     const QByteArray zakaz = program.dir.read(u"zakaz"_s);
     const zayavka before = exchange.bids(board).at(2);
     click(form, "BitBtn1");
-    QCOMPARE(program.errors.take(), QStringList{message});
+    // A booking window raises its refusal; a take-up window says it in its action line.
+    QStringList said = program.errors.take();
+    if (takeUp && form->actionNote()->isVisibleTo(form))
+        said << form->actionNote()->text();
+    QCOMPARE(said, QStringList{message});
     QVERIFY(form->isVisible());
     QCOMPARE(exchange.nextOrder, nextOrder);
     QCOMPARE(program.dir.read(u"zakaz"_s), zakaz);
@@ -236,15 +234,8 @@ void StatePickersTest::aLongStateNameWidensNoWindow()
     program.dir.writeLines(u"spisok"_s, Three + QStringList{longName});
     program.dir.writeLines(u"zakaz"_s,
                            {u"1"_s, u"09:00:00"_s, longName, purchaseOperation(6), u"3"_s, u"30"_s, u"77"_s});
-    for (Board board : {Board::Sell, Board::Buy}) {
-        zayavka bid;
-        bid.time = u"10:00:00"_s;
-        bid.state = longName;
-        bid.resource = resourceName(6);
-        bid.quantity = 3;
-        bid.price = 30;
-        exchange.appendBid(board, bid);
-    }
+    for (Board board : {Board::Sell, Board::Buy})
+        exchange.appendBid(board, bid(longName, resourceName(6), 3, 30));
     QVERIFY(activate(Form1));
     QCOMPARE(Form1->StringGrid1->cell(2, 1), longName);
     settle();

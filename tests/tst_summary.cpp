@@ -1,5 +1,6 @@
 // The game's summary as the operator meets it: the deals of the journal in the table, the totals per
 // state and per resource, the report written to a PDF or printed, and the settings window.
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Bids.h"
@@ -65,13 +66,7 @@ QList<QStringList> withTimes(QList<QStringList> rows, const QStringList& times)
 void takeUp(Board board, const QString& state, const QString& taker, const QString& resource, int quantity,
             double price)
 {
-    zayavka bid;
-    bid.time = u"10:00:00"_s;
-    bid.state = state;
-    bid.resource = resource;
-    bid.quantity = quantity;
-    bid.price = price;
-    const std::int32_t n = postBid(exchange, board, bid);
+    const std::int32_t n = postBid(exchange, board, bid(state, resource, quantity, price));
     takeUpBid(exchange, board, n, taker);
 }
 
@@ -104,12 +99,7 @@ void playGame(DataDir& dir)
     completeOrder(exchange, book(u"Борея"_s, saleOperation(10), -2, 200));    // Продовольствие 100 → 98
     completeOrder(exchange, book(u"Вельтания"_s, u"Покупка нефти у биржи"_s, 1, 50)); // moves no price
     deleteOrder(exchange, book(u"Альбия"_s, purchaseOperation(1), 7, 70));
-    zayavka withdrawn;
-    withdrawn.state = u"Альбия"_s;
-    withdrawn.resource = u"Жилье"_s;
-    withdrawn.quantity = 1;
-    withdrawn.price = 1;
-    withdrawBid(exchange, Board::Sell, postBid(exchange, Board::Sell, withdrawn));
+    withdrawBid(exchange, Board::Sell, postBid(exchange, Board::Sell, bid(u"Альбия"_s, u"Жилье"_s, 1, 1)));
 }
 
 const QList<QStringList> GameDeals{

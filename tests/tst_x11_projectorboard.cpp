@@ -3,6 +3,7 @@
 // X screen that xrandr splits into two monitors when the server allows it; when Qt still reports one
 // screen, the full-screen placement cannot be seen here and the program ends with ctest's skip code
 // after its other cases have run.
+#include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Bids.h"
@@ -99,13 +100,7 @@ private slots:
         QCOMPARE(managerActiveWindow(), FormBoardControl->winId());
 
         // The board follows an action while the operator's window keeps the keyboard.
-        zayavka z;
-        z.time = QStringLiteral("10:00:00");
-        z.state = QStringLiteral("Альбия");
-        z.resource = resourceName(2);
-        z.quantity = 4;
-        z.price = 40;
-        postBid(exchange, Board::Sell, z);
+        postBid(exchange, Board::Sell, bid(QStringLiteral("Альбия"), resourceName(2), 4, 40));
         QTRY_COMPARE(FormBoard->shown().boards.bids[0].size(), std::size_t(1));
         auto* port = control<QLineEdit>(FormBoardControl, "PortEdit");
         QVERIFY(realClick(port));

@@ -11,19 +11,6 @@ std::unique_ptr<birzha::Exchange> startedExchange()
     return exchange;
 }
 
-birzha::zayavka bid(const QString& state, const QString& resource, int quantity, double price, int number,
-                    const QString& time)
-{
-    birzha::zayavka b;
-    b.number = number;
-    b.time = time.isEmpty() ? u"10:%1:00"_s.arg(number % 60, 2, 10, QChar(u'0')) : time;
-    b.state = state;
-    b.resource = resource;
-    b.quantity = quantity;
-    b.price = price;
-    return b;
-}
-
 QStringList orderLines(int number, const QString& operation, int quantity, const QString& price, const QString& state,
                        const QString& payment, const QString& time)
 {
