@@ -17,6 +17,8 @@
 #include "ui/Unit4.h"
 #include "ui/Unit5.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace Qt::StringLiterals;
@@ -143,10 +145,14 @@ void NumberFieldsTest::typedTextThatIsNoNumberNamesItsField_data()
     row("price of the lot, '.' in force", LotPrice, point, u"125,5"_s, invalid, u"Цена за все"_s, true);
     row("price of one unit", UnitPrice, comma, u"125.5"_s, invalid, u"Цена за ед."_s, true);
     row("quantity", EntryQuantity, comma, u"12.5"_s, invalid, u"Количество"_s, true);
-    row("quantity of the preview", PreviewQuantity, point, u"12,5"_s, invalid, u"Количество"_s, true);
+    // The preview's quantity is checked as it is typed: its reason stands beside it, "Принять" is off and
+    // no box comes up (the detail is then empty).
+    QTest::newRow("quantity of the preview")
+        << int(PreviewQuantity) << point << u"12,5"_s << u"Количество: «12,5» — не число"_s << QString();
     row("price of the preview", PreviewPrice, comma, u"125.5"_s, invalid, u"Цена"_s, true);
-    row("quantity of the preview beyond 32 bits", PreviewQuantity, comma, u"3E10"_s,
-        u"Число '%1' вне допустимого диапазона"_s, u"Количество"_s, true);
+    QTest::newRow("quantity of the preview beyond 32 bits")
+        << int(PreviewQuantity) << comma << u"3E10"_s << u"Количество: «3E10» — вне допустимого диапазона"_s
+        << QString();
     row("withdrawal, sale board", WithdrawSale, comma, u"1.5"_s, invalid, u"Номер заявки на продажу"_s, true);
     row("withdrawal, purchase board", WithdrawPurchase, point, u"1,5"_s, invalid, u"Номер заявки на покупку"_s, true);
     row("Купить", BuyLookup, comma, u"1.5"_s, invalid, u"Номер заявки на продажу"_s, true);
@@ -172,8 +178,14 @@ void NumberFieldsTest::typedTextThatIsNoNumberNamesItsField()
 
     TForm* form = act(Place(place), typed);
     QVERIFY(form);
-    QCOMPARE(program.errors.messages, QStringList{message});
-    QCOMPARE(program.errors.details, QStringList{detail});
+    if (place == PreviewQuantity) {
+        QCOMPARE(program.errors.messages, QStringList());
+        QCOMPARE(control<QLabel>(form, "Edit3Reason")->text(), message);
+        QVERIFY(!control<QPushButton>(form, "Button1")->isEnabled());
+    } else {
+        QCOMPARE(program.errors.messages, QStringList{message});
+        QCOMPARE(program.errors.details, QStringList{detail});
+    }
     QVERIFY(form->isVisible()); // the operator stays where the number was typed
     // Nothing was posted, booked or written.
     QCOMPARE(exchange.nextSellBid, 1);

@@ -13,6 +13,7 @@
 #include "ui/Unit6.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 using namespace birzha;
