@@ -51,7 +51,7 @@ QString NetworkBoard::program()
     // (app/birzha, board/birzha-board, the test programs in tests/): there the board is found through
     // the sibling folder.
     const QDir folder(QCoreApplication::applicationDirPath());
-    const QString beside = folder.filePath(QStringLiteral("birzha-board"));
+    QString beside = folder.filePath(QStringLiteral("birzha-board"));
     const QString inBuildTree = QDir::cleanPath(folder.filePath(QStringLiteral("../board/birzha-board")));
     for (const QString& path : {beside, inBuildTree}) {
         const QFileInfo file(path);
