@@ -298,7 +298,7 @@ private slots:
         QVERIFY(waitFor([&] { return viewer.received.size() == 2; }, 1000));
         QVERIFY(waitFor([&] { return m_server->openConnections() == 1; }, m_limits.httpLifetimeMs + 3000));
         crowd.clear();
-        const Reply reply = ask(m_port, "GET /board.json HTTP/1.1\r\nHost: a\r\n\r\n");
+        const Reply reply = ask(m_port, "GET /board.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, snapshot(2));
     }
