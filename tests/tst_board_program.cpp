@@ -97,6 +97,7 @@ public:
         socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1);
     }
     bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
 
     QTcpSocket socket;
     int status = 0;
@@ -310,7 +311,7 @@ private slots:
             QVERIFY(waitFor(
                 [&] {
                     return std::all_of(viewers.begin(), viewers.end(),
-                                       [](const auto& v) { return v->status != 0 || !v->open(); });
+                                       [](const auto& v) { return v->status != 0 || v->closed(); });
                 },
                 30000));
             if (kind == "never reading"_L1) {
@@ -376,7 +377,7 @@ private slots:
             // Each is refused with that status, or closed unanswered once its address holds its share.
             int answered = 0;
             for (const auto& v : viewers) {
-                QVERIFY(v->status == refused || (v->status == 0 && !v->open()));
+                QVERIFY(v->status == refused || (v->status == 0 && v->closed()));
                 QVERIFY(v->messages.isEmpty());
                 answered += v->status == refused ? 1 : 0;
             }
