@@ -351,16 +351,20 @@ BoardServer::BoardServer(Limits limits, QObject* parent) : QAbstractHttpServer(p
     m_clock.start();
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &BoardServer::takeViewers);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Qt 6.8 asks here, not in handleRequest, whether an upgrade goes on: only a GET of /live, with a
-    // Host and Origin that pass, on a connection not yet answered; any other is passed on, to
-    // handleRequest, which refuses it.
+    // Qt 6.8 asks here, not in handleRequest, whether an upgrade goes on: only a GET of /live, on a
+    // connection not yet answered; any other is passed on (and ends unanswered). One with another
+    // site's Host or Origin is refused here as handleRequest would refuse it.
     addWebSocketUpgradeVerifier(this, [this](const QHttpServerRequest& request) {
         ConnectionGuard* guard = guardOf(request);
-        const bool live = request.method() == QHttpServerRequest::Method::Get &&
-                          request.url().path(QUrl::FullyEncoded) == "/live"_L1 && !(guard && guard->answered()) &&
-                          knownHost(request.value("host")) &&
-                          sameOrigin(request.value("origin"), request.value("host"));
-        return live ? QHttpServerWebSocketUpgradeResponse::accept() : QHttpServerWebSocketUpgradeResponse::passToNext();
+        if (request.method() != QHttpServerRequest::Method::Get ||
+            request.url().path(QUrl::FullyEncoded) != "/live"_L1 || !guard || guard->answered())
+            return QHttpServerWebSocketUpgradeResponse::passToNext();
+        const QByteArray host = request.value("host");
+        if (!knownHost(host))
+            return QHttpServerWebSocketUpgradeResponse::deny(400, "Unknown host\n");
+        if (!sameOrigin(request.value("origin"), host))
+            return QHttpServerWebSocketUpgradeResponse::deny(403, "Another site's page\n");
+        return QHttpServerWebSocketUpgradeResponse::accept();
     });
 #endif
     connect(&m_ping, &QTimer::timeout, this, &BoardServer::pingViewers);

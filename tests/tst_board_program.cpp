@@ -395,8 +395,8 @@ private slots:
             for (const QByteArray& reply : replies) {
                 const qsizetype end = reply.indexOf("\r\n\r\n");
                 QVERIFY2(reply.startsWith("HTTP/1.1 200 "), reply.left(200).constData());
-                QVERIFY(reply.left(end).contains("Connection: close"));
-                const qsizetype at = reply.indexOf("Content-Length: ") + 16;
+                QVERIFY(reply.left(end).toLower().contains("connection: close"));
+                const qsizetype at = reply.toLower().indexOf("content-length: ") + 16;
                 const qsizetype length = reply.mid(at, reply.indexOf('\r', at) - at).toLongLong();
                 QCOMPARE(reply.size(), end + 4 + length);
                 QVERIFY(QJsonDocument::fromJson(reply.mid(end + 4)).isObject());
