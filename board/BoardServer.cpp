@@ -1,8 +1,10 @@
 #include "board/BoardServer.h"
 
 #include <QFile>
+#include <QHostInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QNetworkInterface>
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #include <QHttpHeaders>
 #include <QHttpServerWebSocketUpgradeResponse>
@@ -10,6 +12,7 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <algorithm>
+#include <sys/socket.h>
 #include <utility>
 #include <vector>
 
@@ -32,23 +35,17 @@ void closeDescriptor(qintptr descriptor)
         socket.abort();
 }
 
+// Everything the server answers besides the live stream: one row per route, with its content, its
+// type and what a cache may do with it. The page's files are compiled into the program and read
+// once; the snapshot is the latest one published.
 struct Route
 {
     QString path;
     QByteArray type;
-    QString resource; // the page's own files, compiled into the program; empty for the snapshot
+    QByteArray cache; // Cache-Control
+    QByteArray content;
+    bool snapshot = false; // the content is the snapshot, not the one above
 };
-
-const std::vector<Route>& routes()
-{
-    static const std::vector<Route> table{
-        {u"/"_s, "text/html; charset=utf-8", u":/board/index.html"_s},
-        {u"/board.css"_s, "text/css; charset=utf-8", u":/board/board.css"_s},
-        {u"/board.js"_s, "text/javascript; charset=utf-8", u":/board/board.js"_s},
-        {u"/board.json"_s, "application/json; charset=utf-8", QString()},
-    };
-    return table;
-}
 
 QByteArray resourceBytes(const QString& name)
 {
@@ -56,6 +53,77 @@ QByteArray resourceBytes(const QString& name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("board: the page's resource %s is missing", qPrintable(name));
     return file.readAll();
+}
+
+const std::vector<Route>& routes()
+{
+    static const std::vector<Route> table{
+        {u"/"_s, "text/html; charset=utf-8", "no-store", resourceBytes(u":/board/index.html"_s)},
+        {u"/board.css"_s, "text/css; charset=utf-8", "no-store", resourceBytes(u":/board/board.css"_s)},
+        {u"/board.js"_s, "text/javascript; charset=utf-8", "no-store", resourceBytes(u":/board/board.js"_s)},
+        {u"/board.json"_s, "application/json; charset=utf-8", "no-store", {}, true},
+    };
+    return table;
+}
+
+// A binary WebSocket message from the server (never masked), in one frame.
+QByteArray webSocketFrame(const QByteArray& payload)
+{
+    QByteArray frame;
+    const auto size = static_cast<quint64>(payload.size());
+    frame.reserve(payload.size() + 10);
+    frame += char(0x82); // the last frame of a binary message
+    if (size < 126) {
+        frame += char(size);
+    } else if (size <= 0xffff) {
+        frame += char(126);
+        for (int shift = 8; shift >= 0; shift -= 8)
+            frame += char((size >> shift) & 0xff);
+    } else {
+        frame += char(127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame += char((size >> shift) & 0xff);
+    }
+    frame += payload;
+    return frame;
+}
+
+// An address as the per-address count knows it: an IPv4 peer of a dual-stack socket as IPv4.
+QString addressKey(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4).toString() : address.toString();
+}
+
+// "name", "name:port", "[v6]" or "[v6]:port", split; false when it is none of these.
+bool splitAuthority(const QByteArray& text, QByteArray& host, int& port)
+{
+    port = -1;
+    QByteArray rest;
+    if (text.startsWith('[')) {
+        const qsizetype close = text.indexOf(']');
+        if (close < 0)
+            return false;
+        host = text.mid(1, close - 1);
+        rest = text.mid(close + 1);
+    } else {
+        const qsizetype colon = text.indexOf(':');
+        host = colon < 0 ? text : text.left(colon);
+        rest = colon < 0 ? QByteArray() : text.mid(colon);
+    }
+    if (!rest.isEmpty()) {
+        if (!rest.startsWith(':'))
+            return false;
+        bool ok = false;
+        port = rest.mid(1).toInt(&ok);
+        if (!ok || port < 0 || port > 65535)
+            return false;
+    }
+    host = host.toLower();
+    if (host.endsWith('.'))
+        host.chop(1);
+    return !host.isEmpty();
 }
 
 // The page may run only its own script and style and talk only to its own server.
@@ -76,6 +144,12 @@ QByteArray statusLine(QHttpServerResponder::StatusCode status)
     case QHttpServerResponder::StatusCode::MethodNotAllowed:
         reason = "Method Not Allowed";
         break;
+    case QHttpServerResponder::StatusCode::BadRequest:
+        reason = "Bad Request";
+        break;
+    case QHttpServerResponder::StatusCode::Forbidden:
+        reason = "Forbidden";
+        break;
     case QHttpServerResponder::StatusCode::UpgradeRequired:
         reason = "Upgrade Required";
         break;
@@ -86,21 +160,23 @@ QByteArray statusLine(QHttpServerResponder::StatusCode status)
 }
 #endif
 
-// The answer's head carries the body's length also when only the head is sent (HEAD).
+// Every answer ends its connection (Connection: close): the client gets one whole answer, and what it
+// sent after its first request is not answered. The head carries the body's length also when only
+// the head is sent (HEAD).
 void respond(QHttpServerResponder& responder, QTcpSocket* socket, QHttpServerResponder::StatusCode status,
-             const QByteArray& type, const QByteArray& body, bool withBody, bool close, const QByteArray& allow = {})
+             const QByteArray& type, const QByteArray& cache, const QByteArray& body, bool withBody,
+             const QByteArray& allow = {})
 {
     std::vector<std::pair<QByteArray, QByteArray>> headers{
         {"Content-Type", type},
-        {"Cache-Control", "no-store"},
+        {"Cache-Control", cache},
         {"X-Content-Type-Options", "nosniff"},
         {"Referrer-Policy", "no-referrer"},
         {"Content-Security-Policy", SecurityPolicy},
     };
     if (!allow.isEmpty())
         headers.emplace_back("Allow", allow);
-    if (close)
-        headers.emplace_back("Connection", "close");
+    headers.emplace_back("Connection", "close");
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Qt 6.8 writes the length of the body it is given and sends that body whatever the method: the
     // head of a HEAD answer is written here, the one place the real length can go.
@@ -126,18 +202,10 @@ void respond(QHttpServerResponder& responder, QTcpSocket* socket, QHttpServerRes
 #endif
 }
 
-// Ends the connection once its answer has gone.
-void closeAfterAnswer(QTcpSocket* socket)
+void respondText(QHttpServerResponder& responder, QTcpSocket* socket, QHttpServerResponder::StatusCode status,
+                 const QByteArray& text, bool withBody, const QByteArray& allow = {})
 {
-    if (!socket)
-        return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Qt 6.8 deletes a connection that is no longer open as soon as the handler returns, with what
-    // was still unsent; from the event loop the socket is closed the ordinary way, after its data.
-    QMetaObject::invokeMethod(socket, &QTcpSocket::disconnectFromHost, Qt::QueuedConnection);
-#else
-    socket->disconnectFromHost();
-#endif
+    respond(responder, socket, status, "text/plain; charset=utf-8", "no-store", text, withBody, allow);
 }
 
 } // namespace
@@ -156,6 +224,11 @@ ConnectionGuard* BoundedTcpServer::guardOf(const QHostAddress& address, quint16 
     return m_guards.value(peerKey(address, port)).data();
 }
 
+int BoundedTcpServer::openFrom(const QHostAddress& address) const
+{
+    return m_perAddress.value(addressKey(address));
+}
+
 void BoundedTcpServer::incomingConnection(qintptr descriptor)
 {
     if (m_open >= m_limits.maxConnections) {
@@ -168,16 +241,26 @@ void BoundedTcpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    // One address holds at most its share of the connections, so that one host cannot fill them all.
+    const QString address = addressKey(socket->peerAddress());
+    if (m_limits.maxPerAddress > 0 && m_perAddress.value(address) >= m_limits.maxPerAddress) {
+        ++m_refused;
+        socket->abort();
+        delete socket;
+        return;
+    }
     const QString key = peerKey(socket->peerAddress(), socket->peerPort());
-    auto* guard = new ConnectionGuard(*this, socket, key);
+    auto* guard = new ConnectionGuard(*this, socket, key, address);
     m_guards.insert(key, guard);
     addPendingConnection(socket);
 }
 
-ConnectionGuard::ConnectionGuard(BoundedTcpServer& server, QTcpSocket* socket, const QString& key)
-    : QObject(socket), m_server(&server), m_socket(socket), m_key(key)
+ConnectionGuard::ConnectionGuard(BoundedTcpServer& server, QTcpSocket* socket, const QString& key,
+                                 const QString& address)
+    : QObject(socket), m_server(&server), m_socket(socket), m_key(key), m_address(address)
 {
     ++m_server->m_open;
+    ++m_server->m_perAddress[m_address];
     // Connected before the HTTP server's own reader, so each new chunk is counted before it is taken.
     connect(socket, &QTcpSocket::readyRead, this, &ConnectionGuard::received);
     m_deadline.setSingleShot(true);
@@ -190,6 +273,9 @@ ConnectionGuard::~ConnectionGuard()
     if (!m_server)
         return;
     --m_server->m_open;
+    const auto count = m_server->m_perAddress.find(m_address);
+    if (count != m_server->m_perAddress.end() && --*count <= 0)
+        m_server->m_perAddress.erase(count);
     const auto found = m_server->m_guards.constFind(m_key);
     if (found != m_server->m_guards.cend() && (found->isNull() || found->data() == this))
         m_server->m_guards.erase(found);
@@ -204,9 +290,48 @@ void ConnectionGuard::becameViewer()
 void ConnectionGuard::received()
 {
     m_received += m_socket->bytesAvailable();
+    if (!m_server)
+        return;
+    // A viewer that sends pings and does not read their answers has them pile up here.
+    if (m_viewer) {
+        if (m_socket->bytesToWrite() > m_server->m_limits.sendBacklogBytes)
+            QMetaObject::invokeMethod(m_socket, &QTcpSocket::abort, Qt::QueuedConnection);
+        return;
+    }
     // Dropped once the HTTP server has taken this chunk too, so that it never reads a closed socket.
-    if (!m_viewer && m_server && m_received > m_server->m_limits.httpBytes)
+    if (!m_answered && m_received > m_server->m_limits.httpBytes)
         QMetaObject::invokeMethod(this, &ConnectionGuard::drop, Qt::QueuedConnection);
+}
+
+void ConnectionGuard::finishAnswer()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    // Nothing more is parsed or answered: from now on what the client sends is read and thrown away.
+    disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    connect(m_socket, &QTcpSocket::readyRead, this, &ConnectionGuard::discard);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &ConnectionGuard::shutWhenSent);
+    // From the event loop: Qt 6.8 deletes a connection that is no longer open as soon as the handler
+    // returns, and the answer may not be written yet.
+    QMetaObject::invokeMethod(this, &ConnectionGuard::shutWhenSent, Qt::QueuedConnection);
+}
+
+void ConnectionGuard::discard()
+{
+    m_received += m_socket->bytesAvailable();
+    m_socket->skip(m_socket->bytesAvailable());
+}
+
+void ConnectionGuard::shutWhenSent()
+{
+    if (m_shut || m_socket->bytesToWrite() > 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_shut = true;
+    // The client reads the answer and then the end of the stream, and closes its side; that ends the
+    // connection. Until then its requests are taken and dropped, so that none is left unread.
+    ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
+    discard();
 }
 
 void ConnectionGuard::drop()
@@ -226,22 +351,32 @@ BoardServer::BoardServer(Limits limits, QObject* parent) : QAbstractHttpServer(p
     m_clock.start();
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &BoardServer::takeViewers);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Qt 6.8 asks here, not in handleRequest, whether an upgrade goes on: only a GET of /live does;
-    // any other is passed on, to missingHandler.
-    addWebSocketUpgradeVerifier(this, [](const QHttpServerRequest& request) {
-        const bool live =
-            request.method() == QHttpServerRequest::Method::Get && request.url().path(QUrl::FullyEncoded) == "/live"_L1;
-        return live ? QHttpServerWebSocketUpgradeResponse::accept() : QHttpServerWebSocketUpgradeResponse::passToNext();
+    // Qt 6.8 asks here, not in handleRequest, whether an upgrade goes on: only a GET of /live, on a
+    // connection not yet answered; any other is passed on (and ends unanswered). One with another
+    // site's Host or Origin is refused here as handleRequest would refuse it.
+    addWebSocketUpgradeVerifier(this, [this](const QHttpServerRequest& request) {
+        ConnectionGuard* guard = guardOf(request);
+        if (request.method() != QHttpServerRequest::Method::Get ||
+            request.url().path(QUrl::FullyEncoded) != "/live"_L1 || !guard || guard->answered())
+            return QHttpServerWebSocketUpgradeResponse::passToNext();
+        const QByteArray host = request.value("host");
+        if (!knownHost(host))
+            return QHttpServerWebSocketUpgradeResponse::deny(400, "Unknown host\n");
+        if (!sameOrigin(request.value("origin"), host))
+            return QHttpServerWebSocketUpgradeResponse::deny(403, "Another site's page\n");
+        return QHttpServerWebSocketUpgradeResponse::accept();
     });
 #endif
     connect(&m_ping, &QTimer::timeout, this, &BoardServer::pingViewers);
     m_ping.start(m_limits.pingIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, &BoardServer::watchViewers);
+    m_watch.start(m_limits.watchIntervalMs);
 }
 
 BoardServer::~BoardServer()
 {
-    for (Viewer& viewer : m_viewers)
-        viewer.socket->abort();
+    for (auto& viewer : m_viewers)
+        viewer->socket->abort();
     m_viewers.clear();
 }
 
@@ -255,6 +390,11 @@ bool BoardServer::start(const QHostAddress& address, quint16 port)
     }
     m_tcp = tcp;
     bind(tcp);
+    const QString host = QHostInfo::localHostName().toLower();
+    m_names = QStringList{u"localhost"_s, host};
+    const QString domain = QHostInfo::localDomainName().toLower();
+    if (!domain.isEmpty())
+        m_names << host + u'.' + domain;
     return true;
 }
 
@@ -268,53 +408,116 @@ int BoardServer::openConnections() const
     return m_tcp ? m_tcp->openConnections() : 0;
 }
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-QTcpSocket* BoardServer::socketOf(const QHttpServerRequest& request) const
+int BoardServer::openFrom(const QHostAddress& address) const
 {
-    ConnectionGuard* guard = m_tcp ? m_tcp->guardOf(request.remoteAddress(), request.remotePort()) : nullptr;
-    return guard ? guard->socket() : nullptr;
+    return m_tcp ? m_tcp->openFrom(address) : 0;
+}
+
+bool BoardServer::knownHost(const QByteArray& value)
+{
+    QByteArray host;
+    int port = -1;
+    if (!m_tcp || !splitAuthority(value, host, port) || (port >= 0 && port != m_tcp->serverPort()))
+        return false;
+    const QString name = QString::fromLatin1(host);
+    if (m_names.contains(name))
+        return true;
+    const QHostAddress literal(name);
+    if (literal.isNull())
+        return false;
+    if (literal.isLoopback() || literal == m_tcp->serverAddress())
+        return true;
+    // The machine's addresses change seldom (a new lease): looked up again after a few seconds.
+    if (!m_addressesAge.isValid() || m_addressesAge.hasExpired(5000)) {
+        m_addresses = QNetworkInterface::allAddresses();
+        m_addressesAge.start();
+    }
+    return std::any_of(m_addresses.cbegin(), m_addresses.cend(), [&](const QHostAddress& mine) {
+        return mine.isEqual(literal, QHostAddress::TolerantConversion);
+    });
+}
+
+bool BoardServer::sameOrigin(const QByteArray& origin, const QByteArray& host)
+{
+    if (origin.isEmpty())
+        return true;
+    // "http://name:port" (https behind a proxy that keeps the Host), the default port spelled or not.
+    QByteArray rest;
+    int defaultPort = 0;
+    if (origin.startsWith("http://")) {
+        rest = origin.mid(7);
+        defaultPort = 80;
+    } else if (origin.startsWith("https://")) {
+        rest = origin.mid(8);
+        defaultPort = 443;
+    } else {
+        return false;
+    }
+    QByteArray originHost, hostHost;
+    int originPort = -1, hostPort = -1;
+    if (!splitAuthority(rest, originHost, originPort) || !splitAuthority(host, hostHost, hostPort))
+        return false;
+    return originHost == hostHost && (originPort < 0 ? defaultPort : originPort) == (hostPort < 0 ? 80 : hostPort);
+}
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+ConnectionGuard* BoardServer::guardOf(const QHttpServerRequest& request) const
+{
+    return m_tcp ? m_tcp->guardOf(request.remoteAddress(), request.remotePort()) : nullptr;
 }
 
 bool BoardServer::handleRequest(const QHttpServerRequest& request, QHttpServerResponder& responder)
 {
-    return answer(request, responder, socketOf(request));
+    return answer(request, responder, guardOf(request));
 }
 
 void BoardServer::missingHandler(const QHttpServerRequest& request, QHttpServerResponder& responder)
 {
-    answerMissing(responder, socketOf(request));
+    answerMissing(responder, guardOf(request));
 }
 #else
 bool BoardServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
-    return answer(request, responder, socket);
+    return answer(request, responder, socket->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void BoardServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     QHttpServerResponder responder = makeResponder(request, socket);
-    answerMissing(responder, socket);
+    answerMissing(responder, socket->findChild<ConnectionGuard*>(QString(), Qt::FindDirectChildrenOnly));
 }
 #endif
 
-bool BoardServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder, QTcpSocket* socket)
+bool BoardServer::answer(const QHttpServerRequest& request, QHttpServerResponder& responder, ConnectionGuard* guard)
 {
-    static const QByteArray page = resourceBytes(routes()[0].resource);
-    static const QByteArray style = resourceBytes(routes()[1].resource);
-    static const QByteArray script = resourceBytes(routes()[2].resource);
-    const QByteArray* files[] = {&page, &style, &script, &m_json};
-
+    // A request after the one answered (pipelined) is not answered, nor upgraded: the connection is
+    // closing (missingHandler writes nothing either).
+    if (!guard || guard->answered())
+        return false;
+    QTcpSocket* socket = guard->socket();
+    using Status = QHttpServerResponder::StatusCode;
     const auto method = request.method();
     const QString path = request.url().path(QUrl::FullyEncoded);
-    const QByteArray text = "text/plain; charset=utf-8";
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
-        respond(responder, socket, QHttpServerResponder::StatusCode::MethodNotAllowed, text, "GET, HEAD only\n", true,
-                true, "GET, HEAD");
-        closeAfterAnswer(socket);
+        respondText(responder, socket, Status::MethodNotAllowed, "GET, HEAD only\n", true, "GET, HEAD");
+        guard->finishAnswer();
         return true;
     }
     const bool withBody = method == QHttpServerRequest::Method::Get;
+    // A name that is not this machine's is another site's name pointed at this address (DNS
+    // rebinding); a page of another site must not read the board through a participant's browser.
+    const QByteArray host = request.value("host");
+    if (!knownHost(host)) {
+        respondText(responder, socket, Status::BadRequest, "Unknown host\n", withBody);
+        guard->finishAnswer();
+        return true;
+    }
+    if (!sameOrigin(request.value("origin"), host)) {
+        respondText(responder, socket, Status::Forbidden, "Another site's page\n", withBody);
+        guard->finishAnswer();
+        return true;
+    }
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // The HTTP server asks here before it hands an upgrade to its WebSocket server: true lets the
     // upgrade go on, unanswered; false has it refused (missingHandler). Only /live is upgraded. (Qt 6.8
@@ -325,28 +528,29 @@ bool BoardServer::answer(const QHttpServerRequest& request, QHttpServerResponder
         return withBody && path == "/live"_L1;
 #endif
     if (path == "/live"_L1) {
-        respond(responder, socket, QHttpServerResponder::StatusCode::UpgradeRequired, text, "WebSocket only\n",
-                withBody, true);
-        closeAfterAnswer(socket);
+        respondText(responder, socket, Status::UpgradeRequired, "WebSocket only\n", withBody);
+        guard->finishAnswer();
         return true;
     }
-    const auto& table = routes();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].path == path) {
-            respond(responder, socket, QHttpServerResponder::StatusCode::Ok, table[i].type, *files[i], withBody, false);
+    for (const Route& route : routes()) {
+        if (route.path == path) {
+            respond(responder, socket, Status::Ok, route.type, route.cache, route.snapshot ? m_json : route.content,
+                    withBody);
+            guard->finishAnswer();
             return true;
         }
     }
-    respond(responder, socket, QHttpServerResponder::StatusCode::NotFound, text, "Not found\n", withBody, true);
-    closeAfterAnswer(socket);
+    respondText(responder, socket, Status::NotFound, "Not found\n", withBody);
+    guard->finishAnswer();
     return true;
 }
 
-void BoardServer::answerMissing(QHttpServerResponder& responder, QTcpSocket* socket)
+void BoardServer::answerMissing(QHttpServerResponder& responder, ConnectionGuard* guard)
 {
-    respond(responder, socket, QHttpServerResponder::StatusCode::NotFound, "text/plain; charset=utf-8", "Not found\n",
-            true, true);
-    closeAfterAnswer(socket);
+    if (!guard || guard->answered())
+        return;
+    respondText(responder, guard->socket(), QHttpServerResponder::StatusCode::NotFound, "Not found\n", true);
+    guard->finishAnswer();
 }
 
 void BoardServer::takeViewers()
@@ -355,11 +559,12 @@ void BoardServer::takeViewers()
         std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
         if (!socket)
             break;
-        if (ConnectionGuard* guard = m_tcp ? m_tcp->guardOf(socket->peerAddress(), socket->peerPort()) : nullptr)
+        ConnectionGuard* guard = m_tcp ? m_tcp->guardOf(socket->peerAddress(), socket->peerPort()) : nullptr;
+        if (guard)
             guard->becameViewer();
         QWebSocket* raw = socket.get();
         // Only /live is let through; should another path ever come, it is closed here.
-        if (raw->requestUrl().path(QUrl::FullyEncoded) != "/live"_L1) {
+        if (!guard || raw->requestUrl().path(QUrl::FullyEncoded) != "/live"_L1) {
             connect(raw, &QWebSocket::disconnected, raw, &QObject::deleteLater);
             raw->close(QWebSocketProtocol::CloseCodePolicyViolated);
             QTimer::singleShot(2000, raw, [raw] { raw->abort(); });
@@ -369,23 +574,44 @@ void BoardServer::takeViewers()
         raw->setMaxAllowedIncomingFrameSize(1024);
         raw->setMaxAllowedIncomingMessageSize(1024);
         raw->setReadBufferSize(4096);
-        const qint64 now = m_clock.elapsed();
-        connect(raw, &QWebSocket::pong, this, [this, raw] {
-            for (Viewer& viewer : m_viewers)
-                if (viewer.socket.get() == raw)
-                    viewer.lastHeard = m_clock.elapsed();
-        });
+        auto viewer = std::make_unique<Viewer>();
+        viewer->socket = std::move(socket);
+        viewer->connection = guard->socket();
+        viewer->lastHeard = m_clock.elapsed();
+        Viewer* v = viewer.get();
+        connect(raw, &QWebSocket::pong, this, [this, v] { v->lastHeard = m_clock.elapsed(); });
         connect(raw, &QWebSocket::disconnected, this, [this, raw] { dropViewer(raw); });
-        m_viewers.push_back({std::move(socket), now});
-        sendTo(m_viewers.back());
+        connect(guard->socket(), &QTcpSocket::bytesWritten, this, [this, v] { sent(*v); });
+        m_viewers.push_back(std::move(viewer));
+        sendTo(*v);
     }
 }
 
+// The update goes out only when all before it has gone to the system: a viewer that is behind gets
+// the latest update once it has taken what it was sent, never a queue of them.
 void BoardServer::sendTo(Viewer& viewer)
 {
-    if (m_json.isEmpty())
+    if (m_frame.isEmpty() || viewer.sent == m_update || !viewer.connection)
         return;
-    viewer.socket->sendBinaryMessage(m_json);
+    QTcpSocket& connection = *viewer.connection;
+    if (connection.bytesToWrite() > 0) {
+        if (viewer.waitingSince < 0)
+            viewer.waitingSince = m_clock.elapsed();
+        return;
+    }
+    // Marked first: the flush reports what it wrote (bytesWritten) before it returns.
+    viewer.sent = m_update;
+    connection.write(m_frame); // shares the bytes: no copy per viewer
+    connection.flush();
+    viewer.waitingSince = connection.bytesToWrite() > 0 ? m_clock.elapsed() : -1;
+}
+
+void BoardServer::sent(Viewer& viewer)
+{
+    if (!viewer.connection || viewer.connection->bytesToWrite() > 0)
+        return;
+    viewer.waitingSince = -1;
+    sendTo(viewer);
 }
 
 void BoardServer::publish(const QByteArray& json)
@@ -393,41 +619,57 @@ void BoardServer::publish(const QByteArray& json)
     if (json == m_json)
         return;
     m_json = json;
-    std::vector<QWebSocket*> slow;
-    for (Viewer& viewer : m_viewers) {
-        // A viewer that has not taken what was sent before does not read: it is dropped, so that it
-        // holds no more of the server's memory than its share.
-        if (viewer.socket->bytesToWrite() > m_limits.sendBacklogBytes)
-            slow.push_back(viewer.socket.get());
-        else
-            sendTo(viewer);
-    }
-    for (QWebSocket* socket : slow)
-        dropViewer(socket);
+    m_frame = webSocketFrame(json);
+    ++m_update;
+    for (auto& viewer : m_viewers)
+        sendTo(*viewer);
 }
 
 void BoardServer::dropViewer(QWebSocket* socket)
 {
     const auto found = std::find_if(m_viewers.begin(), m_viewers.end(),
-                                    [socket](const Viewer& viewer) { return viewer.socket.get() == socket; });
+                                    [socket](const auto& viewer) { return viewer->socket.get() == socket; });
     if (found == m_viewers.end())
         return;
-    QWebSocket* raw = found->socket.release();
+    QWebSocket* raw = (*found)->socket.release();
+    if ((*found)->connection)
+        (*found)->connection->disconnect(this);
     m_viewers.erase(found);
     raw->disconnect(this);
     raw->abort();
     raw->deleteLater();
 }
 
+// A viewer whose output has waited unsent for stallDropMs takes nothing: it is dropped, and with it
+// what it held.
+void BoardServer::watchViewers()
+{
+    const qint64 now = m_clock.elapsed();
+    std::vector<QWebSocket*> stalled;
+    for (auto& viewer : m_viewers) {
+        const qint64 waiting = viewer->connection ? viewer->connection->bytesToWrite() : 0;
+        if (waiting == 0) {
+            viewer->waitingSince = -1;
+            continue;
+        }
+        if (viewer->waitingSince < 0)
+            viewer->waitingSince = now;
+        if (now - viewer->waitingSince >= m_limits.stallDropMs || waiting > m_limits.sendBacklogBytes)
+            stalled.push_back(viewer->socket.get());
+    }
+    for (QWebSocket* socket : stalled)
+        dropViewer(socket);
+}
+
 void BoardServer::pingViewers()
 {
     const qint64 now = m_clock.elapsed();
     std::vector<QWebSocket*> silent;
-    for (Viewer& viewer : m_viewers) {
-        if (now - viewer.lastHeard > m_limits.silentDropMs)
-            silent.push_back(viewer.socket.get());
+    for (auto& viewer : m_viewers) {
+        if (now - viewer->lastHeard > m_limits.silentDropMs)
+            silent.push_back(viewer->socket.get());
         else
-            viewer.socket->ping();
+            viewer->socket->ping();
     }
     for (QWebSocket* socket : silent)
         dropViewer(socket);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QPointer>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtGlobal>
@@ -17,14 +18,20 @@ class QWebSocket;
 namespace birzha::board {
 
 // What one viewer may cost the server. A connection that is still speaking HTTP lives at most
-// httpLifetimeMs and sends at most httpBytes; a live viewer whose unsent updates pass sendBacklogBytes
-// does not read them and is dropped; past maxConnections a new connection is closed at once.
+// httpLifetimeMs and sends at most httpBytes; it is answered once and closed. A live viewer holds at
+// most one update in the server (a newer one replaces one not yet sent); one whose output has waited
+// for stallDropMs, or passed sendBacklogBytes (answers to its own pings), does not read and is dropped.
+// Past maxConnections, or past maxPerAddress from its address (0: no such cap), a new connection is
+// closed at once.
 struct Limits
 {
     int maxConnections = 2000;
+    int maxPerAddress = 64;
     int httpLifetimeMs = 15000;
     qint64 httpBytes = 32 * 1024;
     qint64 sendBacklogBytes = 1024 * 1024;
+    int stallDropMs = 5000;
+    int watchIntervalMs = 1000; // how often waiting output is looked at
     int pingIntervalMs = 20000;
     int silentDropMs = 65000; // a viewer that answers no ping for this long is gone
 };
@@ -43,6 +50,8 @@ public:
     int refusedConnections() const { return m_refused; }
     // The guard of a connection by its peer's address and port, if it is still open.
     ConnectionGuard* guardOf(const QHostAddress& address, quint16 port) const;
+    // The connections open from one address.
+    int openFrom(const QHostAddress& address) const;
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -53,37 +62,53 @@ private:
     int m_open = 0;
     int m_refused = 0;
     QHash<QString, QPointer<ConnectionGuard>> m_guards;
+    QHash<QString, int> m_perAddress;
 };
 
 // Lives as a child of its socket, so it ends with it. While the connection speaks HTTP it counts the
 // bytes received and drops the connection past the byte budget or the lifetime; once the connection
-// is a live viewer, the server watches its backlog instead.
+// is a live viewer, the server watches its output instead, and the guard only drops it when answers to
+// its own pings pile up.
+//
+// A connection is answered once: after its answer nothing more it sent is parsed, and once the answer
+// has gone to the system the connection is shut for writing and the rest of what the client sends is
+// read and thrown away until it closes (or the lifetime ends). Closing with unread requests would
+// reset the connection and could lose the answer on its way.
 class ConnectionGuard : public QObject
 {
     Q_OBJECT
 public:
-    ConnectionGuard(BoundedTcpServer& server, QTcpSocket* socket, const QString& key);
+    ConnectionGuard(BoundedTcpServer& server, QTcpSocket* socket, const QString& key, const QString& address);
     ~ConnectionGuard() override;
     void becameViewer();
     QTcpSocket* socket() const { return m_socket; }
+    // The answer is written: close the connection once it has gone.
+    void finishAnswer();
+    bool answered() const { return m_answered; }
     // The listening socket ends before this connection: nothing is counted any more.
     void forgetServer() { m_server = nullptr; }
 
 private:
     void received();
+    void discard();
+    void shutWhenSent();
     void drop();
 
     BoundedTcpServer* m_server;
     QTcpSocket* m_socket;
     QString m_key;
+    QString m_address;
     qint64 m_received = 0;
     bool m_viewer = false;
+    bool m_answered = false;
+    bool m_shut = false;
     QTimer m_deadline;
 };
 
 // The public board's server: the page, its style and script, the snapshot as JSON, and the live
 // stream at /live, which sends the snapshot on connecting and again at each change. Only GET and HEAD
-// of these fixed routes are answered; everything is served from memory.
+// of these fixed routes are answered, only for a Host that names this machine and from no other
+// site's page (Origin); everything is served from memory.
 class BoardServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -98,6 +123,7 @@ public:
     void publish(const QByteArray& json);
     int viewers() const { return static_cast<int>(m_viewers.size()); }
     int openConnections() const;
+    int openFrom(const QHostAddress& address) const;
 
 protected:
     // Qt 6.8 hands the handlers a responder where earlier versions hand the socket; either way both
@@ -111,28 +137,42 @@ protected:
 #endif
 
 private:
-    bool answer(const QHttpServerRequest& request, QHttpServerResponder& responder, QTcpSocket* socket);
-    void answerMissing(QHttpServerResponder& responder, QTcpSocket* socket);
+    bool answer(const QHttpServerRequest& request, QHttpServerResponder& responder, ConnectionGuard* guard);
+    void answerMissing(QHttpServerResponder& responder, ConnectionGuard* guard);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QTcpSocket* socketOf(const QHttpServerRequest& request) const;
+    ConnectionGuard* guardOf(const QHttpServerRequest& request) const;
 #endif
+    // The Host names this machine (DNS rebinding) and the Origin, if any, is the page's own.
+    bool knownHost(const QByteArray& host);
+    static bool sameOrigin(const QByteArray& origin, const QByteArray& host);
     struct Viewer
     {
         std::unique_ptr<QWebSocket> socket;
-        qint64 lastHeard = 0; // ms since the server started
+        QPointer<QTcpSocket> connection; // under the WebSocket: the updates' frames are written here
+        qint64 lastHeard = 0;            // ms since the server started
+        qint64 waitingSince = -1;        // since when its output has waited unsent; -1: none waits
+        quint64 sent = 0;                // the update last written to it
     };
     void takeViewers();
     void sendTo(Viewer& viewer);
+    void sent(Viewer& viewer);
     void dropViewer(QWebSocket* socket);
     void pingViewers();
+    void watchViewers();
 
     Limits m_limits;
     BoundedTcpServer* m_tcp = nullptr;
     QString m_error;
     QByteArray m_json;
-    std::vector<Viewer> m_viewers;
+    QByteArray m_frame; // m_json as one WebSocket message, encoded once and shared by every viewer
+    quint64 m_update = 0;
+    std::vector<std::unique_ptr<Viewer>> m_viewers;
     QTimer m_ping;
+    QTimer m_watch;
     QElapsedTimer m_clock;
+    QStringList m_names;             // the names a Host may give, lower case
+    QList<QHostAddress> m_addresses; // the machine's addresses, looked up again now and then
+    QElapsedTimer m_addressesAge;
 };
 
 } // namespace birzha::board

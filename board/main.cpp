@@ -1,6 +1,6 @@
 // birzha-board: the public board of the exchange on the local network.
 //
-//   birzha-board FOLDER --listen ADDR:PORT [--parent-pipe] [--max-clients N]
+//   birzha-board FOLDER --listen ADDR:PORT [--parent-pipe] [--max-clients N] [--max-per-address N]
 //
 // Follows the data folder FOLDER read-only and serves the board's page, /board.json and the live
 // stream /live. Once listening it prints one line on standard output, the page's address
@@ -89,6 +89,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption listenOption(u"listen"_s, u"адрес и порт, например 0.0.0.0:8080"_s, u"АДРЕС:ПОРТ"_s);
     const QCommandLineOption pipeOption(u"parent-pipe"_s, u"завершиться, когда закроется стандартный ввод"_s);
     const QCommandLineOption clientsOption(u"max-clients"_s, u"наибольшее число соединений"_s, u"N"_s);
+    const QCommandLineOption perAddressOption(
+        u"max-per-address"_s, u"наибольшее число соединений с одного адреса, 0 — без ограничения (по умолчанию 64)"_s,
+        u"N"_s);
+    parser.addOption(perAddressOption);
     parser.addOptions({listenOption, pipeOption, clientsOption});
     parser.process(app);
 
@@ -133,6 +137,12 @@ int main(int argc, char* argv[])
         if (!ok || wanted < 1)
             refuse(u"--max-clients: «%1» не положительное целое"_s.arg(parser.value(clientsOption)));
         limits.maxConnections = std::min(limits.maxConnections, wanted);
+    }
+    if (parser.isSet(perAddressOption)) {
+        bool ok = false;
+        limits.maxPerAddress = parser.value(perAddressOption).toInt(&ok);
+        if (!ok || limits.maxPerAddress < 0)
+            refuse(u"--max-per-address: «%1» не целое число от 0"_s.arg(parser.value(perAddressOption)));
     }
 
     birzha::board::BoardServer server(limits);

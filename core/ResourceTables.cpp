@@ -83,7 +83,7 @@ QString tableChangesText(TableKind kind, const std::vector<TableChange>& changes
     if (changes.size() == 1 || fits(text))
         return text;
     for (std::size_t named = changes.size() - 1;; --named) {
-        const QString shorter = text.left(ends[named - 1]) + QStringLiteral(" и ещё %1").arg(changes.size() - named);
+        QString shorter = text.left(ends[named - 1]) + QStringLiteral(" и ещё %1").arg(changes.size() - named);
         if (named == 1 || fits(shorter))
             return shorter;
     }

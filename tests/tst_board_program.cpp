@@ -23,7 +23,9 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace birzha;
@@ -110,6 +112,103 @@ struct ConsoleWithBoard
     std::optional<testsupport::Console> console;
 };
 
+// The most memory a process has held (its peak resident size), in KiB.
+qint64 peakResidentKiB(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// A WebSocket client written out by hand, so that it can come from another loopback address, give any
+// Host and Origin, and stop reading. It reads the server's answer and then its (unmasked) messages.
+class RawViewer
+{
+public:
+    RawViewer(quint16 port, const QHostAddress& from, const QByteArray& host, const QByteArray& origin = {})
+    {
+        QObject::connect(&socket, &QTcpSocket::connected, [this, host, origin] {
+            QByteArray request = "GET /live HTTP/1.1\r\nHost: " + host +
+                                 "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+            if (!origin.isEmpty())
+                request += "Origin: " + origin + "\r\n";
+            socket.write(request + "\r\n");
+        });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { take(); });
+        socket.bind(from);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    // From now on nothing more is read: the system's buffers fill and the server's output waits.
+    void stopReading()
+    {
+        reading = false;
+        socket.setReadBufferSize(1);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1);
+    }
+    bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+
+    QTcpSocket socket;
+    int status = 0;
+    QList<QByteArray> messages;
+    qint64 lastAt = 0; // ms on the suite's clock
+    bool reading = true;
+    static inline QElapsedTimer clock;
+
+private:
+    void take()
+    {
+        if (!reading)
+            return;
+        data += socket.readAll();
+        if (status == 0) {
+            const qsizetype end = data.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            status = data.mid(9, 3).toInt();
+            data.remove(0, end + 4);
+        }
+        while (status == 101 && data.size() >= 2) {
+            quint64 length = quint8(data[1]) & 0x7f;
+            qsizetype head = 2;
+            if (length >= 126) {
+                const int bytes = length == 126 ? 2 : 8;
+                if (data.size() < 2 + bytes)
+                    return;
+                length = 0;
+                for (int i = 0; i < bytes; ++i)
+                    length = (length << 8) | quint8(data[2 + i]);
+                head += bytes;
+            }
+            if (quint64(data.size()) < head + length)
+                return;
+            if ((quint8(data[0]) & 0x0f) == 0x2) {
+                messages.append(data.mid(head, qsizetype(length)));
+                lastAt = clock.elapsed();
+            }
+            data.remove(0, head + qsizetype(length));
+        }
+    }
+    QByteArray data;
+};
+
+// A busy game's boards: the snapshot every viewer is sent is tens of kilobytes.
+void fillBoards(const QString& journal, int bids)
+{
+    std::vector<JournalEvent> events{consoleEvent(EventKind::Started)};
+    for (int i = 1; i <= bids; ++i) {
+        const zayavka posted = testsupport::bid(u"Государство %1"_s.arg(i % 30), resourceName(1 + i % 11), i, 10.5 * i,
+                                                (i + 1) / 2, u"12:00:00"_s);
+        events.push_back(bidEvent(EventKind::BidPosted, i % 2 ? Board::Sell : Board::Buy, posted));
+    }
+    testsupport::appendJournal(journal, events);
+}
+
 } // namespace
 
 class TestBoardProgram : public QObject
@@ -190,6 +289,159 @@ private slots:
         QVERIFY(dir.exists(u".birzha-intent"_s));
         board.kill();
         board.waitForFinished(3000);
+    }
+
+    // Hostile clients come while a viewer follows a busy board updated every half second: it still has
+    // each update within half a second, and the server's memory stays under its bound.
+    void hostileViewers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("count");
+        QTest::newRow("never reading") << u"never reading"_s << 300;
+        QTest::newRow("one address, 4000 connections") << u"one address"_s << 4000;
+        QTest::newRow("pipelined, 50 requests") << u"pipelined"_s << 50;
+        QTest::newRow("pipelined, 500 requests") << u"pipelined"_s << 500;
+        QTest::newRow("another site's page") << u"foreign origin"_s << 200;
+        QTest::newRow("another site's name") << u"foreign host"_s << 200;
+    }
+
+    void hostileViewers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        QVERIFY2(files.rlim_cur > rlim_t(count) + 200, "too few descriptors for this case");
+        RawViewer::clock.start();
+
+        DataDir dir;
+        dir.writeSampleFiles();
+        const QString journal = dir.path() + u"/jurnal.csv"_s;
+        fillBoards(journal, 200);
+        QProcess board;
+        const QUrl page = testsupport::startBoard(board, QStringLiteral(BIRZHA_BOARD), dir.path());
+        QVERIFY2(page.isValid() && page.port() > 0, board.readAllStandardError().constData());
+        const auto stop = qScopeGuard([&] {
+            board.kill();
+            board.waitForFinished(3000);
+        });
+        const auto port = static_cast<quint16>(page.port());
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+        const QHostAddress other(u"127.0.0.2"_s);
+
+        RawViewer viewer(port, other, host);
+        QVERIFY(waitFor([&] { return viewer.messages.size() == 1; }, 3000));
+        QVERIFY2(viewer.messages.first().size() > 20000,
+                 QByteArray::number(viewer.messages.first().size()).constData());
+        const qint64 before = peakResidentKiB(board.processId());
+
+        std::vector<std::unique_ptr<RawViewer>> viewers;
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        std::vector<QByteArray> replies;
+        if (kind == "never reading"_L1 || kind == "one address"_L1 || kind == "foreign origin"_L1 ||
+            kind == "foreign host"_L1) {
+            const QByteArray origin = kind == "foreign origin"_L1 ? "http://board.example.com" : "";
+            const QByteArray name = kind == "foreign host"_L1 ? "board.example.com:" + QByteArray::number(port) : host;
+            for (int i = 0; i < count; ++i) {
+                // Never-reading viewers each from an address of its own, like phones on a Wi-Fi (127.1.x.y).
+                const QHostAddress from = kind == "never reading"_L1 ? QHostAddress(quint32(0x7f010001 + i))
+                                                                     : QHostAddress(QHostAddress::LocalHost);
+                viewers.push_back(std::make_unique<RawViewer>(port, from, name, origin));
+                if (i % 100 == 99)
+                    QTest::qWait(5); // the connections come as fast as the event loop lets them
+            }
+            QVERIFY(waitFor(
+                [&] {
+                    return std::all_of(viewers.begin(), viewers.end(),
+                                       [](const auto& v) { return v->status != 0 || v->closed(); });
+                },
+                30000));
+            if (kind == "never reading"_L1) {
+                for (auto& v : viewers) {
+                    QCOMPARE(v->status, 101);
+                    v->stopReading();
+                }
+            }
+        } else {
+            QByteArray requests;
+            for (int i = 0; i < count; ++i)
+                requests += "GET /board.json HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+            for (int i = 0; i < 20; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                QTcpSocket* raw = socket.get();
+                QObject::connect(raw, &QTcpSocket::connected, raw, [raw, requests] { raw->write(requests); });
+                socket->connectToHost(QHostAddress::LocalHost, port);
+                sockets.push_back(std::move(socket));
+            }
+            replies.resize(sockets.size());
+        }
+
+        // Eight updates, half a second apart: the viewer has each within half a second of the append.
+        for (int update = 0; update < 8; ++update) {
+            const qsizetype had = viewer.messages.size();
+            // The sale board holds 1..100.
+            const zayavka posted =
+                testsupport::bid(u"Борея"_s, resourceName(1), 1 + update, 99, 101 + update, u"12:30:00"_s);
+            const qint64 appended = RawViewer::clock.elapsed();
+            testsupport::appendJournal(journal, {bidEvent(EventKind::BidPosted, Board::Sell, posted)});
+            QVERIFY2(waitFor([&] { return viewer.messages.size() > had; }, 2000), qPrintable(kind));
+            const qint64 took = viewer.lastAt - appended;
+            QVERIFY2(took <= 500, qPrintable(u"update %1 took %2 ms"_s.arg(update).arg(took)));
+            for (std::size_t i = 0; i < sockets.size(); ++i)
+                replies[i] += sockets[i]->readAll();
+            QTest::qWait(int(500 - std::min<qint64>(500, RawViewer::clock.elapsed() - appended)));
+        }
+        QVERIFY(viewer.messages.last().contains("Борея"));
+
+        const qint64 peak = peakResidentKiB(board.processId());
+        qInfo("%s x%d: the server's peak resident memory %lld KiB (%lld KiB before)", qPrintable(kind), count, peak,
+              before);
+        QVERIFY2(peak < 150 * 1024, QByteArray::number(peak).constData());
+
+        if (kind == "never reading"_L1) {
+            // Each holds at most one update in the server, however many were published.
+            QVERIFY2(peak - before < count * 100,
+                     (QByteArray::number((peak - before) / count) + " KiB per viewer").constData());
+        } else if (kind == "one address"_L1) {
+            // One address holds no more than its share; another is served all along, and anew.
+            const auto held = std::count_if(viewers.begin(), viewers.end(), [](const auto& v) { return v->open(); });
+            QVERIFY2(held <= 64, QByteArray::number(held).constData());
+            QVERIFY(held >= 32);
+            RawViewer late(port, QHostAddress(u"127.0.0.3"_s), host);
+            QVERIFY(waitFor([&] { return late.messages.size() == 1; }, 3000));
+            QCOMPARE(late.status, 101);
+        } else if (kind.startsWith("foreign"_L1)) {
+            const int refused = kind == "foreign origin"_L1 ? 403 : 400;
+            // Each is refused with that status, or closed unanswered once its address holds its share.
+            int answered = 0;
+            for (const auto& v : viewers) {
+                QVERIFY(v->status == refused || (v->status == 0 && v->closed()));
+                QVERIFY(v->messages.isEmpty());
+                answered += v->status == refused ? 1 : 0;
+            }
+            QVERIFY2(answered >= 64, QByteArray::number(answered).constData());
+        } else {
+            // Each connection has one whole answer with the snapshot, and then its end: never a cut one.
+            QVERIFY(waitFor(
+                [&] {
+                    for (std::size_t i = 0; i < sockets.size(); ++i)
+                        replies[i] += sockets[i]->readAll();
+                    return std::all_of(sockets.begin(), sockets.end(),
+                                       [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+                },
+                5000));
+            for (const QByteArray& reply : replies) {
+                const qsizetype end = reply.indexOf("\r\n\r\n");
+                QVERIFY2(reply.startsWith("HTTP/1.1 200 "), reply.left(200).constData());
+                QVERIFY(reply.left(end).toLower().contains("connection: close"));
+                const qsizetype at = reply.toLower().indexOf("content-length: ") + 16;
+                const qsizetype length = reply.mid(at, reply.indexOf('\r', at) - at).toLongLong();
+                QCOMPARE(reply.size(), end + 4 + length);
+                QVERIFY(QJsonDocument::fromJson(reply.mid(end + 4)).isObject());
+            }
+        }
     }
 
     // The console starts the board with a pipe on its standard input: the board ends when the

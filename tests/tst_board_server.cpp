@@ -5,6 +5,7 @@
 #include "tests/support/Wait.h"
 
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QtTest>
@@ -185,6 +186,59 @@ private slots:
             QCOMPARE(headerValue(reply.head, "Connection"), QByteArray("close"));
     }
 
+    // The page is served, and the stream upgraded, only for a Host that names this machine and from
+    // the page's own origin or none: another site's name (DNS rebinding) or page is refused.
+    void hostAndOrigin_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QByteArray>("origin");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("upgradeStatus");
+        // The server's port is known only once it runs: "PORT" stands for it.
+        const QByteArray port = "PORT";
+        QTest::newRow("address and port") << "127.0.0.1:" + port << QByteArray() << 200 << 101;
+        QTest::newRow("address alone") << QByteArray("127.0.0.1") << QByteArray() << 200 << 101;
+        QTest::newRow("localhost") << "LocalHost:" + port << QByteArray() << 200 << 101;
+        QTest::newRow("ipv6 loopback") << "[::1]:" + port << QByteArray() << 200 << 101;
+        QTest::newRow("machine's name") << QHostInfo::localHostName().toUtf8() << QByteArray() << 200 << 101;
+        QTest::newRow("own origin") << "127.0.0.1:" + port << "http://127.0.0.1:" + port << 200 << 101;
+        QTest::newRow("another site's name") << "board.example.com:" + port << QByteArray() << 400 << 400;
+        QTest::newRow("another site's name, own origin")
+            << "board.example.com:" + port << "http://board.example.com:" + port << 400 << 400;
+        QTest::newRow("another port") << QByteArray("127.0.0.1:1") << QByteArray() << 400 << 400;
+        QTest::newRow("no host") << QByteArray() << QByteArray() << 400 << 400;
+        QTest::newRow("another site's page") << "127.0.0.1:" + port << QByteArray("http://evil.example") << 403 << 403;
+        QTest::newRow("another port's page") << "127.0.0.1:" + port << QByteArray("http://127.0.0.1:1") << 403 << 403;
+        QTest::newRow("a page of no site") << "127.0.0.1:" + port << QByteArray("null") << 403 << 403;
+    }
+
+    void hostAndOrigin()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, origin);
+        QFETCH(int, status);
+        QFETCH(int, upgradeStatus);
+        host.replace("PORT", QByteArray::number(m_port));
+        origin.replace("PORT", QByteArray::number(m_port));
+        QByteArray fields;
+        if (!host.isEmpty())
+            fields += "Host: " + host + "\r\n";
+        if (!origin.isEmpty())
+            fields += "Origin: " + origin + "\r\n";
+        const Reply page = ask(m_port, "GET /board.json HTTP/1.1\r\n" + fields + "\r\n");
+        QCOMPARE(page.status, status);
+        if (status == 200)
+            QCOMPARE(page.body, snapshot(1));
+        const Reply upgrade =
+            ask(m_port,
+                "GET /live HTTP/1.1\r\n" + fields +
+                    "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+                false);
+        QCOMPARE(upgrade.status, upgradeStatus);
+        QVERIFY(waitFor([&] { return m_server->viewers() == (upgradeStatus == 101 ? 1 : 0); }, 2000));
+    }
+
     // The stream sends the snapshot on connecting and each new one; the same snapshot twice is sent once.
     void liveStream()
     {
@@ -298,7 +352,7 @@ private slots:
         QVERIFY(waitFor([&] { return viewer.received.size() == 2; }, 1000));
         QVERIFY(waitFor([&] { return m_server->openConnections() == 1; }, m_limits.httpLifetimeMs + 3000));
         crowd.clear();
-        const Reply reply = ask(m_port, "GET /board.json HTTP/1.1\r\nHost: a\r\n\r\n");
+        const Reply reply = ask(m_port, "GET /board.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, snapshot(2));
     }
