@@ -143,7 +143,7 @@ private:
     ConnectionGuard* guardOf(const QHttpServerRequest& request) const;
 #endif
     // The Host names this machine (DNS rebinding) and the Origin, if any, is the page's own.
-    bool knownHost(const QByteArray& host);
+    bool knownHost(const QByteArray& value);
     static bool sameOrigin(const QByteArray& origin, const QByteArray& host);
     struct Viewer
     {
