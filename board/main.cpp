@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QSocketNotifier>
+#include <QTcpServer>
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
@@ -73,6 +74,70 @@ bool parseListen(const QString& text, QHostAddress& address, quint16& port)
     return address.setAddress(host);
 }
 
+// The program's texts, in Russian as the console's: the help, the refusals of a wrong command line and
+// the reason an address cannot be listened on.
+QString helpText()
+{
+    return u"Использование: birzha-board ПАПКА --listen АДРЕС:ПОРТ [ПАРАМЕТР]…\n"
+           "Табло биржи в локальной сети: доски заявок, цены и квоты, только для чтения.\n"
+           "\n"
+           "Табло следит за файлами данных пульта в ПАПКЕ и отдаёт браузерам страницу /,\n"
+           "снимок табло /board.json и поток обновлений /live.\n"
+           "\n"
+           "      --listen АДРЕС:ПОРТ  где принимать соединения: 0.0.0.0:8080 — на всех адресах,\n"
+           "                           127.0.0.1:8080 — только с этого компьютера\n"
+           "      --parent-pipe        завершиться, когда закроется стандартный ввод\n"
+           "      --max-clients N      наибольшее число соединений\n"
+           "      --max-per-address N  наибольшее число соединений с одного адреса, 0 — без\n"
+           "                           ограничения (по умолчанию 64; больше — за обратным прокси)\n"
+           "  -h, --help               показать эту справку и выйти\n"
+           "  -v, --version            показать версию и выйти\n"
+           "\n"
+           "Код выхода: 0 — стандартный ввод закрыт (--parent-pipe), 2 — неверная командная строка\n"
+           "или папка, 3 — на адресе нельзя принимать соединения.\n"_s;
+}
+
+// Why the command line did not parse: an unknown option, an option without its value, or a value
+// given to a switch.
+QString commandLineComplaint(const QCommandLineParser& parser, const QStringList& arguments,
+                             const QList<QCommandLineOption>& valued)
+{
+    if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
+        return u"неизвестный параметр «%1%2»"_s.arg(unknown.constFirst().size() == 1 ? u"-"_s : u"--"_s,
+                                                    unknown.constFirst());
+    const QString last = arguments.constLast();
+    for (const QCommandLineOption& option : valued)
+        for (const QString& name : option.names())
+            if (last == u"--"_s + name || last == u"-"_s + name)
+                return u"у параметра «--%1» нет значения"_s.arg(name);
+    for (const QString& argument : arguments.mid(1))
+        if (argument.startsWith(u'-') && argument.contains(u'='))
+            return u"параметр «%1» пишется без значения"_s.arg(argument.section(u'=', 0, 0));
+    return u"неверная командная строка"_s;
+}
+
+// The server says why in Qt's English only: the reason is asked of a listening socket of this
+// program's own, on the same address.
+QString listenComplaint(const QHostAddress& address, quint16 port)
+{
+    QString host = address.toString();
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = u'[' + host + u']';
+    QTcpServer probe;
+    const QAbstractSocket::SocketError error =
+        probe.listen(address, port) ? QAbstractSocket::UnknownSocketError : probe.serverError();
+    switch (error) {
+    case QAbstractSocket::AddressInUseError:
+        return u"порт %1 занят другой программой (адрес %2)"_s.arg(port).arg(host);
+    case QAbstractSocket::SocketAccessError:
+        return u"нет прав принимать соединения на порту %1: порты ниже 1024 — только для администратора"_s.arg(port);
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return u"адрес %1 не принадлежит этому компьютеру"_s.arg(host);
+    default:
+        return u"на адресе %1:%2 нельзя принимать соединения (ошибка сокета %3)"_s.arg(host).arg(port).arg(int(error));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -82,19 +147,25 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(BIRZHA_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Табло биржи в локальной сети: доски заявок, цены и квоты, только для чтения."_s);
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(u"ПАПКА"_s, u"папка данных консоли"_s);
-    const QCommandLineOption listenOption(u"listen"_s, u"адрес и порт, например 0.0.0.0:8080"_s, u"АДРЕС:ПОРТ"_s);
-    const QCommandLineOption pipeOption(u"parent-pipe"_s, u"завершиться, когда закроется стандартный ввод"_s);
-    const QCommandLineOption clientsOption(u"max-clients"_s, u"наибольшее число соединений"_s, u"N"_s);
-    const QCommandLineOption perAddressOption(
-        u"max-per-address"_s, u"наибольшее число соединений с одного адреса, 0 — без ограничения (по умолчанию 64)"_s,
-        u"N"_s);
-    parser.addOption(perAddressOption);
-    parser.addOptions({listenOption, pipeOption, clientsOption});
-    parser.process(app);
+    // The help is helpText(), not Qt's, which speaks English around the options.
+    const QCommandLineOption helpOption(QStringList{u"h"_s, u"help"_s});
+    const QCommandLineOption versionOption(QStringList{u"v"_s, u"version"_s});
+    const QCommandLineOption listenOption(u"listen"_s, QString(), u"АДРЕС:ПОРТ"_s);
+    const QCommandLineOption pipeOption(u"parent-pipe"_s);
+    const QCommandLineOption clientsOption(u"max-clients"_s, QString(), u"N"_s);
+    const QCommandLineOption perAddressOption(u"max-per-address"_s, QString(), u"N"_s);
+    parser.addOptions({helpOption, versionOption, listenOption, pipeOption, clientsOption, perAddressOption});
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!parser.parse(arguments))
+        refuse(commandLineComplaint(parser, arguments, {listenOption, clientsOption, perAddressOption}));
+    if (parser.isSet(helpOption)) {
+        std::fputs(qUtf8Printable(helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("birzha-board %s\n", BIRZHA_VERSION);
+        return 0;
+    }
 
     const QStringList folders = parser.positionalArguments();
     if (folders.size() != 1)
@@ -149,8 +220,7 @@ int main(int argc, char* argv[])
     birzha::board::BoardFeed feed([&server](const QByteArray& json) { server.publish(json); }, 150);
     feed.poll();
     if (!server.start(address, port)) {
-        std::fprintf(stderr, "birzha-board: адрес %s:%u занят или недоступен: %s\n", qUtf8Printable(address.toString()),
-                     port, qUtf8Printable(server.errorString()));
+        std::fprintf(stderr, "birzha-board: %s\n", qUtf8Printable(listenComplaint(address, port)));
         return 3;
     }
     QString host = address.toString();

@@ -1,6 +1,7 @@
 #include "core/Journal.h"
 
 #include "core/DataFiles.h"
+#include "core/NumberText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,12 +86,12 @@ QString numberCell(double value)
 }
 
 // A line break inside a field would read back as the end of its line, so it is written as a space.
-void appendCsvField(QByteArray& out, const QString& text)
+void appendCsvField(QByteArray& out, const QString& text, char separator = ',')
 {
     QByteArray bytes = text.toUtf8();
     if (bytes.contains('\n') || bytes.contains('\r'))
         bytes.replace('\n', ' ').replace('\r', ' ');
-    const bool quote = bytes.contains(',') || bytes.contains('"');
+    const bool quote = bytes.contains(separator) || bytes.contains('"');
     if (!quote) {
         out += bytes;
         return;
@@ -973,6 +974,35 @@ QByteArray journalLines(const std::vector<JournalEvent>& events)
             if (c > 0)
                 out += ',';
             appendCsvField(out, event.cell(static_cast<JournalColumn>(c)));
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+QByteArray spreadsheetCsv(const std::vector<JournalEvent>& events)
+{
+    constexpr char Separator = ';';
+    const QString point = QStringLiteral(".");
+    const QString separator = decimalSeparator();
+    QByteArray out("\xEF\xBB\xBF");
+    out.reserve(static_cast<qsizetype>(events.size()) * 128 + 256);
+    for (int c = 0; c < JournalColumnCount; ++c) {
+        if (c > 0)
+            out += Separator;
+        appendCsvField(out, journalColumnTitle(static_cast<JournalColumn>(c)), Separator);
+    }
+    out += "\r\n";
+    for (const JournalEvent& event : events) {
+        for (int c = 0; c < JournalColumnCount; ++c) {
+            const auto column = static_cast<JournalColumn>(c);
+            if (c > 0)
+                out += Separator;
+            QString cell = event.cell(column);
+            if (column == JournalColumn::Price || column == JournalColumn::OldValue ||
+                column == JournalColumn::NewValue)
+                cell.replace(point, separator);
+            appendCsvField(out, cell, Separator);
         }
         out += "\r\n";
     }

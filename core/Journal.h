@@ -117,6 +117,10 @@ JournalEvent stateEvent(EventKind kind, const QString& state);
 // The CSV text of events: the header row (when asked for) and one CRLF-terminated line each.
 QByteArray journalHeader();
 QByteArray journalLines(const std::vector<JournalEvent>& events);
+// The same events for a spreadsheet that reads CSV by the operator's locale (a Russian Excel): UTF-8
+// with a byte order mark, ';' between cells, numbers with the console's decimal separator, the header
+// row first.
+QByteArray spreadsheetCsv(const std::vector<JournalEvent>& events);
 
 // When appended lines reach the disk. A flush writes out every line appended before it too, so lines
 // whose loss only brings the journal back to how it was before them (a run's start, with the boards it

@@ -57,9 +57,10 @@ birzha_release_check_packages() {
 # The journal window's chart: Qt Charts (with the OpenGL module's files, above). Qt's own dialogs
 # speak Russian with Qt's Russian translations. The network board (birzha-board): Qt HTTP Server with
 # Qt WebSockets for its live stream; its QR code in the console: libqrencode, found through pkg-config.
+# The icon's bitmap sizes are drawn from its SVG by rsvg-convert (librsvg2-bin, so named on both releases).
 # shellcheck disable=SC2207 # the release's names are single words
 BIRZHA_BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev fonts-dejavu-core qt6-translations-l10n
-    qt6-httpserver-dev qt6-websockets-dev libqrencode-dev pkg-config $(birzha_release_build_packages))
+    qt6-httpserver-dev qt6-websockets-dev libqrencode-dev pkg-config librsvg2-bin $(birzha_release_build_packages))
 # The sanitizer build and the fuzz targets use clang with its sanitizer and libFuzzer runtimes (above);
 # the formatting check uses clang-format, the static analysis clang-tidy (run-clang-tidy); the
 # summary's report is read back with pdftotext (poppler-utils).
@@ -77,8 +78,9 @@ BIRZHA_BROWSER_PACKAGES=(chromium chromium-driver python3-selenium)
 # drawn runs on a real desktop too (BIRZHA_DESKTOP_PACKAGES).
 BIRZHA_BENCH_PACKAGES=(libbenchmark-dev valgrind python3)
 # The installation checks of the test suite: the desktop entry's and the AppStream metadata's
-# validators, man for the manual page's warnings, Python for a free port for the network board.
-BIRZHA_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db python3)
+# validators, man for the manual pages' warnings and rendering, locales for a Russian locale to render
+# them in (made in the test's own folder), Python for a free port for the network board.
+BIRZHA_INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db locales python3)
 # The Debian package: dpkg-shlibdeps (dpkg-dev) finds its dependencies, file and binutils serve
 # CPack and dpkg-shlibdeps, lintian checks the result.
 BIRZHA_PACKAGE_PACKAGES=(dpkg-dev file binutils lintian)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder (DESTDIR) and checks what an installation holds: exactly
-# the expected files, a desktop entry and AppStream metadata that their validators accept, and a
-# staged program that answers --version and --help, refuses a wrong folder, seeds a fresh per-user
-# data folder from the installed sample data, and starts the network board installed beside it.
+# the expected files, a desktop entry and AppStream metadata that their validators accept, manual pages
+# of both programs that man finds and renders readable in English under the C locale and in Russian
+# under a Russian one, the icon's bitmaps at their sizes, and a staged program that answers --version
+# and --help, refuses a wrong folder, seeds a fresh per-user data folder from the installed sample
+# data, and starts the network board installed beside it, which speaks Russian too.
 #   bash tests/install.sh BUILD_DIR VERSION APP_ID
 # Exits 77 (skipped) when a tool the checks need is missing.
 set -euo pipefail
@@ -24,14 +26,18 @@ program="$stage/usr/bin/birzha"
 # entry all say the project's.
 changelog=$(zcat "$stage/usr/share/doc/birzha/changelog.gz")
 [[ "${changelog%%$'\n'*}" == "birzha ($version) "* ]] || fail "the changelog's newest entry is not $version"
-manual=$(zcat "$stage/usr/share/man/man1/birzha.1.gz")
-grep -q "^\.TH BIRZHA 1 .* \"birzha $version\"" <<<"$manual" || fail "the manual page does not say version $version"
+pages=(man1/birzha.1.gz man1/birzha-board.1.gz ru/man1/birzha.1.gz ru/man1/birzha-board.1.gz)
+for page in "${pages[@]}"; do
+    grep -q "^\.TH BIRZHA.* 1 .* \"birzha $version\"" <(zcat "$stage/usr/share/man/$page") ||
+        fail "the manual page $page does not say version $version"
+done
 grep -q "<release version=\"$version\"" "$stage/usr/share/metainfo/$id.metainfo.xml" ||
     fail "the AppStream metadata has no release $version"
 # The data files are the ones the program names; the sample folder holds exactly those.
 data_files=$("$program" --data-files)
 [ "$(wc -l <<<"$data_files")" -ge 1 ] || fail "--data-files printed nothing"
 
+icon_sizes="16 22 24 32 48 64 128 256"
 expected=$(sort <<EOF_LIST
 usr/bin/birzha
 usr/bin/birzha-board
@@ -40,7 +46,8 @@ $(sed 's|^|usr/share/birzha/sample/|' <<<"$data_files")
 usr/share/doc/birzha/changelog.gz
 usr/share/doc/birzha/copyright
 usr/share/icons/hicolor/scalable/apps/$id.svg
-usr/share/man/man1/birzha.1.gz
+$(for size in $icon_sizes; do echo "usr/share/icons/hicolor/${size}x$size/apps/$id.png"; done)
+$(printf 'usr/share/man/%s\n' "${pages[@]}")
 usr/share/metainfo/$id.metainfo.xml
 EOF_LIST
 )
@@ -55,8 +62,65 @@ echo "desktop-file-validate:"
 desktop-file-validate "$stage/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 echo "appstreamcli validate --no-net:"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
-man --warnings -E UTF-8 -l "$stage/usr/share/man/man1/birzha.1.gz" >/dev/null 2>"$stage/man.log" || true
-[ ! -s "$stage/man.log" ] || { cat "$stage/man.log" >&2; fail "the manual page has warnings"; }
+for page in "${pages[@]}"; do
+    man --warnings -E UTF-8 -l "$stage/usr/share/man/$page" >/dev/null 2>"$stage/man.log" || true
+    [ ! -s "$stage/man.log" ] || { cat "$stage/man.log" >&2; fail "the manual page $page has warnings"; }
+done
+# The English pages are plain ASCII: under the C locale man renders them for a terminal without UTF-8,
+# where any other letter would come out blank.
+for page in man1/birzha.1.gz man1/birzha-board.1.gz; do
+    ! zcat "$stage/usr/share/man/$page" | LC_ALL=C grep -q '[^ -~]' || fail "the English page $page is not plain ASCII"
+done
+
+# Each page as man finds it in the installed tree, by the locale: the English one under C, the Russian
+# one under a Russian UTF-8 locale, each with its own words (a page whose letters the terminal lacks
+# renders blank). The Russian locale is made in the test's own folder when the system has not got it;
+# without localedef the Russian pages are rendered directly under C.UTF-8 instead.
+# (MANPATH, not -M: man looks in a folder's language subfolders only for the former.)
+rendered() { MANPATH="$stage/usr/share/man" MANWIDTH=200 man "$@" 2>/dev/null | tr -s ' \n' '  '; }
+has_words() {
+    local text=$1 what=$2 word
+    shift 2
+    for word in "$@"; do
+        grep -qF -- "$word" <<<"$text" || fail "$what lacks \"$word\": $(head -c 300 <<<"$text")"
+    done
+}
+has_words "$(LC_ALL=C LANG=C rendered birzha)" "birzha's page under C" \
+    "operator's console of the exchange" "EXIT STATUS" "--user-folder" "jurnal.csv" "windows.conf" "birzha-board(1)"
+has_words "$(LC_ALL=C LANG=C rendered birzha-board)" "birzha-board's page under C" \
+    "public board of the exchange" "ROUTES" "/board.json" "/live" "--listen" "--max-clients" "EXIT STATUS"
+russian=ru_RU.UTF-8
+if ! LC_ALL=$russian locale 2>&1 | grep -q 'Cannot set'; then
+    : # the system has it
+elif command -v localedef >/dev/null && mkdir -p "$stage/locale" && localedef -i ru_RU -f UTF-8 "$stage/locale/$russian" 2>/dev/null; then
+    export LOCPATH="$stage/locale"
+else
+    russian=
+fi
+if [ -n "$russian" ]; then
+    echo "manual pages: rendered under C and $russian"
+    ru_birzha=$(LC_ALL=$russian LANG=$russian rendered birzha)
+    ru_board=$(LC_ALL=$russian LANG=$russian rendered birzha-board)
+    unset LOCPATH
+else
+    echo "manual pages: no Russian locale (no localedef): the Russian pages rendered directly under C.UTF-8"
+    ru_birzha=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -E UTF-8 -l "$stage/usr/share/man/ru/man1/birzha.1.gz" | tr -s ' \n' '  ')
+    ru_board=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -E UTF-8 -l "$stage/usr/share/man/ru/man1/birzha-board.1.gz" | tr -s ' \n' '  ')
+fi
+has_words "$ru_birzha" "birzha's Russian page" \
+    "пульт оператора биржи" "КОД ЗАВЕРШЕНИЯ" "ПАРАМЕТРЫ" "--user-folder" "jurnal.csv" "CSV для Excel"
+has_words "$ru_board" "birzha-board's Russian page" \
+    "табло биржи в локальной сети" "АДРЕСА СТРАНИЦ" "/board.json" "КОД ЗАВЕРШЕНИЯ" "занят другой программой"
+
+# The icon's bitmaps are PNG images of their folder's size.
+for size in $icon_sizes; do
+    png="$stage/usr/share/icons/hicolor/${size}x$size/apps/$id.png"
+    got=$(python3 -c 'import struct, sys
+head = open(sys.argv[1], "rb").read(24)
+print("%dx%d" % struct.unpack(">II", head[16:24]) if head[:8] == b"\x89PNG\r\n\x1a\n" else "no PNG")' "$png")
+    [ "$got" = "${size}x$size" ] || fail "the ${size}x$size icon is $got"
+done
+echo "manual pages in both languages and icons in $(wc -w <<<"$icon_sizes") sizes, as expected"
 
 out=$("$program" --version)
 [ "$out" = "birzha $version" ] || fail "--version printed '$out'"
@@ -65,6 +129,14 @@ out=$("$stage/usr/bin/birzha-board" --version)
 out=$("$program" --help)
 grep -q '^Использование: birzha \[ПАРАМЕТР\]… \[ПАПКА\]$' <<<"$out" || fail "--help has no usage line: $out"
 grep -q -- '--user-folder' <<<"$out" || fail "--help does not name --user-folder"
+# The network board's help and refusals are Russian, Qt's English words nowhere.
+out=$("$stage/usr/bin/birzha-board" --help)
+grep -q '^Использование: birzha-board ПАПКА --listen АДРЕС:ПОРТ' <<<"$out" || fail "birzha-board --help has no usage line: $out"
+! grep -qE 'Usage|Options|Displays|Arguments' <<<"$out" || fail "birzha-board --help speaks English: $out"
+status=0
+err=$("$stage/usr/bin/birzha-board" --bogus 2>&1 >/dev/null) || status=$?
+[ "$status" -eq 2 ] && [ "$err" = "birzha-board: неизвестный параметр «--bogus»" ] ||
+    fail "birzha-board --bogus exits with $status saying '$err'"
 status=0
 err=$("$program" "$stage/nowhere" 2>&1 >/dev/null) || status=$?
 [ "$status" -eq 2 ] || fail "a missing folder exits with $status, not 2"
@@ -111,3 +183,25 @@ for _ in $(seq 20); do
 done
 ! answers "$port" || fail "the network board still holds port $port two seconds after the console was killed"
 echo "staged program: its network board started from beside it and ended with it"
+
+# A port another program holds: the board ends with code 3 and says so in Russian, naming the port.
+python3 -c 'import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen()
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+time.sleep(30)' "$stage/held" &
+holder=$!
+for _ in $(seq 50); do
+    [ -s "$stage/held" ] && break
+    sleep 0.1
+done
+held=$(cat "$stage/held")
+status=0
+err=$("$stage/usr/bin/birzha-board" "$home/data/birzha" --listen "127.0.0.1:$held" 2>&1 >/dev/null) || status=$?
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+[ "$status" -eq 3 ] || fail "a taken port makes birzha-board exit with $status, not 3: $err"
+[ "$err" = "birzha-board: порт $held занят другой программой (адрес 127.0.0.1)" ] ||
+    fail "a taken port makes birzha-board say '$err'"
+echo "staged network board: Russian help, refusal and taken port"

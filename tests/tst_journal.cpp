@@ -9,9 +9,11 @@
 #include "core/JournalFollower.h"
 #include "core/OrderDesk.h"
 #include "core/ResourceTables.h"
+#include "core/SettingsFile.h"
 #include "ui/JournalWindow.h"
 #include "ui/Mnemonics.h"
 #include "ui/PriceChart.h"
+#include "ui/SaveFolder.h"
 #include "ui/Startup.h"
 #include "ui/Unit1.h"
 #include "ui/Unit13.h"
@@ -24,15 +26,23 @@
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <memory>
@@ -151,6 +161,9 @@ private slots:
     void filters_data();
     void filters();
     void exportWritesWhatIsShown();
+    void excelExportReadsBackInASpreadsheet_data();
+    void excelExportReadsBackInASpreadsheet();
+    void exportOpensInDocumentsThenWhereLastSaved();
     void largeJournalStaysInstant();
     void boardsOfferedBackAfterCrash_data();
     void boardsOfferedBackAfterCrash();
@@ -340,6 +353,150 @@ void JournalTest::exportWritesWhatIsShown()
     QCOMPARE(program.errors.messages.size(), 1);
     QVERIFY2(program.errors.messages[0].startsWith(QStringLiteral("Экспорт не записан")),
              qPrintable(program.errors.messages[0]));
+}
+
+// "CSV для Excel…" writes the rows shown for a spreadsheet that reads CSV by a Russian locale: Python's
+// csv module, told only ';' and the byte order mark, reads back every cell; a name holding ',', ';' or
+// '"' stays one cell, and the numbers carry the console's decimal separator. The status line says
+// where the file went.
+void JournalTest::excelExportReadsBackInASpreadsheet_data()
+{
+    QTest::addColumn<QChar>("separator");
+    QTest::newRow("decimal comma") << QChar(u',');
+    QTest::newRow("decimal point") << QChar(u'.');
+}
+
+void JournalTest::excelExportReadsBackInASpreadsheet()
+{
+    QFETCH(QChar, separator);
+    const QString python = QStandardPaths::findExecutable(u"python3"_s);
+    if (python.isEmpty())
+        QSKIP("python3 is missing (package python3)");
+    Program program(separator);
+    program.dir.writeSampleFiles();
+    std::vector<JournalEvent> events = smallGame();
+    const QString hill = u"Гора; \"Синяя\""_s;
+    events.push_back(at(stateEvent(EventKind::StateAdded, hill), 10));
+    writeJournal(program.dir, events);
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+
+    const QString path = program.dir.path() + u"/для excel.csv"_s;
+    bool forExcel = false;
+    form->chooseExportFile = [&] {
+        forExcel = form->exportingForExcel();
+        return path;
+    };
+    click(form, "ExcelExportButton");
+    QVERIFY(forExcel);
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(Form1->StatusLine->text(), u"Журнал выгружен для Excel в %1, событий: 11"_s.arg(path));
+
+    QProcess reader;
+    reader.start(python, {u"-c"_s, uR"(import csv, json, sys
+with open(sys.argv[1], 'rb') as f:
+    bom = f.read(3) == b'\xef\xbb\xbf'
+with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+    rows = list(csv.reader(f, delimiter=';'))
+json.dump({'bom': bom, 'rows': rows}, sys.stdout))"_s,
+                          path});
+    QVERIFY(reader.waitForFinished(30000));
+    QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+    const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    QVERIFY(read.value(u"bom"_s).toBool());
+    QList<QStringList> rows;
+    for (const QJsonValue row : read.value(u"rows"_s).toArray()) {
+        QStringList cells;
+        for (const QJsonValue cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+
+    QStringList titles;
+    for (int c = 0; c < JournalColumnCount; ++c)
+        titles << journalColumnTitle(static_cast<JournalColumn>(c));
+    QCOMPARE(rows.size(), 12);
+    QCOMPARE(rows.constFirst(), titles);
+    // Newest first, as shown: the state with ';' and '"', then the ones before it.
+    auto row = [&](EventKind kind) {
+        for (const QStringList& r : rows)
+            if (r.value(int(JournalColumn::Kind)) == eventKindName(kind))
+                return r;
+        return QStringList();
+    };
+    QCOMPARE(rows.at(1).value(int(JournalColumn::State)), hill);
+    QCOMPARE(row(EventKind::BidTaken).value(int(JournalColumn::State)), u"Альбия, Север"_s);
+    const QStringList priceChange = row(EventKind::PriceChanged);
+    QCOMPARE(priceChange.size(), JournalColumnCount);
+    QCOMPARE(priceChange.value(int(JournalColumn::OldValue)), u"22"_s);
+    QCOMPARE(priceChange.value(int(JournalColumn::NewValue)), u"25"_s + separator + u"5"_s);
+    QCOMPARE(row(EventKind::BidPosted).value(int(JournalColumn::Price)), u"60"_s); // the newest bid, Борея's
+    // Every other cell is the journal's own.
+    const std::vector<JournalEvent> shown = form->model()->shownEvents();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (int c = 0; c < JournalColumnCount; ++c)
+            if (c != int(JournalColumn::Price) && c != int(JournalColumn::OldValue) &&
+                c != int(JournalColumn::NewValue))
+                QCOMPARE(rows.at(int(i) + 1).value(c), shown[i].cell(static_cast<JournalColumn>(c)));
+
+    // The journal's own export stays as it was: no byte order mark, commas.
+    form->chooseExportFile = [&] {
+        forExcel = form->exportingForExcel();
+        return path;
+    };
+    click(form, "ExportButton");
+    QVERIFY(!forExcel);
+    QFile plain(path);
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    QCOMPARE(plain.readAll(), journalHeader() + journalLines(shown));
+}
+
+// The export's dialog opens in the user's documents folder, never in the data folder, and after an
+// export in the folder the operator exported to, remembered in the settings file; a remembered folder
+// that is gone gives way to the documents again.
+void JournalTest::exportOpensInDocumentsThenWhereLastSaved()
+{
+    Program program;
+    program.dir.writeSampleFiles();
+    writeJournal(program.dir, smallGame());
+    QTemporaryDir places;
+    QVERIFY(places.isValid());
+    const QString documents = places.filePath(u"Документы"_s);
+    const QString chosen = places.filePath(u"выгрузки"_s);
+    QVERIFY(QDir().mkpath(documents) && QDir().mkpath(chosen));
+    // Where the desktop says the documents are (the tests' own configuration folder).
+    const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + u"/user-dirs.dirs"_s;
+    {
+        QFile file(userDirs);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    }
+    const auto dropUserDirs = qScopeGuard([&] { QFile::remove(userDirs); });
+    consoleSettings().setValue(ExportFolderKey, QString());
+    consoleSettings().save();
+
+    const QString first = saveDialogPath(ExportFolderKey, u"jurnal-export.csv"_s);
+    QCOMPARE(first, documents + u"/jurnal-export.csv"_s);
+    QVERIFY(QFileInfo(first).absolutePath() != QDir::currentPath());
+
+    QVERIFY(activate(Form1));
+    TJournalForm* form = openJournalWindow();
+    form->chooseExportFile = [&] { return chosen + u"/журнал.csv"_s; };
+    click(form, "ExcelExportButton");
+    QCOMPARE(program.errors.messages, QStringList());
+    QCOMPARE(saveDialogPath(ExportFolderKey, u"jurnal-excel.csv"_s), chosen + u"/jurnal-excel.csv"_s);
+    // Kept in the file: a console started afresh opens there too.
+    consoleSettings().load();
+    QCOMPARE(saveDialogPath(ExportFolderKey, u"jurnal-export.csv"_s), chosen + u"/jurnal-export.csv"_s);
+
+    // A failed export remembers nothing.
+    form->chooseExportFile = [&] { return places.filePath(u"нет/такой.csv"_s); };
+    click(form, "ExportButton");
+    QCOMPARE(program.errors.take().size(), 1);
+    QCOMPARE(saveDialogPath(ExportFolderKey, u"x.csv"_s), chosen + u"/x.csv"_s);
+
+    QVERIFY(QDir(chosen).removeRecursively());
+    QCOMPARE(saveDialogPath(ExportFolderKey, u"x.csv"_s), documents + u"/x.csv"_s);
 }
 
 // 100 000 events open, filter and chart without a pause the operator would notice.

@@ -8,6 +8,7 @@
 #include "core/OrderDesk.h"
 #include "ui/Controls.h"
 #include "ui/Mnemonics.h"
+#include "ui/SaveFolder.h"
 #include "ui/SummaryTable.h"
 #include "ui/Unit1.h"
 #include "ui/Unit11.h"
@@ -324,6 +325,9 @@ void SummaryTest::theReport()
     QCOMPARE(asked, 1);
     QVERIFY(QFileInfo(path).size() > 0);
     QCOMPARE(Form8->ReportLabel->text(), u"Отчёт записан: "_s + path);
+    // The report's dialog opens next where this one went (a printer's file is not the dialog's).
+    if (!printed)
+        QCOMPARE(saveDialogPath(ReportFolderKey, u"otchet.pdf"_s), program.dir.path() + u"/otchet.pdf"_s);
 
     const QString text = pdfText(path);
     const QStringList lines = simplifiedLines(text);
@@ -376,6 +380,8 @@ void SummaryTest::aReportThatCannotBeWritten()
     click(Form8, "BitBtn2");
     QCOMPARE(program.errors.take(), QStringList{u"Отчёт не записан: файл «"_s + path + u"» не открыт"_s});
     QCOMPARE(Form8->ReportLabel->text(), QString());
+    // A report not written leaves its folder unremembered.
+    QVERIFY(!saveDialogPath(ReportFolderKey, u"otchet.pdf"_s).contains(u"нет такой папки"_s));
 
     // Cancelling the dialog writes nothing and says nothing.
     Form8->chooseReportFile = [] { return QString(); };

@@ -5,13 +5,16 @@
 #include "core/RecentNames.h"
 #include "ui/Controls.h"
 #include "ui/Mnemonics.h"
+#include "ui/SaveFolder.h"
 #include "ui/TextGrid.h"
 #include "ui/Unit1.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -68,6 +71,9 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
         picker->setMinimumContentsLength(10);
     }
     ExportButton = makeButton(this, "ExportButton", QStringLiteral("Экспорт в CSV…"));
+    ExcelExportButton = makeButton(this, "ExcelExportButton", QStringLiteral("CSV для Excel…"));
+    ExcelExportButton->setToolTip(
+        QStringLiteral("Для Excel с русскими настройками: разделитель «;», десятичная запятая, UTF-8 с BOM"));
     CountLabel = makeLabel(this, "CountLabel", {});
     CloseButton = makeButton(this, "CloseButton", QStringLiteral("Закрыть"), {{}, true, 0});
 
@@ -122,6 +128,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     filters->addWidget(ResourceFilter);
     filters->addStretch(1);
     filters->addWidget(ExportButton);
+    filters->addWidget(ExcelExportButton);
 
     auto* tablePane = new QWidget(this);
     auto* tableLayout = new QVBoxLayout(tablePane);
@@ -174,12 +181,19 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     // Tab goes through the window as it reads: the filters and export above the table, the table, the
     // chart's picker beside it, "Закрыть" below. An opening puts the focus on the table, so that the
     // arrow and page keys read the journal at once and no key typed first changes a filter.
-    setTabChain({KindFilter, StateFilter, ResourceFilter, ExportButton, EventTable, ChartResource, CloseButton});
+    setTabChain({KindFilter, StateFilter, ResourceFilter, ExportButton, ExcelExportButton, EventTable, ChartResource,
+                 CloseButton});
     setFirstField(EventTable);
 
+    // The dialog opens in the user's documents, then where the operator last exported.
     chooseExportFile = [this] {
+        if (m_exportForExcel)
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт журнала для Excel"),
+                                                saveDialogPath(ExportFolderKey, QStringLiteral("jurnal-excel.csv")),
+                                                QStringLiteral("CSV для Excel (*.csv)"));
         return QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт журнала"),
-                                            QStringLiteral("jurnal-export.csv"), QStringLiteral("CSV (*.csv)"));
+                                            saveDialogPath(ExportFolderKey, QStringLiteral("jurnal-export.csv")),
+                                            QStringLiteral("CSV (*.csv)"));
     };
 
     on(KindFilter, &QComboBox::currentIndexChanged, &TJournalForm::FilterChange);
@@ -188,6 +202,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     on(ChartResource, &QComboBox::currentIndexChanged, &TJournalForm::ChartResourceChange);
     connect(ChartResource, &QComboBox::activated, this, [this] { m_chartPicked = true; });
     on(ExportButton, &QPushButton::clicked, &TJournalForm::ExportButtonClick);
+    on(ExcelExportButton, &QPushButton::clicked, &TJournalForm::ExcelExportButtonClick);
     on(CloseButton, &QPushButton::clicked, &TJournalForm::CloseButtonClick);
 }
 
@@ -457,17 +472,39 @@ void TJournalForm::FilterChange()
 // The rows shown, in the order shown, in the journal's own format.
 void TJournalForm::ExportButtonClick()
 {
+    exportShown(false);
+}
+
+// The same rows as a Russian Excel reads a CSV file by its own settings (spreadsheetCsv).
+void TJournalForm::ExcelExportButtonClick()
+{
+    exportShown(true);
+}
+
+void TJournalForm::exportShown(bool forExcel)
+{
+    m_exportForExcel = forExcel;
     const QString path = chooseExportFile();
     if (path.isEmpty())
         return;
+    const std::vector<JournalEvent> events = m_model->shownEvents();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Экспорт не записан: файл «%1» не открыт").arg(path), file.errorString());
-    file.write(journalHeader());
-    file.write(journalLines(m_model->shownEvents()));
+    if (forExcel) {
+        file.write(spreadsheetCsv(events));
+    } else {
+        file.write(journalHeader());
+        file.write(journalLines(events));
+    }
     if (!file.commit())
         throw Error(QStringLiteral("Экспорт не записан: файл «%1»").arg(path), file.errorString());
-    showStatus(QStringLiteral("Журнал выгружен в %1, событий: %2").arg(path).arg(m_model->shownEvents().size()));
+    rememberSaveFolder(ExportFolderKey, path);
+    const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    showStatus((forExcel ? QStringLiteral("Журнал выгружен для Excel в %1, событий: %2")
+                         : QStringLiteral("Журнал выгружен в %1, событий: %2"))
+                   .arg(where)
+                   .arg(events.size()));
 }
 
 QLineSeries* TJournalForm::priceSeries() const

@@ -40,7 +40,8 @@ public:
     QComboBox* KindFilter;
     QComboBox* StateFilter;
     QComboBox* ResourceFilter;
-    QPushButton* ExportButton;
+    QPushButton* ExportButton;      // "Экспорт в CSV…": the journal's own format
+    QPushButton* ExcelExportButton; // "CSV для Excel…": ';', a byte order mark, the decimal separator
     QLabel* CountLabel;
     QTableView* EventTable;
     QLabel* ChartResourceLabel; // "Мировая цена ресурса:"
@@ -51,8 +52,10 @@ public:
     birzha::JournalModel* model() const { return m_model; }
     QLineSeries* priceSeries() const;
 
-    // Asks the operator where to export; an empty answer cancels. Tests answer instead of the dialog.
+    // Asks the operator where to export (exportingForExcel() says which format); an empty answer
+    // cancels. Tests answer instead of the dialog.
     std::function<QString()> chooseExportFile;
+    bool exportingForExcel() const { return m_exportForExcel; }
 
 public slots:
     // Every opening takes what was appended to the journal since the last one (all of it when the
@@ -60,6 +63,7 @@ public slots:
     void FormActivate() override;
     void FilterChange();
     void ExportButtonClick();
+    void ExcelExportButtonClick();
     void ChartResourceChange();
     void CloseButtonClick();
 
@@ -68,6 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void exportShown(bool forExcel);
     void fillPicker(QComboBox* picker, const QString& all, const QStringList& items);
     // Notes what the events from `from` on add to the pickers, the chart's default and the columns'
     // widths; true when a picker gained an item.
@@ -78,6 +83,7 @@ private:
 
     // What the events taken so far hold, gathered as they are taken.
     quint64 m_generation = 0;
+    bool m_exportForExcel = false;
     std::size_t m_noted = 0;
     std::set<QString> m_states;
     std::set<QString> m_otherResources;

@@ -47,9 +47,10 @@ constexpr Mnemonic Table[] = {
     {"FormBoardControl", "HideButton", u"Убрать табло", u'У'},
     {"FormBoardControl", "NetworkSwitch", u"Табло в сети", u'С'},
 
-    // The journal window: the chart's resource picker, by its caption ("Экспорт в CSV…" and "Закрыть" take
-    // the shared Э and К).
+    // The journal window: the chart's resource picker, by its caption, and the export for Excel
+    // ("Экспорт в CSV…" and "Закрыть" take the shared Э and К).
     {"FormJournal", "ChartResourceLabel", u"Мировая цена ресурса:", u'Ц'},
+    {"FormJournal", "ExcelExportButton", u"CSV для Excel…", u'Д'},
 
     // The summary windows ("Закрыть" takes the shared К).
     {"Form8", "BitBtn2", u"Отчёт об игре…", u'О'},

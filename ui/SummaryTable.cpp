@@ -2,6 +2,7 @@
 
 #include "core/JournalFollower.h"
 #include "ui/Controls.h"
+#include "ui/SaveFolder.h"
 #include "ui/SummaryReport.h"
 #include "ui/Unit1.h"
 
@@ -104,8 +105,10 @@ SummaryTableForm::SummaryTableForm(const QString& name, const QString& caption, 
     else
         setSizeGripEnabled(true);
 
+    // The dialog opens in the user's documents, then where the operator last saved a report.
     chooseReportFile = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Отчёт об игре"), QStringLiteral("otchet.pdf"),
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Отчёт об игре"),
+                                            saveDialogPath(ReportFolderKey, QStringLiteral("otchet.pdf")),
                                             QStringLiteral("PDF (*.pdf)"));
     };
     choosePrinter = [this](QPrinter& printer) {
@@ -179,6 +182,7 @@ void SummaryTableForm::BitBtn2Click()
     if (path.isEmpty())
         return;
     writeReportPdf(path, {m_summary, exchange.worldPrices, consoleJournal().events(), QDir::currentPath()});
+    rememberSaveFolder(ReportFolderKey, path);
     ReportLabel->setText(
         QStringLiteral("Отчёт записан: %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
