@@ -105,7 +105,7 @@ QString commandLineComplaint(const QCommandLineParser& parser, const QStringList
     if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty())
         return u"неизвестный параметр «%1%2»"_s.arg(unknown.constFirst().size() == 1 ? u"-"_s : u"--"_s,
                                                     unknown.constFirst());
-    const QString last = arguments.constLast();
+    const QString& last = arguments.constLast();
     for (const QCommandLineOption& option : valued)
         for (const QString& name : option.names())
             if (last == u"--"_s + name || last == u"-"_s + name)
