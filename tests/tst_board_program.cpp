@@ -112,6 +112,18 @@ struct ConsoleWithBoard
     std::optional<testsupport::Console> console;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 // The most memory a process has held (its peak resident size), in KiB.
 qint64 peakResidentKiB(qint64 pid)
 {
@@ -400,11 +412,14 @@ private slots:
               before);
         QVERIFY2(peak < 150 * 1024, QByteArray::number(peak).constData());
 
-        if (kind == "never reading"_L1) {
-            // Each holds at most one update in the server, however many were published.
+        if (kind == "never reading"_L1 && !UnderAddressSanitizer) {
+            // Each holds at most one update in the server, however many were published. (Under the address
+            // sanitizer every block carries its guard zones and freed blocks wait in its quarantine, so the
+            // resident size says nothing of what the server holds: the plain build checks it.)
             QVERIFY2(peak - before < count * 100,
                      (QByteArray::number((peak - before) / count) + " KiB per viewer").constData());
-        } else if (kind == "one address"_L1) {
+        }
+        if (kind == "one address"_L1) {
             // One address holds no more than its share; another is served all along, and anew.
             const auto held = std::count_if(viewers.begin(), viewers.end(), [](const auto& v) { return v->open(); });
             QVERIFY2(held <= 64, QByteArray::number(held).constData());
