@@ -1,4 +1,4 @@
-#include "ui/Startup.h"
+#include "ui/framework/Startup.h"
 
 #include <QApplication>
 

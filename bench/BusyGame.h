@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Exchange.h"
-#include "core/Journal.h"
+#include "core/exchange/Exchange.h"
+#include "core/journal/Journal.h"
 #include "tests/support/Builders.h"
 
 #include <QStringList>

@@ -13,12 +13,12 @@
 //                      each board (reading three files and refilling both boards; painting excluded)
 
 #include "bench/BusyGame.h"
-#include "core/DataFiles.h"
-#include "core/Journal.h"
-#include "core/NumberText.h"
-#include "ui/FormRegistry.h"
-#include "ui/Forms.h"
-#include "ui/Unit1.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
+#include "core/journal/Journal.h"
+#include "ui/framework/FormRegistry.h"
+#include "ui/framework/Forms.h"
+#include "ui/windows/Unit1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 // verdicts over the three counts.
 //
 //   bench_board [--updates N] [--clients 1,100,500]
-#include "core/Journal.h"
+#include "core/journal/Journal.h"
 #include "tests/support/BoardClient.h"
 #include "tests/support/Builders.h"
 

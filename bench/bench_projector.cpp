@@ -9,14 +9,14 @@
 // Both print how many times the board was painted in the rest: at 25 ticker steps a second, 10 seconds
 // paint it about 250 times; a count far below says the board could not keep up.
 
-#include "core/Bids.h"
-#include "core/NumberText.h"
-#include "core/OrderDesk.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/Bids.h"
+#include "core/exchange/OrderDesk.h"
 #include "tests/support/Builders.h"
-#include "ui/FormRegistry.h"
-#include "ui/Forms.h"
-#include "ui/ProjectorBoard.h"
-#include "ui/Unit1.h"
+#include "ui/board/ProjectorBoard.h"
+#include "ui/framework/FormRegistry.h"
+#include "ui/framework/Forms.h"
+#include "ui/windows/Unit1.h"
 
 #include <QApplication>
 #include <QDir>

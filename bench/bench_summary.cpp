@@ -8,15 +8,15 @@
 //                               opening is collected alone and dumped under its name
 //   bench_summary time [idle]   offscreen; prints one line "name microseconds" per opening
 
-#include "core/Bids.h"
-#include "core/Journal.h"
-#include "core/JournalFollower.h"
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/Bids.h"
+#include "core/journal/Journal.h"
+#include "core/journal/JournalFollower.h"
 #include "tests/support/Builders.h"
-#include "ui/FormRegistry.h"
-#include "ui/Forms.h"
-#include "ui/Unit1.h"
-#include "ui/Unit8.h"
+#include "ui/framework/FormRegistry.h"
+#include "ui/framework/Forms.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit8.h"
 
 #include <QApplication>
 #include <QDir>

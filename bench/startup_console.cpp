@@ -4,9 +4,9 @@
 // of waiting for the operator. A question about boards left by a crash is answered "Да" at once.
 
 #include "bench/QuitOnActivation.h"
-#include "ui/Forms.h"
-#include "ui/Startup.h"
-#include "ui/Unit1.h"
+#include "ui/framework/Forms.h"
+#include "ui/framework/Startup.h"
+#include "ui/windows/Unit1.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "board/BoardFeed.h"
 
-#include "core/DataFiles.h"
-#include "core/Error.h"
-#include "core/Journal.h"
+#include "core/base/Error.h"
+#include "core/files/DataFiles.h"
+#include "core/journal/Journal.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/JournalFollower.h"
-#include "core/PublicBoard.h"
-#include "core/ReadOnlyData.h"
+#include "core/files/ReadOnlyData.h"
+#include "core/journal/JournalFollower.h"
+#include "core/journal/PublicBoard.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>

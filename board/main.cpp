@@ -15,7 +15,7 @@
 
 #include "board/BoardFeed.h"
 #include "board/BoardServer.h"
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

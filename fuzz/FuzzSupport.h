@@ -3,7 +3,7 @@
 // Shared by the fuzz targets: a private current folder for the data files, a fast way to put the
 // input into one of them, and checks that stop the run with a readable reason.
 
-#include "core/Error.h"
+#include "core/base/Error.h"
 
 #include <QByteArray>
 #include <QString>

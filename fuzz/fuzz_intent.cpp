@@ -5,8 +5,8 @@
 // whatever it says changes a data file or leaves the record in place: it is finished (nothing was
 // waiting) or set aside.
 
-#include "core/DataFiles.h"
-#include "core/IntentRecord.h"
+#include "core/files/DataFiles.h"
+#include "core/files/IntentRecord.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QFile>

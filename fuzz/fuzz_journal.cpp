@@ -6,7 +6,7 @@
 // what was read, written back by the writer and read again, is the same events with nothing skipped;
 // and the last run's boards hold each number once, ascending, below the board's next number.
 
-#include "core/Journal.h"
+#include "core/journal/Journal.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace birzha;

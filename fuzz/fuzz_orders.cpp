@@ -5,9 +5,9 @@
 // nextOrder alone and the slots after the failing field untouched, and that a file read
 // successfully is written back and read again to the same book, byte for byte on the second write.
 
-#include "core/DataFiles.h"
-#include "core/Encoding.h"
-#include "core/NumberText.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <optional>

@@ -7,8 +7,8 @@
 // significant digits (rounded by the C library, not by the core), and writing that again gives
 // the same text.
 
-#include "core/Encoding.h"
-#include "core/NumberText.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 // Checked against an independent split into lines: one name per line in file order, never an error
 // for a file that exists; a list whose names can all be stored is written and read back unchanged.
 
-#include "core/DataFiles.h"
-#include "core/Encoding.h"
+#include "core/base/Encoding.h"
+#include "core/files/DataFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace birzha;

@@ -7,9 +7,9 @@
 // the coefficient is the first line; a table read successfully is written and read back to the
 // values rounded to 15 digits, and a second write gives the same bytes.
 
-#include "core/DataFiles.h"
-#include "core/Encoding.h"
-#include "core/NumberText.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <optional>

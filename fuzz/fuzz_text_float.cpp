@@ -8,8 +8,8 @@
 // one too small to hold reads as zero. Both paths agree to the bit, failures carry the exact message,
 // and rounding down gives the floor or refuses a floor outside the 32-bit range.
 
-#include "core/Encoding.h"
-#include "core/NumberText.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cerrno>

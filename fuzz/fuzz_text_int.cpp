@@ -6,8 +6,8 @@
 // decimal digits in the 32-bit range or "$", "x", "X", "0x", "0X" and one to eight hexadecimal
 // digits as a two's-complement pattern, nothing after. Failures carry the exact message.
 
-#include "core/Encoding.h"
-#include "core/NumberText.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstring>

@@ -1,14 +1,14 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/Journal.h"
-#include "core/NumberText.h"
-#include "core/TimeText.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/Unit1.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
+#include "core/base/NumberText.h"
+#include "core/base/TimeText.h"
+#include "core/journal/Journal.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit4.h"
 
 #include <QApplication>
 #include <QComboBox>

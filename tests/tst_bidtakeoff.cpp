@@ -4,15 +4,15 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/Journal.h"
-#include "ui/Controls.h"
+#include "core/journal/Journal.h"
+#include "ui/framework/Controls.h"
 
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/Unit1.h"
-#include "ui/Unit13.h"
-#include "ui/Unit14.h"
-#include "ui/Unit2.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit13.h"
+#include "ui/windows/Unit14.h"
+#include "ui/windows/Unit2.h"
 
 #include <QApplication>
 #include <QFrame>

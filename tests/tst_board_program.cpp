@@ -2,7 +2,7 @@
 // never writes to the folder or finishes a pending change of several files, and ends with the
 // program that started it, even one killed by SIGKILL: a stand-in parent, and the real console, which
 // finds the board of its own build.
-#include "core/Journal.h"
+#include "core/journal/Journal.h"
 #include "tests/support/BoardClient.h"
 #include "tests/support/Builders.h"
 #include "tests/support/Console.h"

@@ -4,13 +4,13 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/Bids.h"
-#include "core/Journal.h"
-#include "ui/Unit1.h"
-#include "ui/Unit15.h"
-#include "ui/Unit16.h"
-#include "ui/Unit17.h"
-#include "ui/Unit2.h"
+#include "core/exchange/Bids.h"
+#include "core/journal/Journal.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit15.h"
+#include "ui/windows/Unit16.h"
+#include "ui/windows/Unit17.h"
+#include "ui/windows/Unit2.h"
 
 #include <QAbstractButton>
 #include <QApplication>

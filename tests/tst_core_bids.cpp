@@ -1,6 +1,6 @@
-#include "core/Bids.h"
-#include "core/Error.h"
-#include "core/NumberText.h"
+#include "core/base/Error.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/Bids.h"
 #include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 

@@ -1,6 +1,6 @@
-#include "core/DataFiles.h"
-#include "core/Encoding.h"
-#include "core/NumberText.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
 #include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 

@@ -1,11 +1,11 @@
 // A live game's accidents: files that changed or broke behind the console's back, name pairs,
 // files that are not what they seem, and locales whose time text the files cannot hold.
-#include "core/DataFiles.h"
-#include "core/DataFolder.h"
-#include "core/Encoding.h"
-#include "core/NumberText.h"
-#include "core/OrderDesk.h"
-#include "core/TimeText.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
+#include "core/base/TimeText.h"
+#include "core/exchange/OrderDesk.h"
+#include "core/files/DataFiles.h"
+#include "core/files/DataFolder.h"
 #include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 

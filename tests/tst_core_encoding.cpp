@@ -1,4 +1,4 @@
-#include "core/Encoding.h"
+#include "core/base/Encoding.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
-#include "core/Error.h"
-#include "core/NumberText.h"
-#include "core/TimeText.h"
+#include "core/base/Error.h"
+#include "core/base/NumberText.h"
+#include "core/base/TimeText.h"
 #include "tests/support/DataDir.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "core/DataFiles.h"
-#include "core/Error.h"
-#include "core/NumberText.h"
-#include "core/OrderDesk.h"
+#include "core/base/Error.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/OrderDesk.h"
+#include "core/files/DataFiles.h"
 #include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
 

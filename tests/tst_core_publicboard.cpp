@@ -1,5 +1,5 @@
-#include "core/NumberText.h"
-#include "core/PublicBoard.h"
+#include "core/base/NumberText.h"
+#include "core/journal/PublicBoard.h"
 #include "tests/support/DataDir.h"
 
 #include <QJsonArray>

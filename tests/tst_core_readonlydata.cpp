@@ -1,8 +1,8 @@
 // Reading "cena" and "kvota" as an onlooker: the common reading rule, anything unreadable as unknown,
 // and a pending change of several files left exactly as it is.
-#include "core/DataFiles.h"
-#include "core/NumberText.h"
-#include "core/ReadOnlyData.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
+#include "core/files/ReadOnlyData.h"
 #include "tests/support/DataDir.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "core/GameSummary.h"
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
+#include "core/journal/GameSummary.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,9 +1,9 @@
 // Write protection as the operator meets it: these cases run as an unprivileged user, since root
 // ignores permissions. Run as root, the program runs itself again with root's privileges dropped.
-#include "core/DataFiles.h"
-#include "core/DataFolder.h"
-#include "core/NumberText.h"
-#include "core/OrderDesk.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/OrderDesk.h"
+#include "core/files/DataFiles.h"
+#include "core/files/DataFolder.h"
 #include "tests/support/DataDir.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // The console's start on its data folder, with the program itself: one console per folder, a lock
 // left by a killed console taken over, leftovers of killed writes removed, and a completion killed at
 // any moment found whole or not at all after the restart.
-#include "core/DataFiles.h"
-#include "core/DataFolder.h"
-#include "core/Journal.h"
-#include "core/NumberText.h"
-#include "core/OrderDesk.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/OrderDesk.h"
+#include "core/files/DataFiles.h"
+#include "core/files/DataFolder.h"
+#include "core/journal/Journal.h"
 #include "tests/support/Console.h"
 #include "tests/support/DataDir.h"
 #include "tests/support/Wait.h"

@@ -1,17 +1,17 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/DataFiles.h"
-#include "core/Encoding.h"
-#include "core/NumberText.h"
-#include "ui/Controls.h"
-#include "ui/ExchangeDeal.h"
-#include "ui/Mnemonics.h"
-#include "ui/Unit1.h"
-#include "ui/Unit15.h"
-#include "ui/Unit16.h"
-#include "ui/Unit5.h"
-#include "ui/Unit6.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/windows/ExchangeDeal.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit15.h"
+#include "ui/windows/Unit16.h"
+#include "ui/windows/Unit5.h"
+#include "ui/windows/Unit6.h"
 
 #include <QAbstractItemView>
 #include <QDir>

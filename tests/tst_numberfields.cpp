@@ -3,19 +3,19 @@
 // caption the window shows and the decimal separator in force.
 #include "tests/support/TestSupport.h"
 
-#include "core/DataFiles.h"
-#include "ui/ResourceValues.h"
-#include "ui/Unit1.h"
-#include "ui/Unit10.h"
-#include "ui/Unit12.h"
-#include "ui/Unit13.h"
-#include "ui/Unit14.h"
-#include "ui/Unit15.h"
-#include "ui/Unit16.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/Unit5.h"
+#include "core/files/DataFiles.h"
+#include "ui/windows/ResourceValues.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit10.h"
+#include "ui/windows/Unit12.h"
+#include "ui/windows/Unit13.h"
+#include "ui/windows/Unit14.h"
+#include "ui/windows/Unit15.h"
+#include "ui/windows/Unit16.h"
+#include "ui/windows/Unit2.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit4.h"
+#include "ui/windows/Unit5.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 #include "tests/support/TestSupport.h"
 
-#include "core/NumberText.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/ResourceValues.h"
-#include "ui/Unit1.h"
-#include "ui/Unit10.h"
-#include "ui/Unit12.h"
-#include "ui/Unit7.h"
+#include "core/base/NumberText.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/windows/ResourceValues.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit10.h"
+#include "ui/windows/Unit12.h"
+#include "ui/windows/Unit7.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The real program killed in the middle of a session and started again: the boards it had are
 // offered back, restored exactly, and a run that ended cleanly or left no bids asks nothing.
-#include "core/Journal.h"
+#include "core/journal/Journal.h"
 #include "tests/support/Builders.h"
 #include "tests/support/Console.h"
 #include "tests/support/DataDir.h"

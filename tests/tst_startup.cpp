@@ -1,8 +1,8 @@
 #include "tests/support/TestSupport.h"
 
-#include "core/Error.h"
-#include "core/SettingsFile.h"
-#include "ui/Startup.h"
+#include "core/base/Error.h"
+#include "core/base/SettingsFile.h"
+#include "ui/framework/Startup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "ui/Mnemonics.h"
-#include "ui/Unit1.h"
-#include "ui/Unit17.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/Unit5.h"
-#include "ui/Unit6.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit17.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit4.h"
+#include "ui/windows/Unit5.h"
+#include "ui/windows/Unit6.h"
 
 #include <QApplication>
 #include <QDir>

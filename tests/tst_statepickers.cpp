@@ -1,16 +1,16 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "ui/Unit1.h"
-#include "ui/Unit13.h"
-#include "ui/Unit14.h"
-#include "ui/Unit15.h"
-#include "ui/Unit17.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/Unit5.h"
-#include "ui/Unit6.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit13.h"
+#include "ui/windows/Unit14.h"
+#include "ui/windows/Unit15.h"
+#include "ui/windows/Unit17.h"
+#include "ui/windows/Unit2.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit4.h"
+#include "ui/windows/Unit5.h"
+#include "ui/windows/Unit6.h"
 
 #include <QComboBox>
 #include <QLabel>

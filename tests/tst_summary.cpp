@@ -3,17 +3,17 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/Bids.h"
-#include "core/JournalFollower.h"
-#include "core/OrderDesk.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/SaveFolder.h"
-#include "ui/SummaryTable.h"
-#include "ui/Unit1.h"
-#include "ui/Unit11.h"
-#include "ui/Unit8.h"
-#include "ui/Unit9.h"
+#include "core/exchange/Bids.h"
+#include "core/exchange/OrderDesk.h"
+#include "core/journal/JournalFollower.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/framework/SaveFolder.h"
+#include "ui/summary/SummaryTable.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit11.h"
+#include "ui/windows/Unit8.h"
+#include "ui/windows/Unit9.h"
 
 #include <QHeaderView>
 #include <QKeySequence>

@@ -5,14 +5,14 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/Error.h"
-#include "core/Exchange.h"
-#include "ui/TextGrid.h"
-#include "ui/Unit1.h"
-#include "ui/Unit15.h"
-#include "ui/Unit16.h"
-#include "ui/Unit8.h"
-#include "ui/Unit9.h"
+#include "core/base/Error.h"
+#include "core/exchange/Exchange.h"
+#include "ui/framework/TextGrid.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit15.h"
+#include "ui/windows/Unit16.h"
+#include "ui/windows/Unit8.h"
+#include "ui/windows/Unit9.h"
 
 #include <QAbstractItemModelTester>
 #include <QBackingStore>

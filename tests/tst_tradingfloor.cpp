@@ -2,12 +2,12 @@
 // boards, seen there, withdrawn and taken up.
 #include "tests/support/TestSupport.h"
 
-#include "ui/Unit1.h"
-#include "ui/Unit13.h"
-#include "ui/Unit14.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit13.h"
+#include "ui/windows/Unit14.h"
+#include "ui/windows/Unit2.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit4.h"
 
 using namespace Qt::StringLiterals;
 using namespace birzha;

@@ -1,10 +1,10 @@
 #include "tests/support/TestSupport.h"
 
-#include "core/SettingsFile.h"
-#include "ui/Startup.h"
-#include "ui/Unit1.h"
-#include "ui/Unit7.h"
-#include "ui/Unit9.h"
+#include "core/base/SettingsFile.h"
+#include "ui/framework/Startup.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit7.h"
+#include "ui/windows/Unit9.h"
 
 #include <QDir>
 #include <QElapsedTimer>

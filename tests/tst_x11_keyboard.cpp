@@ -5,19 +5,19 @@
 // action took are printed.
 #include "tests/support/TestSupport.h"
 
-#include "core/DataFormats.h"
-#include "core/Journal.h"
-#include "ui/Mnemonics.h"
-#include "ui/Unit1.h"
-#include "ui/Unit13.h"
-#include "ui/Unit15.h"
-#include "ui/Unit16.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
-#include "ui/Unit5.h"
-#include "ui/Unit6.h"
-#include "ui/Unit7.h"
+#include "core/files/DataFormats.h"
+#include "core/journal/Journal.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit13.h"
+#include "ui/windows/Unit15.h"
+#include "ui/windows/Unit16.h"
+#include "ui/windows/Unit2.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit4.h"
+#include "ui/windows/Unit5.h"
+#include "ui/windows/Unit6.h"
+#include "ui/windows/Unit7.h"
 
 #include <QApplication>
 #include <QHash>

@@ -6,10 +6,10 @@
 #include "tests/support/Builders.h"
 #include "tests/support/TestSupport.h"
 
-#include "core/Bids.h"
-#include "ui/BoardControl.h"
-#include "ui/ProjectorBoard.h"
-#include "ui/Unit1.h"
+#include "core/exchange/Bids.h"
+#include "ui/board/BoardControl.h"
+#include "ui/board/ProjectorBoard.h"
+#include "ui/windows/Unit1.h"
 
 #include <QApplication>
 #include <QComboBox>

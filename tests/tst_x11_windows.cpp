@@ -3,16 +3,16 @@
 // and clicks go through the X server, as the operator's do.
 #include "tests/support/TestSupport.h"
 
-#include "ui/Unit1.h"
-#include "ui/Unit13.h"
-#include "ui/Unit15.h"
-#include "ui/Unit16.h"
-#include "ui/Unit17.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit5.h"
-#include "ui/Unit7.h"
-#include "ui/Unit8.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit13.h"
+#include "ui/windows/Unit15.h"
+#include "ui/windows/Unit16.h"
+#include "ui/windows/Unit17.h"
+#include "ui/windows/Unit2.h"
+#include "ui/windows/Unit3.h"
+#include "ui/windows/Unit5.h"
+#include "ui/windows/Unit7.h"
+#include "ui/windows/Unit8.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "core/Encoding.h"
+#include "core/base/Encoding.h"
 
-#include "core/Error.h"
+#include "core/base/Error.h"
 
 #include <array>
 #include <cstdint>

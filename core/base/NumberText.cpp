@@ -1,7 +1,7 @@
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
 
-#include "core/Encoding.h"
-#include "core/Error.h"
+#include "core/base/Encoding.h"
+#include "core/base/Error.h"
 
 #include <QLocale>
 #include <algorithm>

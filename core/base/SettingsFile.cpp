@@ -1,7 +1,7 @@
-#include "core/SettingsFile.h"
+#include "core/base/SettingsFile.h"
 
-#include "core/Error.h"
-#include "core/FileAccess.h"
+#include "core/base/Error.h"
+#include "core/files/FileAccess.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "core/TimeText.h"
+#include "core/base/TimeText.h"
 
-#include "core/Encoding.h"
+#include "core/base/Encoding.h"
 
 #include <QLocale>
 

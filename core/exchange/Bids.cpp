@@ -1,7 +1,7 @@
-#include "core/Bids.h"
+#include "core/exchange/Bids.h"
 
-#include "core/Journal.h"
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
+#include "core/journal/Journal.h"
 
 #include <cmath>
 

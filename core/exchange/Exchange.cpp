@@ -1,4 +1,4 @@
-#include "core/Exchange.h"
+#include "core/exchange/Exchange.h"
 
 namespace birzha {
 

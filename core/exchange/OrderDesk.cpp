@@ -1,9 +1,9 @@
-#include "core/OrderDesk.h"
+#include "core/exchange/OrderDesk.h"
 
-#include "core/DataFiles.h"
-#include "core/Encoding.h"
-#include "core/Journal.h"
-#include "core/NumberText.h"
+#include "core/base/Encoding.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
+#include "core/journal/Journal.h"
 
 #include <limits>
 #include <optional>

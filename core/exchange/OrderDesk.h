@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Exchange.h"
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/Exchange.h"
 
 #include <QString>
 #include <cstdint>

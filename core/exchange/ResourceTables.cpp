@@ -1,8 +1,8 @@
-#include "core/ResourceTables.h"
+#include "core/exchange/ResourceTables.h"
 
-#include "core/DataFiles.h"
-#include "core/Journal.h"
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
+#include "core/journal/Journal.h"
 
 namespace birzha {
 

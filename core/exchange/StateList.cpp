@@ -1,7 +1,7 @@
-#include "core/StateList.h"
+#include "core/exchange/StateList.h"
 
-#include "core/DataFiles.h"
-#include "core/Encoding.h"
+#include "core/base/Encoding.h"
+#include "core/files/DataFiles.h"
 
 namespace birzha {
 

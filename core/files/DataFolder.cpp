@@ -1,6 +1,6 @@
-#include "core/DataFolder.h"
+#include "core/files/DataFolder.h"
 
-#include "core/FileAccess.h"
+#include "core/files/FileAccess.h"
 
 #include <QDateTime>
 #include <QDir>

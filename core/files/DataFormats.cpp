@@ -1,11 +1,11 @@
-#include "core/DataFormats.h"
+#include "core/files/DataFormats.h"
 
-#include "core/DataNames.h"
-#include "core/Encoding.h"
-#include "core/Error.h"
-#include "core/FileAccess.h"
-#include "core/FileReplacement.h"
-#include "core/NumberText.h"
+#include "core/base/Encoding.h"
+#include "core/base/Error.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataNames.h"
+#include "core/files/FileAccess.h"
+#include "core/files/FileReplacement.h"
 
 #include <cerrno>
 #include <cmath>

@@ -3,7 +3,7 @@
 // The five data files' formats: the common reading rule, and the readers and writers of the state
 // list, world prices, quotas, coefficient and orders.
 
-#include "core/Exchange.h"
+#include "core/exchange/Exchange.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

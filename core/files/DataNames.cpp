@@ -1,6 +1,6 @@
-#include "core/DataNames.h"
+#include "core/files/DataNames.h"
 
-#include "core/FileAccess.h"
+#include "core/files/FileAccess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "core/FileAccess.h"
+#include "core/files/FileAccess.h"
 
-#include "core/DataNames.h"
-#include "core/Error.h"
+#include "core/base/Error.h"
+#include "core/files/DataNames.h"
 
 #include <QDir>
 #include <QFile>

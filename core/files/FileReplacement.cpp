@@ -1,9 +1,9 @@
-#include "core/FileReplacement.h"
+#include "core/files/FileReplacement.h"
 
-#include "core/DataNames.h"
-#include "core/Error.h"
-#include "core/FileAccess.h"
-#include "core/IntentRecord.h"
+#include "core/base/Error.h"
+#include "core/files/DataNames.h"
+#include "core/files/FileAccess.h"
+#include "core/files/IntentRecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>

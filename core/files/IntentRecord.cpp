@@ -1,4 +1,4 @@
-#include "core/IntentRecord.h"
+#include "core/files/IntentRecord.h"
 
 #include <charconv>
 

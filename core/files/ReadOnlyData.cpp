@@ -1,8 +1,8 @@
-#include "core/ReadOnlyData.h"
+#include "core/files/ReadOnlyData.h"
 
-#include "core/DataFiles.h"
-#include "core/Error.h"
-#include "core/NumberText.h"
+#include "core/base/Error.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
 
 #include <QFile>
 #include <string_view>

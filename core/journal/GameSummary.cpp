@@ -1,4 +1,4 @@
-#include "core/GameSummary.h"
+#include "core/journal/GameSummary.h"
 
 namespace birzha {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Journal.h"
-#include "core/RecentNames.h"
+#include "core/journal/Journal.h"
+#include "core/journal/RecentNames.h"
 
 #include <QDate>
 #include <QString>

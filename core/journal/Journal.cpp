@@ -1,7 +1,7 @@
-#include "core/Journal.h"
+#include "core/journal/Journal.h"
 
-#include "core/DataFiles.h"
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "core/JournalFollower.h"
+#include "core/journal/JournalFollower.h"
 
-#include "core/DataFiles.h"
+#include "core/files/DataFiles.h"
 
 #include <QFile>
 #include <QThread>

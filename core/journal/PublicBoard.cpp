@@ -1,6 +1,6 @@
-#include "core/PublicBoard.h"
+#include "core/journal/PublicBoard.h"
 
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

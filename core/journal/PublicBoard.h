@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Exchange.h"
-#include "core/GameSummary.h"
-#include "core/Journal.h"
+#include "core/exchange/Exchange.h"
+#include "core/journal/GameSummary.h"
+#include "core/journal/Journal.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 // What the network board's suites and its benchmark do beside the board: append to the journal it
 // follows, start the birzha-board program. Header-only: the benchmark links no test library.
-#include "core/Journal.h"
+#include "core/journal/Journal.h"
 #include "tests/support/Wait.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "tests/support/DataDir.h"
 
-#include "core/Exchange.h"
+#include "core/exchange/Exchange.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Error.h"
-#include "core/Journal.h"
+#include "core/base/Error.h"
+#include "core/journal/Journal.h"
 
 #include <QByteArray>
 #include <QString>

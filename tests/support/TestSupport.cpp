@@ -1,7 +1,7 @@
 #include "tests/support/TestSupport.h"
 
-#include "core/NumberText.h"
-#include "ui/Unit1.h"
+#include "core/base/NumberText.h"
+#include "ui/windows/Unit1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

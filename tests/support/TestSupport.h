@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tests/support/DataDir.h"
-#include "ui/FormRegistry.h"
-#include "ui/Forms.h"
-#include "ui/TextGrid.h"
+#include "ui/framework/FormRegistry.h"
+#include "ui/framework/Forms.h"
+#include "ui/framework/TextGrid.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,12 +1,12 @@
-#include "ui/BoardControl.h"
+#include "ui/board/BoardControl.h"
 
-#include "core/Error.h"
-#include "ui/BoardSettings.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/NetworkBoard.h"
-#include "ui/ProjectorBoard.h"
-#include "ui/QrCode.h"
+#include "core/base/Error.h"
+#include "ui/board/BoardSettings.h"
+#include "ui/board/NetworkBoard.h"
+#include "ui/board/ProjectorBoard.h"
+#include "ui/board/QrCode.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
 
 #include <QCheckBox>
 #include <QComboBox>

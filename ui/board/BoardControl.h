@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Forms.h"
+#include "ui/framework/Forms.h"
 
 class QCheckBox;
 class QComboBox;

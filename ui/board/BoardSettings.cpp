@@ -1,6 +1,6 @@
-#include "ui/BoardSettings.h"
+#include "ui/board/BoardSettings.h"
 
-#include "core/SettingsFile.h"
+#include "core/base/SettingsFile.h"
 
 namespace birzha {
 

@@ -1,7 +1,7 @@
-#include "ui/NetworkBoard.h"
+#include "ui/board/NetworkBoard.h"
 
-#include "ui/BoardSettings.h"
-#include "ui/Forms.h"
+#include "ui/board/BoardSettings.h"
+#include "ui/framework/Forms.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "ui/ProjectorBoard.h"
+#include "ui/board/ProjectorBoard.h"
 
-#include "core/DataFiles.h"
-#include "core/JournalFollower.h"
-#include "core/NumberText.h"
-#include "ui/RecordRows.h"
-#include "ui/TextWrap.h"
-#include "ui/Unit1.h"
+#include "core/base/NumberText.h"
+#include "core/files/DataFiles.h"
+#include "core/journal/JournalFollower.h"
+#include "ui/framework/TextWrap.h"
+#include "ui/windows/RecordRows.h"
+#include "ui/windows/Unit1.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/JournalFollower.h"
-#include "core/PublicBoard.h"
-#include "ui/Forms.h"
+#include "core/journal/JournalFollower.h"
+#include "core/journal/PublicBoard.h"
+#include "ui/framework/Forms.h"
 
 #include <QPixmap>
 #include <QWidget>

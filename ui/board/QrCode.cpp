@@ -1,4 +1,4 @@
-#include "ui/QrCode.h"
+#include "ui/board/QrCode.h"
 
 #include <QPainter>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "ui/Controls.h"
+#include "ui/framework/Controls.h"
 
-#include "core/DataFiles.h"
-#include "core/StateList.h"
-#include "ui/Mnemonics.h"
+#include "core/exchange/StateList.h"
+#include "core/files/DataFiles.h"
+#include "ui/framework/Mnemonics.h"
 
 #include <QComboBox>
 #include <QLabel>

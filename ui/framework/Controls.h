@@ -36,7 +36,7 @@ inline const Look Bold{.bold = true};
 void applyLook(QWidget* widget, const Look& look);
 
 // Controls carry their positional names (Button1, Edit3, ...) as objectName. A button's caption gets
-// its Alt-letter from the table of ui/Mnemonics (its window must be named first).
+// its Alt-letter from the table of ui/framework/Mnemonics (its window must be named first).
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const Look& look = {});
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, const Look& look = {});
 QLineEdit* makeEdit(QWidget* parent, const char* name);

@@ -1,9 +1,9 @@
-#include "ui/Forms.h"
+#include "ui/framework/Forms.h"
 
-#include "core/Journal.h"
-#include "core/SettingsFile.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
+#include "core/base/SettingsFile.h"
+#include "core/journal/Journal.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/Mnemonics.h"
+#include "ui/framework/Mnemonics.h"
 
 #include <QAbstractButton>
 #include <QApplication>

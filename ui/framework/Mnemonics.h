@@ -6,7 +6,7 @@ class QAbstractButton;
 
 namespace birzha {
 
-// The Alt-letters of the console's buttons, kept in one table (ui/Mnemonics.cpp) so that the letters of
+// The Alt-letters of the console's buttons, kept in one table (ui/framework/Mnemonics.cpp) so that the letters of
 // a window are chosen side by side and never clash. A letter is a Cyrillic letter of the caption, which
 // works with the Russian keyboard layout.
 //

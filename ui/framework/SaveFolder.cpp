@@ -1,6 +1,6 @@
-#include "ui/SaveFolder.h"
+#include "ui/framework/SaveFolder.h"
 
-#include "core/SettingsFile.h"
+#include "core/base/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>

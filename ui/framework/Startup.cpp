@@ -1,16 +1,16 @@
-#include "ui/Startup.h"
+#include "ui/framework/Startup.h"
 
-#include "core/DataFiles.h"
-#include "core/DataFolder.h"
-#include "core/Error.h"
-#include "core/Journal.h"
-#include "core/JournalFollower.h"
-#include "core/NumberText.h"
-#include "core/SettingsFile.h"
-#include "ui/FormRegistry.h"
-#include "ui/Forms.h"
-#include "ui/NetworkBoard.h"
-#include "ui/Unit1.h"
+#include "core/base/Error.h"
+#include "core/base/NumberText.h"
+#include "core/base/SettingsFile.h"
+#include "core/files/DataFiles.h"
+#include "core/files/DataFolder.h"
+#include "core/journal/Journal.h"
+#include "core/journal/JournalFollower.h"
+#include "ui/board/NetworkBoard.h"
+#include "ui/framework/FormRegistry.h"
+#include "ui/framework/Forms.h"
+#include "ui/windows/Unit1.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

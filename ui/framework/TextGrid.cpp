@@ -1,6 +1,6 @@
-#include "ui/TextGrid.h"
+#include "ui/framework/TextGrid.h"
 
-#include "core/Error.h"
+#include "core/base/Error.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/TextWrap.h"
+#include "ui/framework/TextWrap.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

@@ -1,7 +1,7 @@
-#include "ui/JournalModel.h"
+#include "ui/journal/JournalModel.h"
 
-#include "core/JournalFollower.h"
-#include "core/NumberText.h"
+#include "core/base/NumberText.h"
+#include "core/journal/JournalFollower.h"
 
 #include <algorithm>
 #include <numeric>

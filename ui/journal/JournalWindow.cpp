@@ -1,13 +1,13 @@
-#include "ui/JournalWindow.h"
+#include "ui/journal/JournalWindow.h"
 
-#include "core/JournalFollower.h"
-#include "core/NumberText.h"
-#include "core/RecentNames.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/SaveFolder.h"
-#include "ui/TextGrid.h"
-#include "ui/Unit1.h"
+#include "core/base/NumberText.h"
+#include "core/journal/JournalFollower.h"
+#include "core/journal/RecentNames.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/framework/SaveFolder.h"
+#include "ui/framework/TextGrid.h"
+#include "ui/windows/Unit1.h"
 
 #include <QChart>
 #include <QChartView>

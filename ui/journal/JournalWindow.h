@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/Journal.h"
-#include "ui/Forms.h"
-#include "ui/JournalModel.h"
-#include "ui/PriceChart.h"
+#include "core/journal/Journal.h"
+#include "ui/framework/Forms.h"
+#include "ui/journal/JournalModel.h"
+#include "ui/journal/PriceChart.h"
 
 #include <QRect>
 #include <array>

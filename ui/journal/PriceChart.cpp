@@ -1,4 +1,4 @@
-#include "ui/PriceChart.h"
+#include "ui/journal/PriceChart.h"
 
 #include <QChart>
 #include <QDateTimeAxis>

@@ -1,9 +1,9 @@
-#include "ui/SummaryReport.h"
+#include "ui/summary/SummaryReport.h"
 
-#include "core/Error.h"
-#include "core/NumberText.h"
-#include "ui/PriceChart.h"
-#include "ui/TextWrap.h"
+#include "core/base/Error.h"
+#include "core/base/NumberText.h"
+#include "ui/framework/TextWrap.h"
+#include "ui/journal/PriceChart.h"
 
 #include <QCategoryAxis>
 #include <QChart>

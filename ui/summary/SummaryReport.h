@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GameSummary.h"
+#include "core/journal/GameSummary.h"
 
 #include <QString>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "ui/SummaryTable.h"
+#include "ui/summary/SummaryTable.h"
 
-#include "core/JournalFollower.h"
-#include "ui/Controls.h"
-#include "ui/SaveFolder.h"
-#include "ui/SummaryReport.h"
-#include "ui/Unit1.h"
+#include "core/journal/JournalFollower.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/SaveFolder.h"
+#include "ui/summary/SummaryReport.h"
+#include "ui/windows/Unit1.h"
 
 #include <QDir>
 #include <QFileDialog>

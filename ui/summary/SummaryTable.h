@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/GameSummary.h"
-#include "core/JournalFollower.h"
-#include "ui/Forms.h"
-#include "ui/TextGrid.h"
+#include "core/journal/GameSummary.h"
+#include "core/journal/JournalFollower.h"
+#include "ui/framework/Forms.h"
+#include "ui/framework/TextGrid.h"
 
 #include <functional>
 

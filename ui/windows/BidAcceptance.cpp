@@ -1,11 +1,11 @@
-#include "ui/BidAcceptance.h"
+#include "ui/windows/BidAcceptance.h"
 
-#include "core/Bids.h"
-#include "core/StateList.h"
-#include "ui/BidLookup.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/Unit1.h"
+#include "core/exchange/Bids.h"
+#include "core/exchange/StateList.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/windows/BidLookup.h"
+#include "ui/windows/Unit1.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,14 +1,14 @@
-#include "ui/BidEntry.h"
+#include "ui/windows/BidEntry.h"
 
-#include "core/Bids.h"
-#include "core/DataFiles.h"
-#include "core/NumberText.h"
-#include "core/StateList.h"
-#include "core/TimeText.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/Unit1.h"
-#include "ui/Unit17.h"
+#include "core/base/NumberText.h"
+#include "core/base/TimeText.h"
+#include "core/exchange/Bids.h"
+#include "core/exchange/StateList.h"
+#include "core/files/DataFiles.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit17.h"
 
 #include <QComboBox>
 #include <QGridLayout>

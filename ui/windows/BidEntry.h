@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Exchange.h"
-#include "ui/Forms.h"
+#include "core/exchange/Exchange.h"
+#include "ui/framework/Forms.h"
 
 class QLabel;
 class QPushButton;

@@ -1,8 +1,8 @@
-#include "ui/BidLookup.h"
+#include "ui/windows/BidLookup.h"
 
-#include "core/Bids.h"
-#include "ui/RecordRows.h"
-#include "ui/Unit1.h"
+#include "core/exchange/Bids.h"
+#include "ui/windows/RecordRows.h"
+#include "ui/windows/Unit1.h"
 
 #include <QLineEdit>
 

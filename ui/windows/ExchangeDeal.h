@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/OrderDesk.h"
-#include "ui/Forms.h"
+#include "core/exchange/OrderDesk.h"
+#include "ui/framework/Forms.h"
 
 class QComboBox;
 class QGroupBox;

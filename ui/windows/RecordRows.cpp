@@ -1,7 +1,7 @@
-#include "ui/RecordRows.h"
+#include "ui/windows/RecordRows.h"
 
-#include "core/NumberText.h"
-#include "ui/TextGrid.h"
+#include "core/base/NumberText.h"
+#include "ui/framework/TextGrid.h"
 
 #include <QHeaderView>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Exchange.h"
+#include "core/exchange/Exchange.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "ui/ResourceValues.h"
+#include "ui/windows/ResourceValues.h"
 
-#include "core/NumberText.h"
-#include "ui/Controls.h"
-#include "ui/Unit1.h"
+#include "core/base/NumberText.h"
+#include "ui/framework/Controls.h"
+#include "ui/windows/Unit1.h"
 
 #include <QFrame>
 #include <QGridLayout>

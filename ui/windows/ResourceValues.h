@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ResourceTables.h"
-#include "ui/Forms.h"
+#include "core/exchange/ResourceTables.h"
+#include "ui/framework/Forms.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "ui/Unit10.h"
+#include "ui/windows/Unit10.h"
 
 birzha::LazyForm<TForm10> Form10;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ResourceValues.h"
+#include "ui/windows/ResourceValues.h"
 
 // The quota editor: "принять" rewrites the quota file with the eleven quotas.
 class TForm10 : public birzha::ResourceEditorForm

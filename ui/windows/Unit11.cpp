@@ -1,4 +1,4 @@
-#include "ui/Unit11.h"
+#include "ui/windows/Unit11.h"
 
 birzha::LazyForm<TForm11> Form11;
 

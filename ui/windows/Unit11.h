@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Forms.h"
+#include "ui/framework/Forms.h"
 
 // The settings window: empty so far, and no control opens it.
 class TForm11 : public TForm

@@ -1,4 +1,4 @@
-#include "ui/Unit12.h"
+#include "ui/windows/Unit12.h"
 
 birzha::LazyForm<TForm12> Form12;
 

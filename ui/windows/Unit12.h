@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ResourceValues.h"
+#include "ui/windows/ResourceValues.h"
 
 // The price editor: "принять" rewrites "cena" with the eleven world prices.
 class TForm12 : public birzha::ResourceEditorForm

@@ -1,4 +1,4 @@
-#include "ui/Unit13.h"
+#include "ui/windows/Unit13.h"
 
 using namespace birzha;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BidAcceptance.h"
+#include "ui/windows/BidAcceptance.h"
 
 // A state buys from a seller: takes a bid off the sale board.
 class TForm13 : public birzha::BidAcceptanceForm

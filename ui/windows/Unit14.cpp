@@ -1,4 +1,4 @@
-#include "ui/Unit14.h"
+#include "ui/windows/Unit14.h"
 
 using namespace birzha;
 

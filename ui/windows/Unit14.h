@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BidAcceptance.h"
+#include "ui/windows/BidAcceptance.h"
 
 // A state sells to a buyer: takes a bid off the purchase board.
 class TForm14 : public birzha::BidAcceptanceForm

@@ -1,10 +1,10 @@
-#include "ui/Unit15.h"
+#include "ui/windows/Unit15.h"
 
-#include "core/DataFiles.h"
-#include "ui/Controls.h"
-#include "ui/RecordRows.h"
-#include "ui/Unit1.h"
-#include "ui/Unit16.h"
+#include "core/files/DataFiles.h"
+#include "ui/framework/Controls.h"
+#include "ui/windows/RecordRows.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit16.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

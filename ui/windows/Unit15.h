@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Exchange.h"
-#include "ui/Forms.h"
-#include "ui/TextGrid.h"
+#include "core/exchange/Exchange.h"
+#include "ui/framework/Forms.h"
+#include "ui/framework/TextGrid.h"
 
 #include <vector>
 

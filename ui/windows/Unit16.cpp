@@ -1,11 +1,11 @@
-#include "ui/Unit16.h"
+#include "ui/windows/Unit16.h"
 
-#include "core/NumberText.h"
-#include "core/OrderDesk.h"
-#include "ui/Controls.h"
-#include "ui/RecordRows.h"
-#include "ui/Unit1.h"
-#include "ui/Unit15.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/OrderDesk.h"
+#include "ui/framework/Controls.h"
+#include "ui/windows/RecordRows.h"
+#include "ui/windows/Unit1.h"
+#include "ui/windows/Unit15.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

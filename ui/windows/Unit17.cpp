@@ -1,12 +1,12 @@
-#include "ui/Unit17.h"
+#include "ui/windows/Unit17.h"
 
-#include "core/DataFiles.h"
-#include "core/Journal.h"
-#include "core/StateList.h"
-#include "ui/Controls.h"
-#include "ui/Mnemonics.h"
-#include "ui/TextGrid.h"
-#include "ui/Unit1.h"
+#include "core/exchange/StateList.h"
+#include "core/files/DataFiles.h"
+#include "core/journal/Journal.h"
+#include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
+#include "ui/framework/TextGrid.h"
+#include "ui/windows/Unit1.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "ui/Unit2.h"
+#include "ui/windows/Unit2.h"
 
-#include "core/Bids.h"
-#include "core/NumberText.h"
-#include "ui/BidLookup.h"
-#include "ui/Controls.h"
-#include "ui/Unit1.h"
+#include "core/base/NumberText.h"
+#include "core/exchange/Bids.h"
+#include "ui/framework/Controls.h"
+#include "ui/windows/BidLookup.h"
+#include "ui/windows/Unit1.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

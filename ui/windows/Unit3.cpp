@@ -1,4 +1,4 @@
-#include "ui/Unit3.h"
+#include "ui/windows/Unit3.h"
 
 birzha::LazyForm<TForm3> Form3;
 

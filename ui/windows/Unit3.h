@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BidEntry.h"
+#include "ui/windows/BidEntry.h"
 
 // A new bid to buy: posts to the purchase board.
 class TForm3 : public birzha::BidEntryForm

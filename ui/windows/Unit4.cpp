@@ -1,4 +1,4 @@
-#include "ui/Unit4.h"
+#include "ui/windows/Unit4.h"
 
 birzha::LazyForm<TForm4> Form4;
 

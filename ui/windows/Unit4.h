@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BidEntry.h"
+#include "ui/windows/BidEntry.h"
 
 // A new bid to sell: posts to the sale board.
 class TForm4 : public birzha::BidEntryForm

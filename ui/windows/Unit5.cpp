@@ -1,4 +1,4 @@
-#include "ui/Unit5.h"
+#include "ui/windows/Unit5.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ExchangeDeal.h"
+#include "ui/windows/ExchangeDeal.h"
 
 // Buying a resource from the exchange.
 class TForm5 : public birzha::ExchangeDealForm

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ExchangeDeal.h"
+#include "ui/windows/ExchangeDeal.h"
 
 // Selling a resource to the exchange.
 class TForm6 : public birzha::ExchangeDealForm

@@ -1,4 +1,4 @@
-#include "ui/Unit7.h"
+#include "ui/windows/Unit7.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ResourceValues.h"
+#include "ui/windows/ResourceValues.h"
 
 // The world prices, as "cena" holds them; nothing typed here is saved.
 class TForm7 : public birzha::ResourceValuesForm

@@ -1,4 +1,4 @@
-#include "ui/Unit8.h"
+#include "ui/windows/Unit8.h"
 
 birzha::LazyForm<TForm8> Form8;
 

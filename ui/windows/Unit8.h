@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SummaryTable.h"
+#include "ui/summary/SummaryTable.h"
 
 class TForm8 : public birzha::SummaryTableForm
 {

@@ -1,4 +1,4 @@
-#include "ui/Unit9.h"
+#include "ui/windows/Unit9.h"
 
 birzha::LazyForm<TForm9> Form9;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SummaryTable.h"
+#include "ui/summary/SummaryTable.h"
 
 // The same summary table in an ordinary sizeable window; nothing opens it yet.
 class TForm9 : public birzha::SummaryTableForm
