@@ -215,7 +215,7 @@ QString rootProperty(const char* name)
 {
     QProcess xprop;
     xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(name)});
-    if (!xprop.waitForFinished(2000) || xprop.exitStatus() != QProcess::NormalExit || xprop.exitCode() != 0)
+    if (!xprop.waitForFinished(15000) || xprop.exitStatus() != QProcess::NormalExit || xprop.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
 }
@@ -325,8 +325,10 @@ template <class Releases> bool xdotool(const QStringList& arguments, Releases re
     const int before = releases();
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    const bool ok = tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    return QTest::qWaitFor([&] { return releases() >= before + expected; }, 2000) && ok;
+    // The limits are far beyond a quiet desktop's few milliseconds: on a machine whose cores are busy
+    // with a build, starting the tool and delivering its events can take seconds.
+    const bool ok = tool.waitForFinished(15000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return QTest::qWaitFor([&] { return releases() >= before + expected; }, 10000) && ok;
 }
 
 } // namespace

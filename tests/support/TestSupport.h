@@ -109,7 +109,7 @@ WId managerActiveWindow();
 // Waits until window is the program's active window and, with a window manager, the manager's too,
 // staying so for a few polls; false when it does not settle within timeoutMs. Use it rather than
 // QTest::qWaitForWindowActive, which counts a window active while a transient of it is.
-bool waitForActiveWindow(QWidget* window, int timeoutMs = 5000);
+bool waitForActiveWindow(QWidget* window, int timeoutMs = 15000);
 // The program's windows as the window manager stacks them, bottom first (_NET_CLIENT_LIST_STACKING).
 QList<WId> managerStacking();
 // A mouse click and key presses that go through the X server, as the operator's do (xdotool); each
