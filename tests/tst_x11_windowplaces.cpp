@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace birzha;
@@ -90,19 +91,53 @@ QString allowedActions(QWidget* window)
     return {};
 }
 
+// What a tool of x11-utils prints for a window, empty when it cannot answer.
+QString windowInfo(const QString& tool, QWidget* window, const QStringList& more = {})
+{
+    QProcess process;
+    process.start(tool, QStringList{u"-id"_s, QString::number(window->winId())} + more);
+    if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// A place no window is framed at: what framePlace() gives before the window manager has framed it.
+constexpr QPoint notFramed(-100000, -100000);
+
+// Where the operator sees the window's frame, as the X server has it: the inside's place on the screen
+// (xwininfo) less the frame's left and top (_NET_FRAME_EXTENTS, "left, right, top, bottom"). Not
+// QWidget::pos(): Qt keeps the frame's size from the last time it looked, which on a busy machine can
+// be before the window manager framed the window, and then gives the inside's place as the frame's.
+QPoint framePlace(QWidget* window)
+{
+    const QString info = windowInfo(u"xwininfo"_s, window);
+    const QRegularExpression absolute(u"Absolute upper-left (X|Y):\\s*(-?\\d+)"_s);
+    QPoint inside;
+    int found = 0;
+    for (auto it = absolute.globalMatch(info); it.hasNext(); ++found) {
+        const QRegularExpressionMatch match = it.next();
+        (match.captured(1) == u"X"_s ? inside.rx() : inside.ry()) = match.captured(2).toInt();
+    }
+    const QString extents = windowInfo(u"xprop"_s, window, {u"_NET_FRAME_EXTENTS"_s});
+    const QRegularExpressionMatch frame = QRegularExpression(u"= (\\d+), (\\d+), (\\d+), (\\d+)"_s).match(extents);
+    if (found != 2 || !frame.hasMatch())
+        return notFramed;
+    return inside - QPoint(frame.captured(1).toInt(), frame.captured(3).toInt());
+}
+
 // Moves a window and returns where it settles: the window manager frames and places a window after
 // the program asks, so the place to expect later is the one it shows once it stops changing, within a
 // frame's width of the one asked for.
 QPoint settledPlace(QWidget* window)
 {
-    QPoint last = window->pos();
+    QPoint last = framePlace(window);
     int same = 0;
     QElapsedTimer timer;
     timer.start();
-    while (same < 5 && timer.elapsed() < 5000) {
+    while (same < 5 && timer.elapsed() < 15000) {
         QTest::qWait(50);
-        const QPoint now = window->pos();
-        same = now == last ? same + 1 : 0;
+        const QPoint now = framePlace(window);
+        same = now == last && now != notFramed ? same + 1 : 0;
         last = now;
     }
     return last;
@@ -189,10 +224,10 @@ void X11WindowPlacesTest::windowsOpenWhereTheyWereLeft()
     forgetWindowPlaces();
     createForms();
     QVERIFY(activate(Form1));
-    QTRY_COMPARE(Form1->pos(), mainPlace);
+    QTRY_COMPARE(framePlace(Form1), mainPlace);
     Form7->makeVisible();
     QVERIFY(waitForActiveWindow(Form7));
-    QTRY_COMPARE(Form7->pos(), viewPlace);
+    QTRY_COMPARE(framePlace(Form7), viewPlace);
     QVERIFY(program.errors.messages.isEmpty());
 }
 
