@@ -16,6 +16,8 @@
 #include <QTest>
 #include <bit>
 #include <charconv>
+#include <set>
+#include <span>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -699,6 +701,81 @@ private slots:
         QCOMPARE(history[0].price, 20.0);
         QCOMPARE(history[1].price, movedPrice(20, 10, 0.01));
         QVERIFY(priceHistory(events, resourceName(4)).empty());
+    }
+
+    // The table of event kinds says what the readers do: a journal that holds every kind, written and read
+    // back, changes the replay of its run exactly at the kinds that touch the boards, and a resource's price
+    // history exactly at the kinds that move a price (a quota edit carries a before and after too, and
+    // moves none).
+    void eventTableMatchesTheReaders()
+    {
+        DataDir dir;
+        const QString resource = resourceName(1);
+        auto onBoard = [](EventKind kind, Board board, int number) {
+            return bidEvent(kind, board, bid(u"Альбия"_s, resourceName(2), number, 2.5, number), u"Борея"_s);
+        };
+        zak order;
+        order.number = 4;
+        order.time = u"11:00:00"_s;
+        order.state = u"Борея"_s;
+        order.operation = purchaseOperation(1);
+        order.quantity = 10;
+        order.price = 250;
+        order.paymentOrder = u"77"_s;
+        JournalEvent completed = orderEvent(EventKind::OrderCompleted, order);
+        completed.oldValue = 25;
+        completed.newValue = 27.5;
+        JournalEvent counter = consoleEvent(EventKind::BoardRestored);
+        counter.board = Board::Buy;
+        counter.number = 7;
+        JournalEvent declined = consoleEvent(EventKind::BoardsDeclined);
+        declined.board = Board::Sell;
+        declined.number = 4;
+        declined.quantity = 1;
+        const std::vector<JournalEvent> written{
+            consoleEvent(EventKind::Started),
+            onBoard(EventKind::BidPosted, Board::Sell, 1),
+            onBoard(EventKind::BidPosted, Board::Sell, 2),
+            onBoard(EventKind::BidPosted, Board::Sell, 3),
+            onBoard(EventKind::BidWithdrawn, Board::Sell, 1),
+            onBoard(EventKind::BidTaken, Board::Sell, 2),
+            orderEvent(EventKind::OrderBooked, order),
+            completed,
+            orderEvent(EventKind::OrderDeleted, order),
+            valueEvent(EventKind::PriceChanged, 1, 27.5, 30),
+            valueEvent(EventKind::QuotaChanged, 1, 100, 90),
+            stateEvent(EventKind::StateAdded, u"Гелия"_s),
+            stateEvent(EventKind::StateRemoved, u"Гелия"_s),
+            counter,
+            onBoard(EventKind::BidRestored, Board::Buy, 3),
+            declined,
+            consoleEvent(EventKind::Ended),
+            consoleEvent(EventKind::Started),
+        };
+        journal(written);
+        const std::vector<JournalEvent> events = readJournal().events;
+        QCOMPARE(kinds(events), kinds(written));
+        std::set<EventKind> seen;
+        for (const JournalEvent& e : events)
+            seen.insert(e.kind);
+        QCOMPARE(int(seen.size()), EventKindCount);
+
+        auto state = [](const RunReplay& replay) {
+            const LastRun run = replay.run();
+            return describeBoards(run.boards) + (run.endedNormally ? u" ended"_s : u" running"_s);
+        };
+        RunReplay replay;
+        std::vector<PricePoint> history;
+        for (const JournalEvent& e : events) {
+            const QString name = eventKindName(e.kind);
+            const QString before = state(replay);
+            replay.take(e);
+            QVERIFY2((state(replay) != before) == touchesBoards(e.kind), qPrintable(name));
+            const std::size_t points = history.size();
+            appendPriceHistory(history, std::span(&e, 1), resource);
+            QVERIFY2((history.size() != points) == movesPrice(e.kind), qPrintable(name));
+            QCOMPARE(eventKindFromName(name), std::optional(e.kind));
+        }
     }
 
     // The boards at the end of the last run, from its start on.

@@ -2,13 +2,11 @@
 
 #include "core/files/DataFiles.h"
 
-#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -22,44 +20,12 @@ constexpr qsizetype TailBytes = 64;
 // How much of the file is read at a time.
 constexpr qint64 PieceBytes = 1024 * 1024;
 
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-[[noreturn]] void refuse(const QString& reason, const QString& path)
-{
-    throw Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, reason), fileDetail(path));
-}
-
 // Reads size bytes at offset into `into`; fewer only when the file ended sooner. Returns the bytes read.
 qsizetype readInto(int fd, char* into, qint64 offset, qsizetype size, const QString& path)
 {
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pread(fd, into + done, static_cast<std::size_t>(size - done), static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            refuse(ioMessage(errno), path);
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
+    const qsizetype done = fileio::readAt(fd, into, offset, size);
+    if (done < 0)
+        refuseJournal(ioMessage(errno), path);
     return done;
 }
 
@@ -70,29 +36,14 @@ QByteArray readAt(int fd, qint64 offset, qint64 size, const QString& path)
     return bytes;
 }
 
-// Opens the journal to read, never waiting on it; -1 with errno set when it cannot.
-int openJournal(const QString& path)
+// The journal opened to read (a descriptor of -1 when there is none), refused beyond the size a journal
+// may have.
+fileio::Descriptor openJournal(const QString& path, struct stat& info)
 {
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// What the journal is: refused unless it is a regular file within the size a journal may have.
-struct stat journalInfo(int fd, const QString& path)
-{
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        refuse(ioMessage(errno), path);
-    if (S_ISDIR(info.st_mode))
-        refuse(QStringLiteral("это папка, а не файл"), path);
-    if (!S_ISREG(info.st_mode))
-        refuse(QStringLiteral("это не обычный файл"), path);
-    if (info.st_size > JournalFollower::MaxBytes)
-        refuse(QStringLiteral("файл больше %1 МБ").arg(JournalFollower::MaxBytes / (1024 * 1024)), path);
-    return info;
+    fileio::Descriptor file = openJournalToRead(path, info);
+    if (file.get() >= 0 && info.st_size > JournalFollower::MaxBytes)
+        refuseJournal(QStringLiteral("файл больше %1 МБ").arg(JournalFollower::MaxBytes / (1024 * 1024)), path);
+    return file;
 }
 
 // Reads the file's bytes from `from` up to `to` a piece at a time into the reading, so that a long journal is
@@ -172,7 +123,7 @@ void JournalFollower::readAhead()
         return;
     const QString path = currentPath();
     struct stat now = {};
-    if (m_consumed > 0 && ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == m_device &&
+    if (m_consumed > 0 && ::stat(fileio::nativePath(path).constData(), &now) == 0 && now.st_dev == m_device &&
         now.st_ino == m_inode)
         return; // its events are held already: a refresh takes only what was appended since
     auto ahead = std::make_unique<Ahead>();
@@ -181,10 +132,10 @@ void JournalFollower::readAhead()
     ahead->thread.reset(QThread::create([a] {
         // Any failure leaves nothing read ahead: the next refresh reads, and says what failed.
         try {
-            const Fd fd(openJournal(a->path));
+            struct stat info = {};
+            const fileio::Descriptor fd = openJournal(a->path, info);
             if (fd.get() < 0)
                 return;
-            const struct stat info = journalInfo(fd.get(), a->path);
             a->device = info.st_dev;
             a->inode = info.st_ino;
             a->consumed = readPieces(fd.get(), 0, info.st_size, a->reading, a->tail, a->path, &a->stop);
@@ -230,17 +181,14 @@ JournalFollower::Update JournalFollower::refresh()
     std::unique_ptr<Ahead> ahead = std::move(m_ahead);
     if (ahead)
         ahead->thread->wait();
-    const Fd fd(openJournal(path));
+    struct stat info = {};
+    const fileio::Descriptor fd = openJournal(path, info);
     if (fd.get() < 0) {
-        if (errno == ENOENT) {
-            update.reset = forget();
-            m_device = 0;
-            m_inode = 0;
-            return update;
-        }
-        refuse(errno == ELOOP ? QStringLiteral("ссылки замкнуты в круг") : ioMessage(errno), path);
+        update.reset = forget();
+        m_device = 0;
+        m_inode = 0;
+        return update;
     }
-    const struct stat info = journalInfo(fd.get(), path);
     std::size_t known = m_events.size(); // the events readers may have taken already
     if (ahead && ahead->done && ahead->path == path && ahead->device == info.st_dev && ahead->inode == info.st_ino &&
         ahead->consumed <= info.st_size && (m_consumed == 0 || m_device != info.st_dev || m_inode != info.st_ino)) {
