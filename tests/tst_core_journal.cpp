@@ -405,6 +405,44 @@ private slots:
         QCOMPARE(follower.events().back().state, u"Борея"_s);
     }
 
+    // A journal of any length is read, a piece at a time: one past 64 MB (lines of filler that are no events
+    // between real ones) gives the follower, its reading ahead and readJournal every event.
+    void aJournalPast64MBIsRead()
+    {
+        DataDir dir;
+        {
+            QFile file(JournalFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray head = Header;
+            for (int i = 1; i <= 100; ++i)
+                head += postedLine(i, "Альбия");
+            QVERIFY(file.write(head) == head.size());
+            const QByteArray filler = QByteArray(64 * 1024 - 2, 'x') + "\r\n";
+            for (int i = 0; i < 1030; ++i)
+                QVERIFY(file.write(filler) == filler.size());
+            QVERIFY(file.write(postedLine(101, "Борея")) > 0);
+        }
+        QVERIFY(QFileInfo(JournalFile).size() > 64LL * 1024 * 1024);
+
+        auto check = [](const std::vector<JournalEvent>& events, qsizetype skipped) {
+            QCOMPARE(events.size(), std::size_t(101));
+            QCOMPARE(events.front().state, u"Альбия"_s);
+            QCOMPARE(events.back().state, u"Борея"_s);
+            QCOMPARE(skipped, 1030);
+        };
+        const JournalReading reading = readJournal();
+        check(reading.events, reading.skipped);
+        JournalFollower follower;
+        QCOMPARE(follower.refresh().added, 101);
+        check(follower.events(), follower.skipped());
+        QCOMPARE(follower.consumed(), QFileInfo(JournalFile).size());
+        JournalFollower ahead;
+        ahead.readAhead();
+        ahead.finishReadingAhead();
+        QVERIFY(ahead.refresh().readAhead);
+        check(ahead.events(), ahead.skipped());
+    }
+
     // A journal read ahead is taken by the next refresh as if that refresh had read it: the same events,
     // reported as added, and the bytes appended since read after them. What was read ahead of another file
     // (the file replaced, the folder changed) or stopped is dropped, and a failure is left for the refresh

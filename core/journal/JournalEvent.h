@@ -117,7 +117,9 @@ QString journalColumnTitle(JournalColumn column);
 // A board's name in the "Доска" column.
 QString journalBoardName(Board board);
 
-// One event. Fields an event does not use stay empty (0 for numbers) and are written as empty cells.
+// One event. Fields an event does not use stay empty (0 for numbers) and are written as empty cells. The
+// fields are in the order that packs them closest (the store holds every event of the journal); the
+// columns' order is JournalColumn's.
 struct JournalEvent
 {
     QDate date;
@@ -125,15 +127,15 @@ struct JournalEvent
     EventKind kind = EventKind::Started;
     std::optional<Board> board;
     std::int32_t number = 0;
-    JournalText recordTime; // the bid's or order's own time text
-    QString state;          // who posted the bid, booked the order, or joined or left the list
-    QString counterparty;   // the state that took a bid up
-    QString resource;       // a catalogue name; an order whose operation names none keeps the operation
     std::int32_t quantity = 0;
+    JournalText recordTime; // the bid's or order's own time text
+    JournalText paymentOrder;
+    QString state;                  // who posted the bid, booked the order, or joined or left the list
+    QString counterparty;           // the state that took a bid up
+    QString resource;               // a catalogue name; an order whose operation names none keeps the operation
     double price = 0;               // a bid's price or an order's sum
     std::optional<double> oldValue; // world price or quota before the change
     std::optional<double> newValue; // and after
-    JournalText paymentOrder;
 
     // The cell of a column as written in the file (numbers with a '.' and every digit needed to
     // read them back exactly).

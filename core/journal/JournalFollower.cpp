@@ -15,69 +15,14 @@ namespace birzha {
 
 namespace {
 
-// How many of the last bytes taken are kept to recognise the file at the next refresh.
-constexpr qsizetype TailBytes = 64;
-// How much of the file is read at a time.
-constexpr qint64 PieceBytes = 1024 * 1024;
-
-// Reads size bytes at offset into `into`; fewer only when the file ended sooner. Returns the bytes read.
-qsizetype readInto(int fd, char* into, qint64 offset, qsizetype size, const QString& path)
-{
-    const qsizetype done = fileio::readAt(fd, into, offset, size);
-    if (done < 0)
-        refuseJournal(ioMessage(errno), path);
-    return done;
-}
-
 QByteArray readAt(int fd, qint64 offset, qint64 size, const QString& path)
 {
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    bytes.truncate(readInto(fd, bytes.data(), offset, bytes.size(), path));
+    const qsizetype read = fileio::readAt(fd, bytes.data(), offset, bytes.size());
+    if (read < 0)
+        refuseJournal(ioMessage(errno), path);
+    bytes.truncate(read);
     return bytes;
-}
-
-// The journal opened to read (a descriptor of -1 when there is none), refused beyond the size a journal
-// may have.
-fileio::Descriptor openJournal(const QString& path, struct stat& info)
-{
-    fileio::Descriptor file = openJournalToRead(path, info);
-    if (file.get() >= 0 && info.st_size > JournalFollower::MaxBytes)
-        refuseJournal(QStringLiteral("файл больше %1 МБ").arg(JournalFollower::MaxBytes / (1024 * 1024)), path);
-    return file;
-}
-
-// Reads the file's bytes from `from` up to `to` a piece at a time into the reading, so that a long journal is
-// never held whole beside its events; a line cut by a piece's end is carried into the next piece, and the
-// reading's events get room once for the events the bytes may hold (event lines are seldom shorter than
-// 64 bytes; memory reserved but never written is not taken from the system). Returns the bytes taken, up
-// to the end of the last complete line, and leaves the last of them in `tail`. Stops early when `stop`
-// becomes true.
-qint64 readPieces(int fd, qint64 from, qint64 to, JournalReading& reading, QByteArray& tail, const QString& path,
-                  const std::atomic<bool>* stop = nullptr)
-{
-    const std::size_t room = reading.events.size() + static_cast<std::size_t>((to - from) / 64) + 1;
-    if (room > reading.events.capacity())
-        reading.events.reserve(std::max(room, 2 * reading.events.capacity()));
-    qint64 taken = 0;
-    QByteArray piece; // the line cut by the last piece's end, then the bytes read after it
-    qsizetype carried = 0;
-    for (qint64 offset = from; offset < to && !(stop && stop->load(std::memory_order_relaxed));) {
-        const auto wanted = static_cast<qsizetype>(std::min<qint64>(PieceBytes, to - offset));
-        piece.resize(carried + wanted);
-        const qsizetype read = readInto(fd, piece.data() + carried, offset, wanted, path);
-        if (read == 0)
-            break; // the file became shorter since it was looked at
-        piece.truncate(carried + read);
-        offset += read;
-        appendParsed(piece, from + taken == 0, reading);
-        const qsizetype done = reading.completeBytes;
-        taken += done;
-        tail =
-            done >= TailBytes ? piece.sliced(done - TailBytes, TailBytes) : (tail + piece.first(done)).right(TailBytes);
-        carried = piece.size() - done;
-        std::memmove(piece.data(), piece.constData() + done, static_cast<std::size_t>(carried));
-    }
-    return taken;
 }
 
 } // namespace
@@ -133,12 +78,12 @@ void JournalFollower::readAhead()
         // Any failure leaves nothing read ahead: the next refresh reads, and says what failed.
         try {
             struct stat info = {};
-            const fileio::Descriptor fd = openJournal(a->path, info);
+            const fileio::Descriptor fd = openJournalToRead(a->path, info);
             if (fd.get() < 0)
                 return;
             a->device = info.st_dev;
             a->inode = info.st_ino;
-            a->consumed = readPieces(fd.get(), 0, info.st_size, a->reading, a->tail, a->path, &a->stop);
+            a->consumed = readJournalPieces(fd.get(), 0, info.st_size, a->reading, a->tail, a->path, &a->stop);
             a->done = !a->stop.load();
         } catch (...) {
             a->done = false;
@@ -182,7 +127,7 @@ JournalFollower::Update JournalFollower::refresh()
     if (ahead)
         ahead->thread->wait();
     struct stat info = {};
-    const fileio::Descriptor fd = openJournal(path, info);
+    const fileio::Descriptor fd = openJournalToRead(path, info);
     if (fd.get() < 0) {
         update.reset = forget();
         m_device = 0;
@@ -224,7 +169,7 @@ JournalFollower::Update JournalFollower::refresh()
         qint64 taken = 0;
         QByteArray tail = m_tail;
         try {
-            taken = readPieces(fd.get(), m_consumed, info.st_size, reading, tail, path);
+            taken = readJournalPieces(fd.get(), m_consumed, info.st_size, reading, tail, path);
         } catch (...) {
             // What was taken before stays as it was.
             reading.events.erase(reading.events.begin() + static_cast<std::ptrdiff_t>(had), reading.events.end());

@@ -3,7 +3,6 @@
 #include "core/files/DataFiles.h"
 #include "core/journal/JournalCsv.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -367,15 +366,44 @@ JournalReading readJournal()
 
 JournalReading readJournal(const QString& path)
 {
-    if (!QFileInfo::exists(path))
-        return {};
-    QByteArray data;
-    try {
-        data = readWholeFile(path);
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, e.message()), e.detail());
+    JournalReading reading;
+    struct stat info = {};
+    const fileio::Descriptor file = openJournalToRead(path, info);
+    if (file.get() < 0)
+        return reading;
+    QByteArray tail;
+    reading.completeBytes = readJournalPieces(file.get(), 0, info.st_size, reading, tail, path);
+    return reading;
+}
+
+qint64 readJournalPieces(int fd, qint64 from, qint64 to, JournalReading& reading, QByteArray& tail, const QString& path,
+                         const std::atomic<bool>* stop)
+{
+    const std::size_t room = reading.events.size() + static_cast<std::size_t>((to - from) / 64) + 1;
+    if (room > reading.events.capacity())
+        reading.events.reserve(std::max(room, 2 * reading.events.capacity()));
+    qint64 taken = 0;
+    QByteArray piece; // the line cut by the last piece's end, then the bytes read after it
+    qsizetype carried = 0;
+    for (qint64 offset = from; offset < to && !(stop && stop->load(std::memory_order_relaxed));) {
+        const auto wanted = static_cast<qsizetype>(std::min<qint64>(JournalPieceBytes, to - offset));
+        piece.resize(carried + wanted);
+        const qsizetype read = fileio::readAt(fd, piece.data() + carried, offset, wanted);
+        if (read < 0)
+            refuseJournal(ioMessage(errno), path);
+        if (read == 0)
+            break; // the file became shorter since it was looked at
+        piece.truncate(carried + read);
+        offset += read;
+        appendParsed(piece, from + taken == 0, reading);
+        const qsizetype done = reading.completeBytes;
+        taken += done;
+        tail = done >= JournalTailBytes ? piece.sliced(done - JournalTailBytes, JournalTailBytes)
+                                        : (tail + piece.first(done)).right(JournalTailBytes);
+        carried = piece.size() - done;
+        std::memmove(piece.data(), piece.constData() + done, static_cast<std::size_t>(carried));
     }
-    return parseJournal(data);
+    return taken;
 }
 
 void refuseJournal(const QString& reason, const QString& path)

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <sys/stat.h>
 #include <vector>
 
@@ -27,7 +28,8 @@ JournalReading parseJournal(QByteArrayView data, bool fileStart = true);
 // Reads the data as parseJournal does, adding its events, skipped lines and longest cells to what the
 // reading holds already; its completeBytes become the bytes of this data taken.
 void appendParsed(QByteArrayView data, bool fileStart, JournalReading& reading);
-// The journal in the current directory; a missing file is an empty journal. Throws the I/O message.
+// The journal in the current directory, however long: read a piece at a time (JournalPieceBytes), never
+// held whole beside its events. A missing file is an empty journal. Throws the I/O message.
 JournalReading readJournal();
 JournalReading readJournal(const QString& path);
 
@@ -37,5 +39,18 @@ JournalReading readJournal(const QString& path);
 // otherwise.
 fileio::Descriptor openJournalToRead(const QString& path, struct stat& info);
 [[noreturn]] void refuseJournal(const QString& reason, const QString& path);
+
+// How much of the journal is read at a time, and how many of the last bytes taken a follower keeps to
+// recognise the file.
+constexpr qint64 JournalPieceBytes = 1024 * 1024;
+constexpr qsizetype JournalTailBytes = 64;
+// Reads the file's bytes from `from` up to `to` a piece at a time into the reading, so that a journal of any
+// length is never held whole beside its events; a line cut by a piece's end is carried into the next piece,
+// and the reading's events get room once for the events the bytes may hold (event lines are seldom shorter
+// than 64 bytes; memory reserved but never written is not taken from the system). Returns the bytes taken,
+// up to the end of the last complete line, and leaves the last JournalTailBytes of them in `tail`. Stops
+// early when `stop` becomes true.
+qint64 readJournalPieces(int fd, qint64 from, qint64 to, JournalReading& reading, QByteArray& tail, const QString& path,
+                         const std::atomic<bool>* stop = nullptr);
 
 } // namespace birzha

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <cstring>
+#include <utility>
 
 namespace birzha {
 
@@ -44,6 +45,57 @@ JournalText::JournalText(const QString& text)
     *this = fromUtf8(text.toUtf8());
 }
 
+const QString* JournalText::longText() const
+{
+    const QString* text = nullptr;
+    std::memcpy(&text, m_bytes.data(), sizeof text);
+    return text;
+}
+
+void JournalText::setLong(QString text)
+{
+    const QString* kept = new QString(std::move(text));
+    m_bytes = {};
+    std::memcpy(m_bytes.data(), &kept, sizeof kept);
+    m_size = Long;
+}
+
+JournalText::JournalText(const JournalText& other) : m_bytes(other.m_bytes), m_size(other.m_size)
+{
+    if (m_size == Long)
+        setLong(*other.longText());
+}
+
+JournalText::JournalText(JournalText&& other) noexcept : m_bytes(other.m_bytes), m_size(other.m_size)
+{
+    other.m_bytes = {};
+    other.m_size = 0;
+}
+
+JournalText& JournalText::operator=(const JournalText& other)
+{
+    if (this != &other)
+        *this = JournalText(other);
+    return *this;
+}
+
+JournalText& JournalText::operator=(JournalText&& other) noexcept
+{
+    if (this != &other) {
+        if (m_size == Long)
+            delete longText();
+        m_bytes = std::exchange(other.m_bytes, {});
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+JournalText::~JournalText()
+{
+    if (m_size == Long)
+        delete longText();
+}
+
 JournalText JournalText::fromUtf8(QByteArrayView bytes)
 {
     JournalText text;
@@ -53,20 +105,24 @@ JournalText JournalText::fromUtf8(QByteArrayView bytes)
         std::memcpy(text.m_bytes.data(), bytes.data(), static_cast<std::size_t>(bytes.size()));
         text.m_size = static_cast<std::uint8_t>(bytes.size());
     } else {
-        text.m_long = textFromUtf8(bytes);
+        text.setLong(textFromUtf8(bytes));
     }
     return text;
 }
 
 QString JournalText::toString() const
 {
-    return m_size > 0 ? QString::fromUtf8(m_bytes.data(), m_size) : m_long;
+    if (m_size == Long)
+        return *longText();
+    return m_size == 0 ? QString() : QString::fromUtf8(m_bytes.data(), m_size);
 }
 
 qsizetype JournalText::size() const
 {
+    if (m_size == Long)
+        return longText()->size();
     if (m_size == 0)
-        return m_long.size();
+        return 0;
     // Every byte but a continuation byte (10xxxxxx) begins a character, and one that begins four bytes
     // (11110xxx) makes two units: both counted eight bytes at a time. The bytes past the text are zero,
     // so they do not count.
