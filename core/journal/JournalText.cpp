@@ -45,10 +45,18 @@ JournalText::JournalText(const QString& text)
     *this = fromUtf8(text.toUtf8());
 }
 
+namespace {
+
+// The bytes of the pointer to a long text, kept among the text's own bytes.
+constexpr std::size_t PointerBytes = sizeof(void*);
+static_assert(PointerBytes <= 15);
+
+} // namespace
+
 const QString* JournalText::longText() const
 {
     const QString* text = nullptr;
-    std::memcpy(&text, m_bytes.data(), sizeof text);
+    std::memcpy(&text, m_bytes.data(), PointerBytes);
     return text;
 }
 
@@ -56,7 +64,7 @@ void JournalText::setLong(QString text)
 {
     const QString* kept = new QString(std::move(text));
     m_bytes = {};
-    std::memcpy(m_bytes.data(), &kept, sizeof kept);
+    std::memcpy(m_bytes.data(), &kept, PointerBytes);
     m_size = Long;
 }
 
