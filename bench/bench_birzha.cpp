@@ -11,11 +11,15 @@
 //   ReadJournal/100000   readJournal of that file: every event converted
 //   Activation/N       the main window's activation handler with N orders on file and 200 bids on
 //                      each board (reading three files and refilling both boards; painting excluded)
+//
+// `bench_birzha memory N` instead prints the memory the console's store of events (a follower that has
+// read the whole journal) holds for a journal of N events of a busy game, per event.
 
 #include "bench/BusyGame.h"
 #include "core/base/NumberText.h"
 #include "core/files/DataFiles.h"
 #include "core/journal/Journal.h"
+#include "core/journal/JournalFollower.h"
 #include "ui/framework/FormRegistry.h"
 #include "ui/framework/Forms.h"
 #include "ui/windows/Unit1.h"
@@ -23,11 +27,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <vector>
 
 using namespace birzha;
@@ -241,10 +248,45 @@ BENCHMARK(JournalSplit)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadJournal)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Activation)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+namespace {
+
+// A figure of /proc/self/status in KiB ("VmRSS:", the memory held now).
+long statusKiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        std::abort();
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key))).trimmed().split(' ').value(0).toLong();
+    std::abort();
+}
+
+int journalMemory(int n)
+{
+    const JournalFolder folder(n);
+    const qint64 bytes = QFileInfo(JournalFile).size();
+    malloc_trim(0);
+    const long before = statusKiB("VmRSS:");
+    JournalFollower follower;
+    follower.refresh();
+    malloc_trim(0);
+    const long after = statusKiB("VmRSS:");
+    if (follower.events().size() != static_cast<std::size_t>(n))
+        std::abort();
+    std::printf("%d events: %.1f bytes of file an event; the store holds %.1f bytes an event (an event %zu bytes)\n", n,
+                double(bytes) / n, double(after - before) * 1024 / n, sizeof(JournalEvent));
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     setDecimalSeparator(u',');
+    if (argc == 3 && std::strcmp(argv[1], "memory") == 0)
+        return journalMemory(std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

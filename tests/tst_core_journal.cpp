@@ -16,6 +16,8 @@
 #include <QTest>
 #include <bit>
 #include <charconv>
+#include <set>
+#include <span>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -403,6 +405,44 @@ private slots:
         QCOMPARE(follower.events().back().state, u"Борея"_s);
     }
 
+    // A journal of any length is read, a piece at a time: one past 64 MB (lines of filler that are no events
+    // between real ones) gives the follower, its reading ahead and readJournal every event.
+    void aJournalPast64MBIsRead()
+    {
+        DataDir dir;
+        {
+            QFile file(JournalFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray head = Header;
+            for (int i = 1; i <= 100; ++i)
+                head += postedLine(i, "Альбия");
+            QVERIFY(file.write(head) == head.size());
+            const QByteArray filler = QByteArray(64 * 1024 - 2, 'x') + "\r\n";
+            for (int i = 0; i < 1030; ++i)
+                QVERIFY(file.write(filler) == filler.size());
+            QVERIFY(file.write(postedLine(101, "Борея")) > 0);
+        }
+        QVERIFY(QFileInfo(JournalFile).size() > 64LL * 1024 * 1024);
+
+        auto check = [](const std::vector<JournalEvent>& events, qsizetype skipped) {
+            QCOMPARE(events.size(), std::size_t(101));
+            QCOMPARE(events.front().state, u"Альбия"_s);
+            QCOMPARE(events.back().state, u"Борея"_s);
+            QCOMPARE(skipped, 1030);
+        };
+        const JournalReading reading = readJournal();
+        check(reading.events, reading.skipped);
+        JournalFollower follower;
+        QCOMPARE(follower.refresh().added, 101);
+        check(follower.events(), follower.skipped());
+        QCOMPARE(follower.consumed(), QFileInfo(JournalFile).size());
+        JournalFollower ahead;
+        ahead.readAhead();
+        ahead.finishReadingAhead();
+        QVERIFY(ahead.refresh().readAhead);
+        check(ahead.events(), ahead.skipped());
+    }
+
     // A journal read ahead is taken by the next refresh as if that refresh had read it: the same events,
     // reported as added, and the bytes appended since read after them. What was read ahead of another file
     // (the file replaced, the folder changed) or stopped is dropped, and a failure is left for the refresh
@@ -699,6 +739,81 @@ private slots:
         QCOMPARE(history[0].price, 20.0);
         QCOMPARE(history[1].price, movedPrice(20, 10, 0.01));
         QVERIFY(priceHistory(events, resourceName(4)).empty());
+    }
+
+    // The table of event kinds says what the readers do: a journal that holds every kind, written and read
+    // back, changes the replay of its run exactly at the kinds that touch the boards, and a resource's price
+    // history exactly at the kinds that move a price (a quota edit carries a before and after too, and
+    // moves none).
+    void eventTableMatchesTheReaders()
+    {
+        DataDir dir;
+        const QString resource = resourceName(1);
+        auto onBoard = [](EventKind kind, Board board, int number) {
+            return bidEvent(kind, board, bid(u"Альбия"_s, resourceName(2), number, 2.5, number), u"Борея"_s);
+        };
+        zak order;
+        order.number = 4;
+        order.time = u"11:00:00"_s;
+        order.state = u"Борея"_s;
+        order.operation = purchaseOperation(1);
+        order.quantity = 10;
+        order.price = 250;
+        order.paymentOrder = u"77"_s;
+        JournalEvent completed = orderEvent(EventKind::OrderCompleted, order);
+        completed.oldValue = 25;
+        completed.newValue = 27.5;
+        JournalEvent counter = consoleEvent(EventKind::BoardRestored);
+        counter.board = Board::Buy;
+        counter.number = 7;
+        JournalEvent declined = consoleEvent(EventKind::BoardsDeclined);
+        declined.board = Board::Sell;
+        declined.number = 4;
+        declined.quantity = 1;
+        const std::vector<JournalEvent> written{
+            consoleEvent(EventKind::Started),
+            onBoard(EventKind::BidPosted, Board::Sell, 1),
+            onBoard(EventKind::BidPosted, Board::Sell, 2),
+            onBoard(EventKind::BidPosted, Board::Sell, 3),
+            onBoard(EventKind::BidWithdrawn, Board::Sell, 1),
+            onBoard(EventKind::BidTaken, Board::Sell, 2),
+            orderEvent(EventKind::OrderBooked, order),
+            completed,
+            orderEvent(EventKind::OrderDeleted, order),
+            valueEvent(EventKind::PriceChanged, 1, 27.5, 30),
+            valueEvent(EventKind::QuotaChanged, 1, 100, 90),
+            stateEvent(EventKind::StateAdded, u"Гелия"_s),
+            stateEvent(EventKind::StateRemoved, u"Гелия"_s),
+            counter,
+            onBoard(EventKind::BidRestored, Board::Buy, 3),
+            declined,
+            consoleEvent(EventKind::Ended),
+            consoleEvent(EventKind::Started),
+        };
+        journal(written);
+        const std::vector<JournalEvent> events = readJournal().events;
+        QCOMPARE(kinds(events), kinds(written));
+        std::set<EventKind> seen;
+        for (const JournalEvent& e : events)
+            seen.insert(e.kind);
+        QCOMPARE(int(seen.size()), EventKindCount);
+
+        auto state = [](const RunReplay& replay) {
+            const LastRun run = replay.run();
+            return describeBoards(run.boards) + (run.endedNormally ? u" ended"_s : u" running"_s);
+        };
+        RunReplay replay;
+        std::vector<PricePoint> history;
+        for (const JournalEvent& e : events) {
+            const QString name = eventKindName(e.kind);
+            const QString before = state(replay);
+            replay.take(e);
+            QVERIFY2((state(replay) != before) == touchesBoards(e.kind), qPrintable(name));
+            const std::size_t points = history.size();
+            appendPriceHistory(history, std::span(&e, 1), resource);
+            QVERIFY2((history.size() != points) == movesPrice(e.kind), qPrintable(name));
+            QCOMPARE(eventKindFromName(name), std::optional(e.kind));
+        }
     }
 
     // The boards at the end of the last run, from its start on.

@@ -146,6 +146,9 @@ private slots:
     void aPriceMovesOnceForAnOrder();
 
     void deletionMarksTheOrderAndLeavesPricesAlone();
+    void everyActionWritesTheWholeBook_data();
+    void everyActionWritesTheWholeBook();
+    void theListRereadsAFileChangedSince();
     void refusedDeletionChangesNothing_data();
     void refusedDeletionChangesNothing();
 };
@@ -664,6 +667,81 @@ void TestOrderDesk::deletionMarksTheOrderAndLeavesPricesAlone()
     desk.dir.remove(u"cena"_s);
     deleteOrder(desk.ex, 1);
     QVERIFY(!desk.dir.exists(u"cena"_s));
+}
+
+// Whether an action changes the file's lines of one order only or encodes them all, the file it leaves is
+// the whole book as the writer writes it: after a run of bookings, completions and deletions whose
+// numbers and texts change length, and after the file was written by hand in another form.
+void TestOrderDesk::everyActionWritesTheWholeBook_data()
+{
+    QTest::addColumn<bool>("byHand");
+    QTest::newRow("the console's own file") << false;
+    QTest::newRow("a file written by hand between actions") << true;
+}
+
+void TestOrderDesk::everyActionWritesTheWholeBook()
+{
+    QFETCH(bool, byHand);
+    DataDir dir;
+    setDecimalSeparator(u',');
+    dir.writeLines(u"cena"_s, looseCena());
+    dir.writeLines(u"koef"_s, {u"0,01"_s});
+    dir.write(u"zakaz"_s, {});
+    Exchange ex;
+    ex.nextOrder = 1;
+    auto check = [&dir](const char* step) {
+        Exchange fresh;
+        loadOrders(fresh);
+        QVERIFY2(dir.read(u"zakaz"_s) == ordersBytes(fresh), step);
+    };
+    for (int i = 1; i <= 24; ++i) {
+        bookOrder(ex, order(1 + i % ResourceCount, i % 3 == 0, i % 3 == 0 ? -i : i, 12.5 * i, QString(i % 7, u'П')));
+        check("booking");
+        if (i % 4 == 0) {
+            completeOrder(ex, i - 2);
+            check("completion");
+            deleteOrder(ex, i - 1);
+            check("deletion");
+        }
+        if (byHand && i % 5 == 0) {
+            // The same orders, each line ended by LF alone and every sum with a needless zero.
+            QByteArray lf = dir.read(u"zakaz"_s).replace("\r\n", "\n");
+            lf.replace(",5\n", ",50\n");
+            dir.write(u"zakaz"_s, lf);
+        }
+    }
+    QCOMPARE(ex.nextOrder, 25);
+    Exchange fresh;
+    loadOrders(fresh);
+    QCOMPARE(fresh.orders[2].number, 0);
+    QCOMPARE(fresh.orders[3].number, 0);
+    QCOMPARE(fresh.orders[4].number, 4);
+    QCOMPARE(fresh.orders[24].paymentOrder, QString(3, u'П'));
+}
+
+// The order list's activation takes the file as it is: its own write is not read again, any change
+// since is.
+void TestOrderDesk::theListRereadsAFileChangedSince()
+{
+    Desk desk;
+    completeOrder(desk.ex, 3);
+    const QByteArray written = desk.dir.read(u"zakaz"_s);
+    Exchange shown = desk.ex;
+    refreshOrders(shown);
+    QCOMPARE(snapshot(shown), snapshot(desk.ex));
+
+    // The same length, one order's state changed in place.
+    QByteArray edited = written;
+    edited.replace(cp1251(u"Борея"_s), cp1251(u"Гелия"_s));
+    QCOMPARE(edited.size(), written.size());
+    desk.dir.write(u"zakaz"_s, edited);
+    refreshOrders(shown);
+    QCOMPARE(shown.orders[1].state, u"Гелия"_s);
+
+    // Written back to the console's bytes: the book in memory is the edited one, so the file is read again.
+    desk.dir.write(u"zakaz"_s, written);
+    refreshOrders(shown);
+    QCOMPARE(shown.orders[1].state, u"Борея"_s);
 }
 
 void TestOrderDesk::refusedDeletionChangesNothing_data()

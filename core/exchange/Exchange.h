@@ -2,10 +2,12 @@
 
 #include "core/base/Error.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace birzha {
 
@@ -87,6 +89,16 @@ enum class Board { Sell = 0, Buy = 1 };
 enum WithdrawSide : std::int32_t { WithdrawFromSale = 0, WithdrawFromPurchase = 1 };
 enum OrderAction : std::int32_t { CompleteOrder = 1, DeleteOrder = 2 };
 
+// "zakaz" as this console last wrote it: the bytes, and where each order's seven lines begin in them
+// (order n at starts[n - 1]). Empty until the console writes the file.
+struct OrdersFileCopy
+{
+    QByteArray bytes;
+    std::vector<qsizetype> starts;
+    // The book in memory is the one these bytes hold: set by the write, cleared by any reading since.
+    bool inMemory = false;
+};
+
 // The one in-memory model of the exchange.
 struct Exchange
 {
@@ -100,6 +112,7 @@ struct Exchange
     ResourceTable quotas;
     std::int32_t withdrawSide = 0; // WithdrawFromSale or WithdrawFromPurchase
     std::int32_t orderAction = 0;  // CompleteOrder or DeleteOrder; 0 until the first choice
+    OrdersFileCopy ordersFile;     // what this console last wrote to "zakaz"
 
     BidBook& bids(Board board) { return board == Board::Buy ? buyBids : sellBids; }
     const BidBook& bids(Board board) const { return board == Board::Buy ? buyBids : sellBids; }

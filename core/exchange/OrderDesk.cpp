@@ -17,7 +17,8 @@ namespace {
 // orders added to the file since are kept and numbering goes on after its last order. A file that
 // cannot be read whole refuses the action with the file untouched. A missing file is an empty book
 // when `missingIsEmpty` (the first booking creates it).
-Exchange currentBook(const Exchange& exchange, const QString& refused, bool missingIsEmpty)
+// `fileBytes` gets the bytes the book was read from (none for a missing file).
+Exchange currentBook(const Exchange& exchange, const QString& refused, bool missingIsEmpty, QByteArray& fileBytes)
 {
     Exchange book = exchange;
     if (missingIsEmpty && !dataFileExists(ZakazFile)) {
@@ -25,11 +26,52 @@ Exchange currentBook(const Exchange& exchange, const QString& refused, bool miss
         return book;
     }
     try {
-        loadOrders(book);
+        loadOrders(book, &fileBytes);
     } catch (const Error& e) {
         throw Error(QStringLiteral("Файл «zakaz» не прочитан, %1: %2").arg(refused, e.message()), e.detail());
     }
     return book;
+}
+
+// The new content of "zakaz" once order n of the book changed or was booked, with where its orders begin.
+// When the file held exactly what this console last wrote, only order n is encoded and put in place of
+// its old lines (or after the last order); otherwise every order is, as from any other file.
+OrdersFileCopy ordersAfter(const Exchange& book, const QByteArray& fileBytes, std::int32_t n)
+{
+    const OrdersFileCopy& known = book.ordersFile;
+    const auto count = static_cast<std::size_t>(book.nextOrder - 1);
+    const auto index = static_cast<std::size_t>(n - 1);
+    const bool booked = index == known.starts.size();
+    if (n >= 1 && !known.bytes.isEmpty() && fileBytes == known.bytes &&
+        count == known.starts.size() + (booked ? 1 : 0)) {
+        const qsizetype begin = booked ? known.bytes.size() : known.starts[index];
+        const qsizetype end = booked || index + 1 == known.starts.size() ? known.bytes.size() : known.starts[index + 1];
+        const QByteArray order = orderBytes(book.orders.at(n), n);
+        OrdersFileCopy next;
+        next.bytes.reserve(known.bytes.size() - (end - begin) + order.size());
+        next.bytes.append(QByteArrayView(known.bytes).first(begin))
+            .append(order)
+            .append(QByteArrayView(known.bytes).sliced(end));
+        next.starts = known.starts;
+        if (booked)
+            next.starts.push_back(begin);
+        const qsizetype shift = order.size() - (end - begin);
+        for (std::size_t i = index + 1; i < next.starts.size(); ++i)
+            next.starts[i] += shift;
+        return next;
+    }
+    OrdersFileCopy next;
+    next.bytes = ordersBytes(book, &next.starts);
+    return next;
+}
+
+// The book of the exchange becomes the one just written to "zakaz".
+void takeBook(Exchange& exchange, const Exchange& book, OrdersFileCopy written)
+{
+    exchange.orders = book.orders;
+    exchange.nextOrder = book.nextOrder;
+    written.inMemory = true;
+    exchange.ordersFile = std::move(written);
 }
 
 bool sameOrder(const zak& a, const zak& b)
@@ -46,12 +88,6 @@ void requireSameOpenOrder(const Exchange& book, const Exchange& shown, std::int6
     if (!sameOrder(book.orders.at(n), shown.orders.at(n)))
         throw Error(
             QStringLiteral("Заказ %1 в файле «zakaz» изменился после того, как его нашли: найдите его снова").arg(n));
-}
-
-void takeBook(Exchange& exchange, const Exchange& book)
-{
-    exchange.orders = book.orders;
-    exchange.nextOrder = book.nextOrder;
 }
 
 void requireOrderSlot(std::int64_t n)
@@ -82,10 +118,12 @@ std::int32_t bookOrder(Exchange& exchange, const zak& order, const BookingFields
 
     // The order goes into the book as the file holds it; the exchange takes that book only once
     // "zakaz" holds the order.
-    Exchange next = currentBook(exchange, QStringLiteral("заказ не забронирован"), true);
+    QByteArray fileBytes;
+    Exchange next = currentBook(exchange, QStringLiteral("заказ не забронирован"), true, fileBytes);
     const std::int32_t n = next.appendOrder(order);
-    replaceFile(ZakazFile, ordersBytes(next));
-    takeBook(exchange, next);
+    OrdersFileCopy written = ordersAfter(next, fileBytes, n);
+    replaceFile(ZakazFile, written.bytes);
+    takeBook(exchange, next, std::move(written));
     journal(orderEvent(EventKind::OrderBooked, exchange.orders.at(n)));
     return n;
 }
@@ -132,7 +170,8 @@ Completion completeOrder(Exchange& exchange, std::int64_t n)
     requireOpenOrder(exchange, n);
 
     // Everything is worked out on a copy; the exchange changes only once both files are replaced.
-    Exchange next = currentBook(exchange, QStringLiteral("заказ не завершен"), false);
+    QByteArray fileBytes;
+    Exchange next = currentBook(exchange, QStringLiteral("заказ не завершен"), false, fileBytes);
     requireSameOpenOrder(next, exchange, n);
     loadWorldPrices(next);
     const double k = readCoefficient();
@@ -147,9 +186,10 @@ Completion completeOrder(Exchange& exchange, std::int64_t n)
         next.worldPrices[result.resource] = result.newPrice;
     }
 
-    replaceFiles({{ZakazFile, ordersBytes(next)}, {CenaFile, tableBytes(next.worldPrices)}});
+    OrdersFileCopy written = ordersAfter(next, fileBytes, static_cast<std::int32_t>(n));
+    replaceFiles({{ZakazFile, written.bytes}, {CenaFile, tableBytes(next.worldPrices)}});
 
-    takeBook(exchange, next);
+    takeBook(exchange, next, std::move(written));
     exchange.worldPrices = next.worldPrices;
     journal(completionEvent(exchange.orders.at(n), n, result));
     return result;
@@ -158,11 +198,13 @@ Completion completeOrder(Exchange& exchange, std::int64_t n)
 void deleteOrder(Exchange& exchange, std::int64_t n)
 {
     requireOpenOrder(exchange, n);
-    Exchange next = currentBook(exchange, QStringLiteral("заказ не удален"), false);
+    QByteArray fileBytes;
+    Exchange next = currentBook(exchange, QStringLiteral("заказ не удален"), false, fileBytes);
     requireSameOpenOrder(next, exchange, n);
     next.markOrderRemoved(n);
-    replaceFile(ZakazFile, ordersBytes(next));
-    takeBook(exchange, next);
+    OrdersFileCopy written = ordersAfter(next, fileBytes, static_cast<std::int32_t>(n));
+    replaceFile(ZakazFile, written.bytes);
+    takeBook(exchange, next, std::move(written));
     journal(numbered(orderEvent(EventKind::OrderDeleted, exchange.orders.at(n)), n));
 }
 

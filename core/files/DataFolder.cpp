@@ -54,13 +54,12 @@ QString brokenLock()
         return QStringLiteral("Файл блокировки «%1» в папке данных «%2» — не обычный файл. Программа не запущена: "
                               "удалите его и запустите программу снова.")
             .arg(name, QDir::currentPath());
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const fileio::Descriptor file(fileio::openToRead(native));
+    if (file.get() < 0)
         return QStringLiteral("Файл блокировки «%1» в папке данных «%2» нельзя прочитать (%3), поэтому неизвестно, "
                               "открыта ли папка другой копией программы. Программа не запущена: если другой копии "
                               "нет, удалите этот файл и запустите программу снова.")
             .arg(name, QDir::currentPath(), ioMessage(errno));
-    ::close(fd);
     return {};
 }
 
@@ -68,15 +67,14 @@ QString brokenLock()
 QString writeFailure()
 {
     const QByteArray native = QFile::encodeName(dataFolderLockName());
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
+    fileio::Descriptor file(fileio::openRetrying(native, O_WRONLY | O_CREAT | O_EXCL, 0644));
+    if (file.get() < 0)
         return ioMessage(errno);
     const char probe[64] = {};
-    const ssize_t written = ::write(fd, probe, sizeof probe);
-    int error = written == sizeof probe ? 0 : written < 0 ? errno : ENOSPC;
-    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
+    int error = fileio::writeAll(file.get(), QByteArrayView(probe, sizeof probe)) ? 0 : errno;
+    if (!error && ::fdatasync(file.get()) != 0 && errno != EINVAL)
         error = errno;
-    ::close(fd);
+    file.close();
     ::unlink(native.constData());
     return error ? ioMessage(error) : QStringLiteral("ошибка ввода-вывода");
 }

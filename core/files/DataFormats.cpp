@@ -205,41 +205,66 @@ QByteArray linesBytes(const QStringList& values)
     return out;
 }
 
-QByteArray ordersBytes(const Exchange& exchange)
+namespace {
+
+qsizetype orderRoom(const zak& order)
+{
+    return order.time.size() + order.state.size() + order.operation.size() + order.paymentOrder.size() +
+           2 * IntBytesMax + FloatBytesMax + 7 * 2;
+}
+
+// Writes the seven lines of order n at out (orderRoom bytes of room) and returns their end.
+char* putOrder(char* out, const zak& order, int n)
+{
+    char* line = endLine(intToBytes(order.number, out));
+    for (const QString* text : {&order.time, &order.state, &order.operation}) {
+        line = encodeStorable(*text, line);
+        if (!line)
+            refuseOrder(order, n);
+        line = endLine(line);
+    }
+    line = endLine(intToBytes(order.quantity, line));
+    line = endLine(putNumber(line, order.price, [n] { return QStringLiteral("Сумму заказа %1").arg(n); }));
+    line = encodeStorable(order.paymentOrder, line);
+    if (!line)
+        refuseOrder(order, n);
+    return endLine(line);
+}
+
+} // namespace
+
+QByteArray orderBytes(const zak& order, int n)
+{
+    QByteArray out(orderRoom(order), Qt::Uninitialized);
+    out.truncate(putOrder(out.data(), order, n) - out.constData());
+    return out;
+}
+
+QByteArray ordersBytes(const Exchange& exchange, std::vector<qsizetype>* starts)
 {
     if (exchange.nextOrder < 1 || exchange.nextOrder > OrderSlots + 1)
         throw Error(QStringLiteral("Внутренняя ошибка: счетчик заказов равен %1").arg(exchange.nextOrder));
     const int count = exchange.nextOrder - 1;
     qsizetype size = 0;
-    for (int n = 1; n <= count; ++n) {
-        const zak& order = exchange.orders[n];
-        size += order.time.size() + order.state.size() + order.operation.size() + order.paymentOrder.size() +
-                2 * IntBytesMax + FloatBytesMax + 7 * 2;
+    for (int n = 1; n <= count; ++n)
+        size += orderRoom(exchange.orders[n]);
+    if (starts) {
+        starts->clear();
+        starts->reserve(static_cast<std::size_t>(count));
     }
     QByteArray out(size, Qt::Uninitialized);
     char* p = out.data();
     for (int n = 1; n <= count; ++n) {
-        const zak& order = exchange.orders[n];
-        char* line = endLine(intToBytes(order.number, p));
-        for (const QString* text : {&order.time, &order.state, &order.operation}) {
-            line = encodeStorable(*text, line);
-            if (!line)
-                refuseOrder(order, n);
-            line = endLine(line);
-        }
-        line = endLine(intToBytes(order.quantity, line));
+        if (starts)
+            starts->push_back(p - out.constData());
         try {
-            line = endLine(putNumber(line, order.price, [n] { return QStringLiteral("Сумму заказа %1").arg(n); }));
+            p = putOrder(p, exchange.orders[n], n);
         } catch (const Error&) {
-            // A text that cannot be stored, here or in a later order, is the refusal named first.
+            // A text that cannot be stored, in this order or a later one, is the refusal named first.
             for (int m = n; m <= count; ++m)
                 requireStorableOrder(exchange.orders[m], m);
             throw;
         }
-        line = encodeStorable(order.paymentOrder, line);
-        if (!line)
-            refuseOrder(order, n);
-        p = endLine(line);
     }
     out.truncate(p - out.constData());
     return out;
@@ -304,9 +329,13 @@ double readCoefficient()
     return floatAt(reader, [] { return QStringLiteral("коэффициент"); });
 }
 
-void loadOrders(Exchange& exchange)
+namespace {
+
+// Reads the orders of "zakaz" from its reader into the exchange.
+void readOrders(LineReader& reader, Exchange& exchange)
 {
-    LineReader reader(ZakazFile);
+    // The book about to be read is no longer the one this console wrote, whatever the reading gives.
+    exchange.ordersFile.inMemory = false;
     std::int32_t i = 1;
     while (!reader.atEnd()) {
         if (i > OrderSlots)
@@ -325,6 +354,24 @@ void loadOrders(Exchange& exchange)
         ++i;
     }
     exchange.nextOrder = i;
+}
+
+} // namespace
+
+void loadOrders(Exchange& exchange, QByteArray* bytes)
+{
+    LineReader reader(ZakazFile);
+    if (bytes)
+        *bytes = reader.bytes();
+    readOrders(reader, exchange);
+}
+
+void refreshOrders(Exchange& exchange)
+{
+    LineReader reader(ZakazFile);
+    if (exchange.ordersFile.inMemory && reader.bytes() == exchange.ordersFile.bytes)
+        return;
+    readOrders(reader, exchange);
 }
 
 void saveOrders(const Exchange& exchange)

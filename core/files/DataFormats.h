@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace birzha {
 
@@ -28,6 +29,8 @@ public:
     // The next line without a copy: a view into the reader, valid until the next read. The readers
     // convert number lines straight from it.
     QByteArrayView readView();
+    // The file's bytes as read (up to an end-of-data byte).
+    const QByteArray& bytes() const { return m_data; }
     // Where the last line read came from: file, folder and line number, for an error's detail.
     QString where() const;
 
@@ -42,7 +45,10 @@ private:
 // The bytes a writer would put in a file: every value followed by CR LF. A value that the file
 // cannot hold faithfully is refused with a message naming it before anything is created.
 QByteArray linesBytes(const QStringList& values);
-QByteArray ordersBytes(const Exchange& exchange);  // slots 1..nextOrder-1, seven lines each
+// Slots 1..nextOrder-1, seven lines each; `starts`, when given, gets where each order's lines begin.
+QByteArray ordersBytes(const Exchange& exchange, std::vector<qsizetype>* starts = nullptr);
+// The seven lines of order n as ordersBytes writes them.
+QByteArray orderBytes(const zak& order, int n);
 QByteArray tableBytes(const ResourceTable& table); // eleven values as number text
 
 QStringList readStateList(); // "spisok", one name a line; an empty line is an empty name
@@ -54,8 +60,12 @@ void saveQuotas(const Exchange& exchange);       // written as "Kvota"
 QStringList readValueTexts(const QString& name); // first 11 lines as texts, no conversion
 double readCoefficient();                        // first line of "koef"
 // Reads "zakaz" into slots 1.. in file order, storing each field as soon as it is converted, then
-// sets nextOrder. A failure leaves nextOrder as it was. More than 1000 orders are refused.
-void loadOrders(Exchange& exchange);
+// sets nextOrder. A failure leaves nextOrder as it was. More than 1000 orders are refused. `bytes`, when
+// given, gets the bytes the orders were read from (up to an end-of-data byte).
+void loadOrders(Exchange& exchange, QByteArray* bytes = nullptr);
+// Reads "zakaz" as loadOrders does, unless its bytes are still the very ones this console last wrote and
+// the book in memory is the one it wrote: then only the bytes are read and compared, nothing converted.
+void refreshOrders(Exchange& exchange);
 void saveOrders(const Exchange& exchange);
 
 } // namespace birzha

@@ -68,6 +68,29 @@ int openRetrying(const QByteArray& path, int flags, mode_t mode)
     return fd;
 }
 
+int openToRead(const QByteArray& path)
+{
+    return openRetrying(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+}
+
+qsizetype readAt(int fd, char* into, qint64 offset, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pread(fd, into + done, static_cast<std::size_t>(size - done), static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 QString absolute(const QString& path)
 {
     return QDir::current().absoluteFilePath(path);
@@ -178,15 +201,15 @@ QByteArray readRegular(const QString& path, qint64 limit)
     if (info.st_size > limit)
         throw Error(tooLargeMessage(path, info.st_size, limit), fileDetail(path));
     // O_NONBLOCK: should the name have become a FIFO since the check, opening it does not wait for a writer.
-    const Descriptor file(openRetrying(native, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    const Descriptor file(openToRead(native));
     if (file.get() < 0)
         throwIo(errno, path);
     return readDescriptor(file.get(), path, limit);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+bool writeAll(int fd, QByteArrayView bytes)
 {
-    const char* p = bytes.constData();
+    const char* p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t done = ::write(fd, p, static_cast<std::size_t>(left));

@@ -5,10 +5,12 @@
 // replaced atomically through a synced temporary file beside it.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 namespace birzha {
 
@@ -39,8 +41,10 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     int get() const { return m_fd; }
     // Closes now so that a failure to close (the last chance to report a failed write) is seen.
     int close()
@@ -58,6 +62,12 @@ private:
 QByteArray nativePath(const QString& path);
 // open() with close-on-exec, repeated when a signal interrupts it.
 int openRetrying(const QByteArray& path, int flags, mode_t mode = 0);
+// Opens a file to read without ever waiting on it (a FIFO or a device in a file's place opens at once and is
+// then refused by what fstat says); -1 with errno set when it cannot.
+int openToRead(const QByteArray& path);
+// Reads `size` bytes at `offset` into `into`, fewer only when the file ends sooner; repeated when a signal
+// interrupts it. Returns the bytes read, or -1 with errno set.
+qsizetype readAt(int fd, char* into, qint64 offset, qsizetype size);
 // The path made absolute against the current directory.
 QString absolute(const QString& path);
 
@@ -65,7 +75,8 @@ QString absolute(const QString& path);
 // block, and never more than the limit. Throws the I/O message with the file as detail.
 QByteArray readRegular(const QString& path, qint64 limit = MaxDataFileBytes);
 
-bool writeAll(int fd, const QByteArray& bytes);
+// Writes all the bytes, repeated when a signal interrupts it; false with errno set when it cannot.
+bool writeAll(int fd, QByteArrayView bytes);
 
 // Makes the renames in a folder survive a power cut. Returns the error (errno), 0 when synced.
 int syncFolder(const QString& folder);

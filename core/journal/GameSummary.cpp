@@ -65,15 +65,14 @@ StateTotals& GameSummary::stateTotals(const QString& state)
 
 void GameSummary::add(const JournalEvent& event)
 {
-    const bool movesPrice =
-        (event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && event.oldValue;
+    const bool moved = movesPrice(event.kind) && event.oldValue;
     std::optional<Deal> deal = dealOf(event);
-    if (!movesPrice && !deal)
+    if (!moved && !deal)
         return;
     // A deal names the resource of its event: one look-up serves both.
     const auto k = static_cast<std::size_t>(resourceIndex(event.resource));
     // The world price at the start of the game is the one its first change moved away from.
-    if (movesPrice && k != 0 && !m_resources[k].startPrice)
+    if (moved && k != 0 && !m_resources[k].startPrice)
         m_resources[k].startPrice = event.oldValue;
     if (!deal)
         return;

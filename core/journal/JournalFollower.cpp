@@ -2,13 +2,11 @@
 
 #include "core/files/DataFiles.h"
 
-#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -17,116 +15,14 @@ namespace birzha {
 
 namespace {
 
-// How many of the last bytes taken are kept to recognise the file at the next refresh.
-constexpr qsizetype TailBytes = 64;
-// How much of the file is read at a time.
-constexpr qint64 PieceBytes = 1024 * 1024;
-
-class Fd
-{
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-[[noreturn]] void refuse(const QString& reason, const QString& path)
-{
-    throw Error(QStringLiteral("Журнал операций «%1» не прочитан: %2").arg(JournalFile, reason), fileDetail(path));
-}
-
-// Reads size bytes at offset into `into`; fewer only when the file ended sooner. Returns the bytes read.
-qsizetype readInto(int fd, char* into, qint64 offset, qsizetype size, const QString& path)
-{
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pread(fd, into + done, static_cast<std::size_t>(size - done), static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            refuse(ioMessage(errno), path);
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
 QByteArray readAt(int fd, qint64 offset, qint64 size, const QString& path)
 {
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    bytes.truncate(readInto(fd, bytes.data(), offset, bytes.size(), path));
+    const qsizetype read = fileio::readAt(fd, bytes.data(), offset, bytes.size());
+    if (read < 0)
+        refuseJournal(ioMessage(errno), path);
+    bytes.truncate(read);
     return bytes;
-}
-
-// Opens the journal to read, never waiting on it; -1 with errno set when it cannot.
-int openJournal(const QString& path)
-{
-    int fd;
-    do
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// What the journal is: refused unless it is a regular file within the size a journal may have.
-struct stat journalInfo(int fd, const QString& path)
-{
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        refuse(ioMessage(errno), path);
-    if (S_ISDIR(info.st_mode))
-        refuse(QStringLiteral("это папка, а не файл"), path);
-    if (!S_ISREG(info.st_mode))
-        refuse(QStringLiteral("это не обычный файл"), path);
-    if (info.st_size > JournalFollower::MaxBytes)
-        refuse(QStringLiteral("файл больше %1 МБ").arg(JournalFollower::MaxBytes / (1024 * 1024)), path);
-    return info;
-}
-
-// Reads the file's bytes from `from` up to `to` a piece at a time into the reading, so that a long journal is
-// never held whole beside its events; a line cut by a piece's end is carried into the next piece, and the
-// reading's events get room once for the events the bytes may hold (event lines are seldom shorter than
-// 64 bytes; memory reserved but never written is not taken from the system). Returns the bytes taken, up
-// to the end of the last complete line, and leaves the last of them in `tail`. Stops early when `stop`
-// becomes true.
-qint64 readPieces(int fd, qint64 from, qint64 to, JournalReading& reading, QByteArray& tail, const QString& path,
-                  const std::atomic<bool>* stop = nullptr)
-{
-    const std::size_t room = reading.events.size() + static_cast<std::size_t>((to - from) / 64) + 1;
-    if (room > reading.events.capacity())
-        reading.events.reserve(std::max(room, 2 * reading.events.capacity()));
-    qint64 taken = 0;
-    QByteArray piece; // the line cut by the last piece's end, then the bytes read after it
-    qsizetype carried = 0;
-    for (qint64 offset = from; offset < to && !(stop && stop->load(std::memory_order_relaxed));) {
-        const auto wanted = static_cast<qsizetype>(std::min<qint64>(PieceBytes, to - offset));
-        piece.resize(carried + wanted);
-        const qsizetype read = readInto(fd, piece.data() + carried, offset, wanted, path);
-        if (read == 0)
-            break; // the file became shorter since it was looked at
-        piece.truncate(carried + read);
-        offset += read;
-        appendParsed(piece, from + taken == 0, reading);
-        const qsizetype done = reading.completeBytes;
-        taken += done;
-        tail =
-            done >= TailBytes ? piece.sliced(done - TailBytes, TailBytes) : (tail + piece.first(done)).right(TailBytes);
-        carried = piece.size() - done;
-        std::memmove(piece.data(), piece.constData() + done, static_cast<std::size_t>(carried));
-    }
-    return taken;
 }
 
 } // namespace
@@ -172,7 +68,7 @@ void JournalFollower::readAhead()
         return;
     const QString path = currentPath();
     struct stat now = {};
-    if (m_consumed > 0 && ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == m_device &&
+    if (m_consumed > 0 && ::stat(fileio::nativePath(path).constData(), &now) == 0 && now.st_dev == m_device &&
         now.st_ino == m_inode)
         return; // its events are held already: a refresh takes only what was appended since
     auto ahead = std::make_unique<Ahead>();
@@ -181,13 +77,13 @@ void JournalFollower::readAhead()
     ahead->thread.reset(QThread::create([a] {
         // Any failure leaves nothing read ahead: the next refresh reads, and says what failed.
         try {
-            const Fd fd(openJournal(a->path));
+            struct stat info = {};
+            const fileio::Descriptor fd = openJournalToRead(a->path, info);
             if (fd.get() < 0)
                 return;
-            const struct stat info = journalInfo(fd.get(), a->path);
             a->device = info.st_dev;
             a->inode = info.st_ino;
-            a->consumed = readPieces(fd.get(), 0, info.st_size, a->reading, a->tail, a->path, &a->stop);
+            a->consumed = readJournalPieces(fd.get(), 0, info.st_size, a->reading, a->tail, a->path, &a->stop);
             a->done = !a->stop.load();
         } catch (...) {
             a->done = false;
@@ -230,17 +126,14 @@ JournalFollower::Update JournalFollower::refresh()
     std::unique_ptr<Ahead> ahead = std::move(m_ahead);
     if (ahead)
         ahead->thread->wait();
-    const Fd fd(openJournal(path));
+    struct stat info = {};
+    const fileio::Descriptor fd = openJournalToRead(path, info);
     if (fd.get() < 0) {
-        if (errno == ENOENT) {
-            update.reset = forget();
-            m_device = 0;
-            m_inode = 0;
-            return update;
-        }
-        refuse(errno == ELOOP ? QStringLiteral("ссылки замкнуты в круг") : ioMessage(errno), path);
+        update.reset = forget();
+        m_device = 0;
+        m_inode = 0;
+        return update;
     }
-    const struct stat info = journalInfo(fd.get(), path);
     std::size_t known = m_events.size(); // the events readers may have taken already
     if (ahead && ahead->done && ahead->path == path && ahead->device == info.st_dev && ahead->inode == info.st_ino &&
         ahead->consumed <= info.st_size && (m_consumed == 0 || m_device != info.st_dev || m_inode != info.st_ino)) {
@@ -276,7 +169,7 @@ JournalFollower::Update JournalFollower::refresh()
         qint64 taken = 0;
         QByteArray tail = m_tail;
         try {
-            taken = readPieces(fd.get(), m_consumed, info.st_size, reading, tail, path);
+            taken = readJournalPieces(fd.get(), m_consumed, info.st_size, reading, tail, path);
         } catch (...) {
             // What was taken before stays as it was.
             reading.events.erase(reading.events.begin() + static_cast<std::ptrdiff_t>(had), reading.events.end());

@@ -52,8 +52,6 @@ public:
     const std::array<qsizetype, JournalColumnCount>& longestCells() const { return m_longest; }
     // Bytes of the file taken so far: up to the end of its last complete line.
     qint64 consumed() const { return m_consumed; }
-    // The largest journal read; a larger one is refused with a message.
-    static constexpr qint64 MaxBytes = 64LL * 1024 * 1024;
 
 private:
     struct Ahead;

@@ -101,7 +101,7 @@ void PublicBoardTracker::take(const std::vector<JournalEvent>& events, std::size
         m_run.take(e);
         // A world price moves by a completed order or an edit; the value before the first move is the
         // price the game started with.
-        if ((e.kind == EventKind::OrderCompleted || e.kind == EventKind::PriceChanged) && e.oldValue) {
+        if (movesPrice(e.kind) && e.oldValue) {
             const qsizetype r = resourceNames().indexOf(e.resource);
             if (r >= 0 && !m_startPrices[static_cast<std::size_t>(r)])
                 m_startPrices[static_cast<std::size_t>(r)] = *e.oldValue;

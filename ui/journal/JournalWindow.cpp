@@ -323,14 +323,14 @@ bool TJournalForm::note(std::size_t from)
         noteState(event.state);
         noteState(event.counterparty);
         const bool catalogued = !event.resource.isEmpty() && inCatalogue(event.resource);
-        if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && catalogued)
+        const bool moved = movesPrice(event.kind);
+        if (moved && catalogued)
             m_lastMoved = event.resource;
         longest(JournalColumn::RecordTime, event.recordTime.size());
         longest(JournalColumn::PaymentOrder, event.paymentOrder.size());
         // The price of a resource over the game: the price before its first change, then the price
         // after each change.
-        if ((event.kind == EventKind::OrderCompleted || event.kind == EventKind::PriceChanged) && event.oldValue &&
-            event.newValue) {
+        if (moved && event.oldValue && event.newValue) {
             if (!history || historyOf != event.resource.constData()) {
                 historyOf = event.resource.constData();
                 auto [found, added] = m_historyOf.try_emplace(historyOf, nullptr);

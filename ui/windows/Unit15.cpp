@@ -60,11 +60,12 @@ TForm15::TForm15() : TForm(QStringLiteral("Забронированные зак
     on(Button1, &QPushButton::clicked, &TForm15::Button1Click);
 }
 
-// The list shows the order file as it is now: it is reread at every activation and the open orders
-// are packed from the first row. A file that cannot be read leaves the list as it was.
+// The list shows the order file as it is now: it is reread at every activation (unless it is still the
+// very file this console last wrote, whose orders are in memory already) and the open orders are packed
+// from the first row. A file that cannot be read leaves the list as it was.
 void TForm15::FormActivate()
 {
-    loadOrders(exchange);
+    refreshOrders(exchange);
 
     // The selection follows its order, not its row: rows move up as orders are settled.
     const QString selected = selectedOrderNumber();
