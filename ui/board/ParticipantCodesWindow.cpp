@@ -38,7 +38,7 @@ QString stateAddress(const QString& page, const QString& code)
 // The page's address of the network board as it runs now; refused while it is off.
 QString boardPage()
 {
-    const QString page = networkBoard().pageAddress();
+    QString page = networkBoard().pageAddress();
     if (page.isEmpty())
         throw Error(QStringLiteral("Табло в сети выключено: у страниц государств нет адреса"),
                     QStringLiteral("Включите «Табло в сети» в окне «Табло»"));
@@ -86,8 +86,10 @@ void paintParticipantCards(QPrinter& printer, const QList<ParticipantCard>& card
         const qsizetype onPage = i % (CardColumns * CardRows);
         if (i > 0 && onPage == 0)
             printer.newPage();
-        const QRectF card(page.left() + width * static_cast<double>(onPage % CardColumns),
-                          page.top() + height * static_cast<double>(onPage / CardColumns), width, height);
+        const qsizetype column = onPage % CardColumns;
+        const qsizetype row = onPage / CardColumns;
+        const QRectF card(page.left() + width * static_cast<double>(column),
+                          page.top() + height * static_cast<double>(row), width, height);
         painter.setPen(QPen(Qt::gray, 0.3 * mm, Qt::DashLine));
         painter.drawRect(card);
         const QRectF inside = card.adjusted(4 * mm, 3 * mm, -4 * mm, -3 * mm);
