@@ -4,6 +4,7 @@
 #include "core/base/NumberText.h"
 #include "core/files/DataFiles.h"
 #include "ui/board/BoardControl.h"
+#include "ui/board/ParticipantCodesWindow.h"
 #include "ui/framework/Mnemonics.h"
 #include "ui/journal/JournalWindow.h"
 #include "ui/windows/Unit1.h"
@@ -423,9 +424,10 @@ void MainWindowTest::exitEndsTheEventLoop()
 void MainWindowTest::everyButtonHasALetterOfItsOwn()
 {
     Program program;
-    const QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,       Form5,           Form6,  Form7,
-                                  Form8,  Form9,  Form10, Form11,      Form12,          Form13, Form14,
-                                  Form15, Form16, Form17, FormJournal, FormBoardControl};
+    QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,       Form5,           Form6,  Form7,
+                            Form8,  Form9,  Form10, Form11,      Form12,          Form13, Form14,
+                            Form15, Form16, Form17, FormJournal, FormBoardControl};
+    windows << FormParticipantCodes;
     for (QWidget* window : windows) {
         QSet<QString> letters;
         const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();

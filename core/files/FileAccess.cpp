@@ -338,6 +338,77 @@ void writeTemporary(Replacement& r)
     }
 }
 
+// A private file: the operator's own regular file, not a link, that no one else may read or write.
+QByteArray readPrivate(const QString& path, qint64 limit)
+{
+    const Descriptor file(openRetrying(nativePath(path), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+    if (file.get() < 0) {
+        if (errno == ELOOP)
+            throw Error(
+                QStringLiteral("«%1» — ссылка, а такой файл читается только сам").arg(QFileInfo(path).fileName()),
+                fileDetail(path));
+        throwIo(errno, path);
+    }
+    struct stat info = {};
+    if (::fstat(file.get(), &info) != 0)
+        throwIo(errno, path);
+    if (!S_ISREG(info.st_mode))
+        requireRegular(path, {}, info.st_mode);
+    if (info.st_uid != ::geteuid())
+        throw Error(QStringLiteral("«%1» принадлежит другому пользователю").arg(QFileInfo(path).fileName()),
+                    fileDetail(path));
+    if ((info.st_mode & 077) != 0)
+        throw Error(QStringLiteral("«%1» доступен не только владельцу (права %2)")
+                        .arg(QFileInfo(path).fileName())
+                        .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0')),
+                    fileDetail(path));
+    return readDescriptor(file.get(), path, limit);
+}
+
+int createPrivateTemporary(const QString& path, QByteArray& temporary)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    for (int attempt = 0;; ++attempt) {
+        const QString name = QStringLiteral(".%1.%2-%3.tmp")
+                                 .arg(target.fileName())
+                                 .arg(::getpid())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        temporary = nativePath(folder + u'/' + name);
+        // 0600 from the creation on: at no moment can anyone else open it.
+        const int fd = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST || attempt >= 100) {
+            const int error = errno;
+            temporary.clear();
+            throw Error(QStringLiteral("В папке «%1» нельзя создать временный файл для «%2»: %3")
+                            .arg(folder, target.fileName(), ioMessage(error)),
+                        fileDetail(path));
+        }
+    }
+}
+
+void replacePrivateFile(const QString& path, const QByteArray& bytes)
+{
+    QByteArray temporary;
+    Descriptor file(createPrivateTemporary(path, temporary));
+    int error = writeAll(file.get(), bytes) ? 0 : errno;
+    // What a private file holds is worth a sync: it is handed out on paper and must outlive a power cut.
+    if (!error && ::fsync(file.get()) != 0 && errno != EINVAL)
+        error = errno;
+    if (file.close() != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), nativePath(path).constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.constData());
+        throwIo(error, path);
+    }
+    if (const int synced = syncFolder(QFileInfo(path).absolutePath()); synced != 0)
+        throwIo(synced, path);
+}
+
 } // namespace fileio
 
 QByteArray readWholeFile(const QString& path)

@@ -106,6 +106,19 @@ void resolveTarget(Replacement& r, const QString& name);
 // it will replace.
 void writeTemporary(Replacement& r);
 
+// A private file (the participants' codes): the operator's own regular file, never a link, that no one
+// else may read or write, of at most `limit` bytes, never opened in a way that could block. Anything else
+// is refused with what it is. Throws the message with the file as detail.
+QByteArray readPrivate(const QString& path, qint64 limit);
+// Makes a fresh temporary file ".<name>.<process>-<8 hex>.tmp" beside `path`, readable and writable by
+// its owner alone from its creation (O_EXCL, mode 0600, never a link followed), and returns its
+// descriptor; `temporary` is its path.
+int createPrivateTemporary(const QString& path, QByteArray& temporary);
+// Replaces a private file: the content written to a temporary file of createPrivateTemporary, synced,
+// renamed over the file and the folder synced, so that the file is never for a moment anyone else's to
+// read. A failed write leaves the previous file whole. Throws the I/O message with the file as detail.
+void replacePrivateFile(const QString& path, const QByteArray& bytes);
+
 } // namespace fileio
 
 } // namespace birzha

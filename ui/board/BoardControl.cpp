@@ -3,6 +3,7 @@
 #include "core/base/Error.h"
 #include "ui/board/BoardSettings.h"
 #include "ui/board/NetworkBoard.h"
+#include "ui/board/ParticipantCodesWindow.h"
 #include "ui/board/ProjectorBoard.h"
 #include "ui/board/QrCode.h"
 #include "ui/framework/Controls.h"
@@ -61,6 +62,11 @@ TBoardControl::TBoardControl() : TForm(QStringLiteral("Табло"))
     PageCode = new QrCodeView(this);
     PageCode->setObjectName(QStringLiteral("PageCode"));
     PageCode->setFixedSize(220, 220);
+    ParticipantsSwitch = new QCheckBox(this);
+    ParticipantsSwitch->setText(
+        withMnemonic(objectName(), QStringLiteral("ParticipantsSwitch"), QStringLiteral("Заявки участников")));
+    ParticipantsSwitch->setObjectName(QStringLiteral("ParticipantsSwitch"));
+    CodesButton = makeButton(this, "CodesButton", QStringLiteral("Коды участников"));
     CloseButton = makeButton(this, "CloseButton", QStringLiteral("Закрыть"), Bold);
 
     auto* screenRow = new QHBoxLayout;
@@ -84,6 +90,11 @@ TBoardControl::TBoardControl() : TForm(QStringLiteral("Табло"))
     networkText->addWidget(StatusLabel);
     networkText->addWidget(PageAddress);
     networkText->addWidget(OtherAddresses);
+    auto* participants = new QHBoxLayout;
+    participants->addWidget(ParticipantsSwitch);
+    participants->addWidget(CodesButton);
+    participants->addStretch(1);
+    networkText->addLayout(participants);
     networkText->addStretch(1);
     auto* networkLayout = new QHBoxLayout(network);
     networkLayout->addLayout(networkText, 1);
@@ -102,10 +113,13 @@ TBoardControl::TBoardControl() : TForm(QStringLiteral("Табло"))
     const BoardSettings settings = loadBoardSettings();
     AddressEdit->setText(settings.address);
     PortEdit->setText(QString::number(settings.port));
+    ParticipantsSwitch->setChecked(settings.participants);
 
     on(ShowButton, &QPushButton::clicked, &TBoardControl::ShowButtonClick);
     on(HideButton, &QPushButton::clicked, &TBoardControl::HideButtonClick);
     on(NetworkSwitch, &QCheckBox::clicked, &TBoardControl::NetworkSwitchClick);
+    on(ParticipantsSwitch, &QCheckBox::clicked, &TBoardControl::ParticipantsSwitchClick);
+    on(CodesButton, &QPushButton::clicked, &TBoardControl::CodesButtonClick);
     on(CloseButton, &QPushButton::clicked, &TBoardControl::CloseButtonClick);
     connect(&networkBoard(), &NetworkBoard::changed, this, [this] { showNetworkState(); });
     fillScreens();
@@ -172,6 +186,19 @@ void TBoardControl::NetworkSwitchClick()
     remember();
 }
 
+// The states' bids come through the network board, so the switch counts only while it is on; the
+// choice is kept for the next time it is.
+void TBoardControl::ParticipantsSwitchClick()
+{
+    remember();
+    showNetworkState();
+}
+
+void TBoardControl::CodesButtonClick()
+{
+    FormParticipantCodes->makeVisible();
+}
+
 void TBoardControl::CloseButtonClick()
 {
     closeForm();
@@ -190,6 +217,11 @@ void TBoardControl::showNetworkState()
                                 : QStringLiteral("Также: ") + board.otherAddresses().join(QStringLiteral(", ")));
     PageCode->setText(board.pageAddress());
     PageCode->setVisible(!board.pageAddress().isEmpty());
+    ParticipantsSwitch->setEnabled(board.running());
+    CodesButton->setEnabled(board.running() && ParticipantsSwitch->isChecked());
+    // Without participants' bids no code is shown: an open codes window goes.
+    if (!CodesButton->isEnabled() && FormParticipantCodes.created() && FormParticipantCodes->isVisible())
+        FormParticipantCodes->closeForm();
 }
 
 void TBoardControl::remember()
@@ -197,6 +229,7 @@ void TBoardControl::remember()
     BoardSettings settings = loadBoardSettings();
     settings.screen = ScreenPicker->currentData().toString();
     settings.network = networkBoard().running();
+    settings.participants = ParticipantsSwitch->isChecked();
     settings.address = AddressEdit->text().trimmed();
     bool ok = false;
     const int port = PortEdit->text().trimmed().toInt(&ok);

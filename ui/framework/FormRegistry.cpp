@@ -3,6 +3,7 @@
 #include "core/journal/Journal.h"
 #include "ui/board/BoardControl.h"
 #include "ui/board/NetworkBoard.h"
+#include "ui/board/ParticipantCodesWindow.h"
 #include "ui/board/ProjectorBoard.h"
 #include "ui/framework/Forms.h"
 #include "ui/journal/JournalWindow.h"
@@ -38,6 +39,11 @@ TForm* bookedOrders()
     return Form15.get();
 }
 
+TForm* boardControl()
+{
+    return FormBoardControl.get();
+}
+
 } // namespace
 
 void createForms()
@@ -64,6 +70,7 @@ void createForms()
     Form17.setReturnWindow(mainWindow);
     FormJournal.setReturnWindow(mainWindow);
     FormBoardControl.setReturnWindow(mainWindow);
+    FormParticipantCodes.setReturnWindow(boardControl);
     // A journal line that cannot be written is said once; the action itself has completed.
     setJournalFailureSink([](const QString& message, const QString& detail) { reportError(message, detail); });
     // TForm1's constructor runs its FormCreate; the hidden windows are made when first used.
@@ -76,6 +83,7 @@ void destroyForms()
     // and goes back to no window.
     networkBoard().stop();
     FormBoard.destroy();
+    FormParticipantCodes.destroy();
     FormBoardControl.destroy();
     FormJournal.destroy();
     Form17.destroy();

@@ -46,6 +46,13 @@ constexpr Mnemonic Table[] = {
     {"FormBoardControl", "ShowButton", u"Показать табло", u'П'},
     {"FormBoardControl", "HideButton", u"Убрать табло", u'У'},
     {"FormBoardControl", "NetworkSwitch", u"Табло в сети", u'С'},
+    {"FormBoardControl", "ParticipantsSwitch", u"Заявки участников", u'З'},
+    {"FormBoardControl", "CodesButton", u"Коды участников", u'Д'},
+    // The participants' codes ("Закрыть" takes the shared К).
+    {"FormParticipantCodes", "ShowCodeButton", u"Показать код", u'П'},
+    {"FormParticipantCodes", "HideCodeButton", u"Скрыть код", u'С'},
+    {"FormParticipantCodes", "NewCodeButton", u"Новый код", u'Н'},
+    {"FormParticipantCodes", "PrintButton", u"Печать…", u'Ч'},
 
     // The journal window: the chart's resource picker, by its caption, and the export for Excel
     // ("Экспорт в CSV…" and "Закрыть" take the shared Э and К).

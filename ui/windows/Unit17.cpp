@@ -3,6 +3,7 @@
 #include "core/exchange/StateList.h"
 #include "core/files/DataFiles.h"
 #include "core/journal/Journal.h"
+#include "core/participants/ParticipantCodes.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/Mnemonics.h"
 #include "ui/framework/TextGrid.h"
@@ -173,6 +174,9 @@ void TForm17::RzBitBtn2Click()
         return;
     writeStateList(kept);
     journal(stateEvent(EventKind::StateRemoved, list.names[k]));
+    // A state that left the list has no code from now on; the removal itself has completed.
+    if (const QString why = dropCodesOfRemovedStates(consoleParticipantCodesPath(), kept); !why.isEmpty())
+        reportError(why);
     showStatus(QStringLiteral("Государство «%1» удалено из списка").arg(list.names[k]));
 
     keptNames.fill(QString());
