@@ -34,13 +34,19 @@ echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '
 # Hardening and optimisation as a Debian build of the package would have them. dpkg-buildflags maps
 # the folder it runs in to "." in file names the compiler records; the build folder is mapped too (to
 # one name, whatever folder it is), given last so that it wins for the files generated in it.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Without debug information (-g): the programs are stripped and no debug package is made, and the
+# debug information would still reach the build id, which is a hash of the unstripped program: moc
+# includes each header by its path relative to the build folder, so two build folders at different
+# depths gave two build ids.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g
 cxxflags="$(cd "$root" && dpkg-buildflags --get CPPFLAGS) $(cd "$root" && dpkg-buildflags --get CXXFLAGS)"
 cxxflags+=" -ffile-prefix-map=$build=build"
 ldflags=$(cd "$root" && dpkg-buildflags --get LDFLAGS)
 (cd "$root" && birzha_cmake --preset package -B "$build" \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null)
-birzha_cmake --build "$build" -- -j"$(nproc)"
+# Built from clean: an earlier build's generated files (the resources rcc wrote with an earlier
+# commit's time) are never reused. With a compiler cache the unchanged sources cost little.
+birzha_cmake --build "$build" --clean-first -- -j"$(nproc)"
 rm -rf "$build/package"
 # The files' permissions come from the install rules, never from the umask of whoever builds.
 (cd "$build" && umask 022 && cpack -G DEB) >/dev/null
