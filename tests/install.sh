@@ -12,7 +12,7 @@
 # Exits 77 (skipped) when a tool the checks need is missing.
 set -euo pipefail
 if [ "$1" = --installed ]; then
-    build= stage=$2 version=$3 id=$4
+    build='' stage=$2 version=$3 id=$4
 else
     build=$1 version=$2 id=$3
     stage=$(mktemp -d)

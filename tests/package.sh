@@ -26,8 +26,8 @@ echo "== package, built in build/package, lintian --pedantic"
 bash "$root/scripts/package.sh" "$root/build/package" "$work/first"
 echo "== package again, built in build/package-again"
 BIRZHA_LINTIAN=0 bash "$root/scripts/package.sh" "$root/build/package-again" "$work/second"
-deb=("$work"/first/birzha_*.deb)
-deb=${deb[0]}
+debs=("$work"/first/birzha_*.deb)
+deb=${debs[0]}
 again="$work/second/$(basename "$deb")"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 if ! cmp "$deb" "$again"; then
