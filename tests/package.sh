@@ -22,6 +22,14 @@ version=$(sed -n 's/^project(birzha VERSION \([^ ]*\) .*/\1/p' "$root/CMakeLists
 id=$(sed -n 's/^set(BIRZHA_APP_ID "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] && [ -n "$id" ] || fail "no project version or application id in CMakeLists.txt"
 
+# One time for both builds, as scripts/package.sh takes it: the last commit's, or the newest
+# changelog entry's outside a git checkout (a commit made while the test runs changes neither build).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) ||
+        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$root/dist/changelog" -S Timestamp)
+fi
+export SOURCE_DATE_EPOCH
+
 echo "== package, built in build/package, lintian --pedantic"
 bash "$root/scripts/package.sh" "$root/build/package" "$work/first"
 echo "== package again, built in build/package-again"
