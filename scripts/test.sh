@@ -9,14 +9,17 @@
 #      any report stops the program and fails its test;
 #   4. every fuzz target for a few seconds (scripts/fuzz.sh);
 #   5. both programs built and the headless suite run on Debian 13 (Qt 6.8) in a system of its own
-#      (scripts/debian13.sh; said and passed over where it cannot run: not root, no mirror).
+#      (scripts/debian13.sh; said and passed over where it cannot run: not root, no mirror);
+#   6. the Debian package (tests/package.sh): built twice in two build folders and byte-identical,
+#      lintian --pedantic clean, installed by dpkg into a throwaway root, checked there and purged.
 # Every build treats a compiler warning as an error. Exits non-zero on any failure. Build folders live
 # under build/ (ignored by git).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/deps.sh"
 birzha_require_packages "${BIRZHA_BUILD_PACKAGES[@]}" "${BIRZHA_CHECK_PACKAGES[@]}" "${BIRZHA_DESKTOP_PACKAGES[@]}" \
-    "${BIRZHA_INSTALL_CHECK_PACKAGES[@]}" "${BIRZHA_BENCH_PACKAGES[@]}" "${BIRZHA_BROWSER_PACKAGES[@]}"
+    "${BIRZHA_INSTALL_CHECK_PACKAGES[@]}" "${BIRZHA_BENCH_PACKAGES[@]}" "${BIRZHA_BROWSER_PACKAGES[@]}" \
+    "${BIRZHA_PACKAGE_PACKAGES[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
@@ -59,11 +62,14 @@ passed13="$root/build/debian13-passed"
 rm -f "$passed13"
 BIRZHA_DEBIAN13_PASSED=$passed13 bash "$root/scripts/debian13.sh"
 
+echo "== Debian package: two builds identical, lintian, installed, purged (tests/package.sh)"
+bash "$root/tests/package.sh"
+
 # Every step above stops the script on its first failure, so reaching here means all passed.
 suites=$(ctest --test-dir "$root/build/test" -N | sed -n 's/^Total Tests: *//p')
 headless=$(ctest --test-dir "$root/build/test" -N -LE x11 | sed -n 's/^Total Tests: *//p')
 targets=$(ls "$root"/fuzz/fuzz_*.cpp | wc -l)
 debian13=$(cat "$passed13" 2>/dev/null || echo 0)
 # Test programs (the headless ones twice: plain and sanitized, and once more on Debian 13 where that
-# ran) and fuzz targets.
-echo "checks: $((suites + headless + debian13 + targets)) passed, 0 failed"
+# ran), fuzz targets and the package test.
+echo "checks: $((suites + headless + debian13 + targets + 1)) passed, 0 failed"

@@ -5,12 +5,19 @@
 # under a Russian one, the icon's bitmaps at their sizes, and a staged program that answers --version
 # and --help, refuses a wrong folder, seeds a fresh per-user data folder from the installed sample
 # data, and starts the network board installed beside it, which speaks Russian too.
-#   bash tests/install.sh BUILD_DIR VERSION APP_ID
+#   bash tests/install.sh BUILD_DIR VERSION APP_ID          stages the build's installation itself
+#   bash tests/install.sh --installed ROOT VERSION APP_ID   checks what is installed under ROOT/usr
+#                                                           (tests/package.sh: the package installed
+#                                                           by dpkg in a root of its own)
 # Exits 77 (skipped) when a tool the checks need is missing.
 set -euo pipefail
-build=$1 version=$2 id=$3
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
+if [ "$1" = --installed ]; then
+    build='' stage=$2 version=$3 id=$4
+else
+    build=$1 version=$2 id=$3
+    stage=$(mktemp -d)
+    trap 'rm -rf "$stage"' EXIT
+fi
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Without a tool the checks need (scripts/deps.sh installs them) the test is skipped, not failed.
 for tool in cmake zcat desktop-file-validate appstreamcli man python3; do
@@ -20,7 +27,7 @@ for tool in cmake zcat desktop-file-validate appstreamcli man python3; do
     fi
 done
 
-DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+[ -z "$build" ] || DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 program="$stage/usr/bin/birzha"
 # One version: the program, the manual page, the newest AppStream release and the newest changelog
 # entry all say the project's.
@@ -31,8 +38,8 @@ for page in "${pages[@]}"; do
     grep -q "^\.TH BIRZHA.* 1 .* \"birzha $version\"" <(zcat "$stage/usr/share/man/$page") ||
         fail "the manual page $page does not say version $version"
 done
-grep -q "<release version=\"$version\"" "$stage/usr/share/metainfo/$id.metainfo.xml" ||
-    fail "the AppStream metadata has no release $version"
+newest=$(grep -o -m1 '<release version="[^"]*"' "$stage/usr/share/metainfo/$id.metainfo.xml" || true)
+[ "$newest" = "<release version=\"$version\"" ] || fail "the AppStream metadata's newest release is not $version: $newest"
 # The data files are the ones the program names; the sample folder holds exactly those.
 data_files=$("$program" --data-files)
 [ "$(wc -l <<<"$data_files")" -ge 1 ] || fail "--data-files printed nothing"
@@ -51,7 +58,7 @@ $(printf 'usr/share/man/%s\n' "${pages[@]}")
 usr/share/metainfo/$id.metainfo.xml
 EOF_LIST
 )
-actual=$(cd "$stage" && find . -mindepth 1 ! -type d | sed 's|^\./||' | sort)
+actual=$(cd "$stage" && find usr ! -type d | sort)
 if [ "$actual" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$actual") >&2 || true
     fail "the staged installation does not hold exactly the expected files (< expected, > installed)"
@@ -60,8 +67,12 @@ echo "installed files: $(echo "$actual" | wc -l), as expected"
 
 echo "desktop-file-validate:"
 desktop-file-validate "$stage/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
-echo "appstreamcli validate --no-net:"
-appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+echo "appstreamcli validate --pedantic --no-net:"
+# Not even a pedantic note: every line it reports fails the test.
+report=$(appstreamcli validate --pedantic --no-net "$stage/usr/share/metainfo/$id.metainfo.xml") ||
+    { echo "$report" >&2; fail "appstreamcli validate"; }
+echo "$report"
+! grep -q '^[EWIP]: ' <<<"$report" || fail "appstreamcli validate --pedantic reports the lines above"
 for page in "${pages[@]}"; do
     man --warnings -E UTF-8 -l "$stage/usr/share/man/$page" >/dev/null 2>"$stage/man.log" || true
     [ ! -s "$stage/man.log" ] || { cat "$stage/man.log" >&2; fail "the manual page $page has warnings"; }
