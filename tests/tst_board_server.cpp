@@ -342,11 +342,11 @@ private slots:
         QTest::newRow("board emptied") << boardJson(bids, deals) << boardJson({}, deals) << false;
         QTest::newRow("board filled") << boardJson({}, deals) << boardJson(bids, deals) << false;
         QTest::newRow("every bid another") << boardJson(bids, deals) << boardJson(range(201, 300), deals) << false;
-        QTest::newRow("repeated elements") << QByteArray(R"({"a":[1,2,1,1,"1",[1],{"1":1}]})")
-                                           << QByteArray(R"({"a":[2,1,1,[1],1,{"1":1},"1"]})") << false;
-        QTest::newRow("members come and go") << QByteArray(R"({"a":1,"b":[1,2],"c":"x"})")
-                                             << QByteArray(R"({"b":[1,2],"c":{"y":[]},"d":null})") << false;
-        QTest::newRow("an array becomes a number") << QByteArray(R"({"a":[1,2]})") << QByteArray(R"({"a":3})") << false;
+        QTest::newRow("repeated elements") << QByteArray("{\"a\":[1,2,1,1,\"1\",[1],{\"1\":1}]}")
+                                           << QByteArray("{\"a\":[2,1,1,[1],1,{\"1\":1},\"1\"]}") << false;
+        QTest::newRow("members come and go") << QByteArray("{\"a\":1,\"b\":[1,2],\"c\":\"x\"}")
+                                             << QByteArray("{\"b\":[1,2],\"c\":{\"y\":[]},\"d\":null}") << false;
+        QTest::newRow("an array becomes a number") << QByteArray("{\"a\":[1,2]}") << QByteArray("{\"a\":3}") << false;
         QTest::newRow("spaces around everything") << QByteArray(" { \"a\" : [ 1 , \"x, ]\" , [ 2 ] ] , \"b\" : true } ")
                                                   << QByteArray("{\"a\":[1,\"x, ]\",[2],4],\"b\":true}") << false;
     }
@@ -417,12 +417,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("array") << QByteArray("[1,2]");
-        QTest::newRow("unclosed") << QByteArray(R"({"a":[1,2})");
-        QTest::newRow("unclosed string") << QByteArray(R"({"a":"x})");
-        QTest::newRow("crossed brackets") << QByteArray(R"({"a":[{"b":1]}]})");
-        QTest::newRow("trailing") << QByteArray(R"({"a":1} x)");
-        QTest::newRow("repeated name") << QByteArray(R"({"a":1,"a":2})");
-        QTest::newRow("no value") << QByteArray(R"({"a":})");
+        QTest::newRow("unclosed") << QByteArray("{\"a\":[1,2}");
+        QTest::newRow("unclosed string") << QByteArray("{\"a\":\"x}");
+        QTest::newRow("crossed brackets") << QByteArray("{\"a\":[{\"b\":1]}]}");
+        QTest::newRow("trailing") << QByteArray("{\"a\":1} x");
+        QTest::newRow("repeated name") << QByteArray("{\"a\":1,\"a\":2}");
+        QTest::newRow("no value") << QByteArray("{\"a\":}");
         QTest::newRow("empty") << QByteArray();
     }
     void notAnObject()
