@@ -167,7 +167,7 @@ double percentile(std::vector<double> values, double p)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    const auto index = static_cast<std::size_t>(std::lround(p * static_cast<double>(values.size() - 1)));
     return values[std::min(index, values.size() - 1)];
 }
 
@@ -200,7 +200,7 @@ int main(int argc, char* argv[])
     int updates = 20;
     QList<int> counts{1, 100, 500, 1000};
     QString callgrind;
-    const QStringList args = app.arguments();
+    const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--updates"_L1)
             updates = args[i + 1].toInt();

@@ -448,12 +448,12 @@ private slots:
         QCOMPARE(viewer.unfollowed, 0);
         QVERIFY2(viewer.messages.last().size() * 10 < viewer.messages.first().size(),
                  QByteArray::number(viewer.messages.last().size()).constData());
-        RawViewer late(port, QHostAddress(u"127.0.0.4"_s), host);
-        QVERIFY(waitFor([&] { return late.messages.size() == 1; }, 3000));
+        RawViewer newcomer(port, QHostAddress(u"127.0.0.4"_s), host);
+        QVERIFY(waitFor([&] { return newcomer.messages.size() == 1; }, 3000));
         const QJsonObject fresh = freshBoard(port);
         QVERIFY(fresh.contains(u"sale"_s));
         QCOMPARE(viewer.follower.board(), fresh);
-        QCOMPARE(late.follower.board(), fresh);
+        QCOMPARE(newcomer.follower.board(), fresh);
 
         const qint64 peak = peakResidentKiB(board.processId());
         qInfo("%s x%d: the server's peak resident memory %lld KiB (%lld KiB before)", qPrintable(kind), count, peak,
@@ -626,7 +626,7 @@ int runAsParent(int argc, char* argv[])
     std::printf("%lld\n", static_cast<long long>(board.processId()));
     std::fflush(stdout);
     QTimer::singleShot(60000, &app, &QCoreApplication::quit); // bounded, should the test never kill it
-    return app.exec();
+    return QCoreApplication::exec();
 }
 
 // The console's writes for the browser suite, exactly as the console makes them:
