@@ -375,9 +375,13 @@ BoardServer::BoardServer(Limits limits, QObject* parent) : QAbstractHttpServer(p
 
 BoardServer::~BoardServer()
 {
-    for (auto& viewer : m_viewers)
-        viewer->socket->abort();
+    // Taken out first: an abort reports the disconnection, which would drop the viewer from the list.
+    const std::vector<std::unique_ptr<Viewer>> viewers = std::move(m_viewers);
     m_viewers.clear();
+    for (const auto& viewer : viewers) {
+        viewer->socket->disconnect(this);
+        viewer->socket->abort();
+    }
 }
 
 bool BoardServer::start(const QHostAddress& address, quint16 port)

@@ -304,7 +304,7 @@ def main():
         # The same with 200 bids a board: paged from 700 px wide, one long column on the phone.
         if screenshot or phone_screenshot:
             states = ["Альбия", "Борея", "Вельтания", "Гардария", "Дальмия"]
-            for n in range(3, 201):
+            for n in range(5, 201):
                 write("--post-bid", folder, "sale", str(n), states[n % 5], str(1 + n % 11), str(n), str(10 * n))
             # The test's own names off the boards, so that the pictures show a game.
             write("--withdraw-bid", folder, "sale", "1", HOSTILE, "3", "5", "250")

@@ -95,10 +95,11 @@ bool boardAnswers(quint16 port)
     return answer.startsWith("HTTP/1.1 200") && answer.contains("\"resources\"");
 }
 
-// The board as /board.json gives it now.
+// The board as /board.json gives it now, asked from an address of its own (127.0.0.1 may hold its cap).
 QJsonObject freshBoard(quint16 port)
 {
     QTcpSocket socket;
+    socket.bind(QHostAddress(u"127.0.0.5"_s));
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(2000))
         return {};

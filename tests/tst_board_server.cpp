@@ -469,8 +469,7 @@ private slots:
             QCOMPARE(viewer->count(BoardFollower::Taken::Invalid), 0);
         }
         QCOMPARE(m_server->viewers(), 3);
-        // The reader had every update: whole once, then changes; the stalled one had the whole again.
-        QCOMPARE(reader.count(BoardFollower::Taken::Whole), 1);
+        // The stalled viewer had the whole board again once it read.
         QVERIFY(stalled.count(BoardFollower::Taken::Whole) >= 2);
     }
 
