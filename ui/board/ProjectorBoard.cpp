@@ -352,13 +352,12 @@ void TProjectorBoard::scrollTicker()
 {
     if (m_ticker.isEmpty())
         return;
-    // The text's line is moved left in the window's backing store, and only the strip it uncovers at
-    // the right is drawn, from the text's picture: what the room sees is the picture at the new offset.
-    const int step = std::max(1, static_cast<int>(std::lround(3 * layout().scale)));
-    m_tickerOffset += step;
+    // Only the moving text is drawn again, from its picture. (Scrolling the line in the backing store
+    // instead, QWidget::scroll, costs more: Qt 6.4 moves the pixels slower than it draws the picture.)
+    m_tickerOffset += std::max(1, static_cast<int>(std::lround(3 * layout().scale)));
     if (!m_tickerRun.isNull())
         m_tickerOffset %= std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));
-    scroll(-step, 0, m_tickerBand);
+    update(m_tickerBand);
 }
 
 TProjectorBoard::Layout TProjectorBoard::layout() const
