@@ -476,9 +476,12 @@ private slots:
     // A viewer that asks for the whole board gets it once for each version, whatever it asks.
     void wholeOnRequest()
     {
+        // Large enough that a change is smaller than the whole board.
+        const qsizetype padding = 1000;
+        m_server->publish(snapshot(1, padding));
         Viewer viewer(m_port);
         QVERIFY(waitFor([&] { return viewer.received.size() == 1; }, 3000));
-        m_server->publish(snapshot(2));
+        m_server->publish(snapshot(2, padding));
         QVERIFY(waitFor([&] { return viewer.received.size() == 2; }, 3000));
         QCOMPARE(viewer.taken.last(), BoardFollower::Taken::Change);
         for (int k = 0; k < 20; ++k)
@@ -488,11 +491,11 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(viewer.received.size(), 3);
         QCOMPARE(viewer.taken.last(), BoardFollower::Taken::Whole);
-        QCOMPARE(viewer.boards.last(), object(snapshot(2)));
-        m_server->publish(snapshot(3));
+        QCOMPARE(viewer.boards.last(), object(snapshot(2, padding)));
+        m_server->publish(snapshot(3, padding));
         QVERIFY(waitFor([&] { return viewer.received.size() == 4; }, 3000));
         QCOMPARE(viewer.taken.last(), BoardFollower::Taken::Change);
-        QCOMPARE(viewer.boards.last(), object(snapshot(3)));
+        QCOMPARE(viewer.boards.last(), object(snapshot(3, padding)));
     }
 
     // An upgrade to any other path is closed before it is sent anything.
