@@ -375,9 +375,13 @@ BoardServer::BoardServer(Limits limits, QObject* parent) : QAbstractHttpServer(p
 
 BoardServer::~BoardServer()
 {
-    for (auto& viewer : m_viewers)
-        viewer->socket->abort();
+    // Taken out first: an abort reports the disconnection, which would drop the viewer from the list.
+    const std::vector<std::unique_ptr<Viewer>> viewers = std::move(m_viewers);
     m_viewers.clear();
+    for (const auto& viewer : viewers) {
+        viewer->socket->disconnect(this);
+        viewer->socket->abort();
+    }
 }
 
 bool BoardServer::start(const QHostAddress& address, quint16 port)
@@ -406,6 +410,13 @@ quint16 BoardServer::port() const
 int BoardServer::openConnections() const
 {
     return m_tcp ? m_tcp->openConnections() : 0;
+}
+
+int BoardServer::waitingViewers() const
+{
+    return static_cast<int>(std::count_if(m_viewers.begin(), m_viewers.end(), [](const auto& viewer) {
+        return viewer->connection && viewer->connection->bytesToWrite() > 0;
+    }));
 }
 
 int BoardServer::openFrom(const QHostAddress& address) const
@@ -580,6 +591,8 @@ void BoardServer::takeViewers()
         viewer->lastHeard = m_clock.elapsed();
         Viewer* v = viewer.get();
         connect(raw, &QWebSocket::pong, this, [this, v] { v->lastHeard = m_clock.elapsed(); });
+        connect(raw, &QWebSocket::textMessageReceived, this,
+                [this, v](const QString& message) { askedWhole(*v, message); });
         connect(raw, &QWebSocket::disconnected, this, [this, raw] { dropViewer(raw); });
         connect(guard->socket(), &QTcpSocket::bytesWritten, this, [this, v] { sent(*v); });
         m_viewers.push_back(std::move(viewer));
@@ -587,11 +600,13 @@ void BoardServer::takeViewers()
     }
 }
 
-// The update goes out only when all before it has gone to the system: a viewer that is behind gets
-// the latest update once it has taken what it was sent, never a queue of them.
+// An update goes out only when all before it has gone to the system: a viewer that is behind gets the
+// latest version once it has taken what it was sent, never a queue of them. A viewer that took the
+// version before gets what changed; any other (just connected, or one whose unsent update was
+// overtaken by a newer one) gets the whole board, never a change it could not apply.
 void BoardServer::sendTo(Viewer& viewer)
 {
-    if (m_frame.isEmpty() || viewer.sent == m_update || !viewer.connection)
+    if (m_version == 0 || !viewer.connection || (viewer.sent == m_version && !viewer.wantsWhole))
         return;
     QTcpSocket& connection = *viewer.connection;
     if (connection.bytesToWrite() > 0) {
@@ -599,9 +614,14 @@ void BoardServer::sendTo(Viewer& viewer)
             viewer.waitingSince = m_clock.elapsed();
         return;
     }
+    const bool change =
+        !viewer.wantsWhole && viewer.sent != 0 && viewer.sent + 1 == m_version && !m_changeFrame.isEmpty();
     // Marked first: the flush reports what it wrote (bytesWritten) before it returns.
-    viewer.sent = m_update;
-    connection.write(m_frame); // shares the bytes: no copy per viewer
+    viewer.sent = m_version;
+    viewer.wantsWhole = false;
+    if (!change)
+        viewer.wholeSent = m_version;
+    connection.write(change ? m_changeFrame : wholeFrame()); // shares the bytes: no copy per viewer
     connection.flush();
     viewer.waitingSince = connection.bytesToWrite() > 0 ? m_clock.elapsed() : -1;
 }
@@ -614,13 +634,38 @@ void BoardServer::sent(Viewer& viewer)
     sendTo(viewer);
 }
 
+// A viewer whose board does not follow asks for the whole one; it is sent at most once a version, so
+// asking again and again costs the server nothing more.
+void BoardServer::askedWhole(Viewer& viewer, const QString& message)
+{
+    viewer.lastHeard = m_clock.elapsed();
+    if (message != QLatin1StringView(WholeRequest.data(), WholeRequest.size()) || viewer.wholeSent == m_version)
+        return;
+    viewer.wantsWhole = true;
+    sendTo(viewer);
+}
+
+const QByteArray& BoardServer::wholeFrame()
+{
+    if (m_wholeVersion != m_version) {
+        m_wholeFrame = webSocketFrame(wholeMessage(m_json, m_version));
+        m_wholeVersion = m_version;
+    }
+    return m_wholeFrame;
+}
+
 void BoardServer::publish(const QByteArray& json)
 {
     if (json == m_json)
         return;
+    std::optional<JsonCut> cut = cutObject(json);
+    ++m_version;
+    const QByteArray change = cut && m_cut ? changeMessage(*m_cut, *cut, m_version) : QByteArray();
+    m_changeFrame = change.isEmpty() ? QByteArray() : webSocketFrame(change);
     m_json = json;
-    m_frame = webSocketFrame(json);
-    ++m_update;
+    m_cut = std::move(cut);
+    m_wholeFrame.clear();
+    m_wholeVersion = 0;
     for (auto& viewer : m_viewers)
         sendTo(*viewer);
 }

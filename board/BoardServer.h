@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/BoardUpdate.h"
+
 #include <QAbstractHttpServer>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWebSocket;
@@ -106,9 +109,9 @@ private:
 };
 
 // The public board's server: the page, its style and script, the snapshot as JSON, and the live
-// stream at /live, which sends the snapshot on connecting and again at each change. Only GET and HEAD
-// of these fixed routes are answered, only for a Host that names this machine and from no other
-// site's page (Origin); everything is served from memory.
+// stream at /live, which sends the whole board on connecting and then what each update changed (see
+// BoardUpdate.h). Only GET and HEAD of these fixed routes are answered, only for a Host that names this
+// machine and from no other site's page (Origin); everything is served from memory.
 class BoardServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -119,9 +122,13 @@ public:
     bool start(const QHostAddress& address, quint16 port);
     QString errorString() const { return m_error; }
     quint16 port() const;
-    // A new snapshot: kept for /board.json and sent to every live viewer when it differs from the last.
+    // A new snapshot: kept for /board.json and, when it differs from the last, a new version for every
+    // live viewer: what changed to one that has the version before, the whole board to any other.
     void publish(const QByteArray& json);
+    quint64 version() const { return m_version; }
     int viewers() const { return static_cast<int>(m_viewers.size()); }
+    // The viewers whose output waits in the server: behind, they will get the whole board next.
+    int waitingViewers() const;
     int openConnections() const;
     int openFrom(const QHostAddress& address) const;
 
@@ -151,11 +158,15 @@ private:
         QPointer<QTcpSocket> connection; // under the WebSocket: the updates' frames are written here
         qint64 lastHeard = 0;            // ms since the server started
         qint64 waitingSince = -1;        // since when its output has waited unsent; -1: none waits
-        quint64 sent = 0;                // the update last written to it
+        quint64 sent = 0;                // the version last written to it; 0: none yet
+        quint64 wholeSent = 0;           // the version it was last written whole
+        bool wantsWhole = false;         // it asked for the whole board
     };
     void takeViewers();
     void sendTo(Viewer& viewer);
     void sent(Viewer& viewer);
+    void askedWhole(Viewer& viewer, const QString& message);
+    const QByteArray& wholeFrame();
     void dropViewer(QWebSocket* socket);
     void pingViewers();
     void watchViewers();
@@ -163,9 +174,14 @@ private:
     Limits m_limits;
     BoundedTcpServer* m_tcp = nullptr;
     QString m_error;
+    // Each update is encoded once, and its frames are shared by every viewer (a socket keeps a reference
+    // to the bytes, no copy): what changed, and the whole board, made when a viewer first needs it.
     QByteArray m_json;
-    QByteArray m_frame; // m_json as one WebSocket message, encoded once and shared by every viewer
-    quint64 m_update = 0;
+    std::optional<JsonCut> m_cut; // m_json cut into its members, to tell the next update's change
+    quint64 m_version = 0;
+    QByteArray m_changeFrame; // from m_version - 1 to m_version; empty when there is none
+    QByteArray m_wholeFrame;
+    quint64 m_wholeVersion = 0; // the version m_wholeFrame holds
     std::vector<std::unique_ptr<Viewer>> m_viewers;
     QTimer m_ping;
     QTimer m_watch;

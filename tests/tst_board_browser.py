@@ -2,7 +2,9 @@
 """The network board's page in a real browser (headless Chromium driven by Selenium), on loopback only.
 
 A bid posted and an order completed (the journal lines and the "cena" the console writes) show on the
-open page within a second; a state whose name is markup shows as text and runs nothing. On a phone
+open page within a second; a state whose name is markup shows as text and runs nothing. The page
+follows the stream's changes, and one that missed a change asks for the whole board and ends showing
+exactly the board /board.json gives. On a phone
 (390x844), a tablet (768x1024) and a wide screen (1920x1080) nothing is wider than the window and every
 name shows whole, a very long one included; on the phone the page is one column in type of 16 px or
 more, and from 700 px wide it never scrolls.
@@ -12,12 +14,14 @@ more, and from 700 px wide it never scrolls.
 WRITER_PROGRAM writes as the console does (tst_board_program --post-bid / --complete-order). Exits
 with 77 (skipped) when Chromium, its driver or Selenium is missing.
 """
+import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 SKIP = 77
 CHROMIUM = "/usr/bin/chromium"
@@ -125,6 +129,59 @@ def check_layout(driver, width, height, names):
     print(f"{where}: {len(seen['shownNames'])} names, each whole in its cell, nothing wider than the window")
 
 
+# Put into the page before its own script: the stream's messages pass through a gate the test can
+# close for a number of them, and what the page sends is noted.
+STREAM_GATE = """
+(() => {
+  const Native = window.WebSocket;
+  window.boardTest = { drop: 0, dropped: 0, sent: [] };
+  const Gated = function (url, protocols) {
+    const socket = protocols === undefined ? new Native(url) : new Native(url, protocols);
+    let handler = null;
+    Object.defineProperty(socket, 'onmessage', { get: () => handler, set: (h) => { handler = h; } });
+    socket.addEventListener('message', (event) => {
+      if (window.boardTest.drop > 0) {
+        window.boardTest.drop -= 1;
+        window.boardTest.dropped += 1;
+        return;
+      }
+      if (handler) handler.call(socket, event);
+    });
+    const send = socket.send.bind(socket);
+    socket.send = (data) => { window.boardTest.sent.push(String(data)); send(data); };
+    return socket;
+  };
+  Gated.prototype = Native.prototype;
+  window.WebSocket = Gated;
+})();
+"""
+
+# Every row of both boards (the hidden pages' too), the prices and the deals, as the page shows them.
+PAGE_ROWS = """
+const rows = (id) => [...document.querySelectorAll('#' + id + ' tbody tr')]
+    .map((tr) => [...tr.cells].map((td) => td.textContent));
+return {sale: rows('sale'), purchase: rows('purchase'), resources: rows('resources'),
+        deals: [...document.querySelectorAll('#deals li')].length};
+"""
+
+
+def check_page_shows_board(driver, url):
+    """The page shows exactly the board /board.json gives now: every bid, every price, the deals."""
+    request = urllib.request.Request(url + "board.json")
+    board = json.loads(urllib.request.urlopen(request, timeout=5).read().decode("utf-8"))
+    seen = driver.execute_script(PAGE_ROWS)
+    for key in ("sale", "purchase"):
+        want = [[str(b["number"]), b["time"], b["state"], b["resource"]] for b in board[key]]
+        got = [row[:4] for row in seen[key]] if board[key] else []
+        if got != want:
+            fail(f"the page's {key} board is not the server's: {got[:3]}... against {want[:3]}...")
+    names = [row[0] for row in seen["resources"]]
+    if names != [r["name"] for r in board["resources"]]:
+        fail(f"the page's prices are not the server's: {names}")
+    if seen["deals"] != max(1, len(board["deals"])):
+        fail(f"the page shows {seen['deals']} deals, the server {len(board['deals'])}")
+
+
 def sample_folder(path):
     names = ["Альбия", "Борея", "Вельтания"]
     with open(os.path.join(path, "spisok"), "wb") as f:
@@ -217,11 +274,37 @@ def main():
             fail("the long names did not show")
         for width, height in SIZES:
             check_layout(driver, width, height, (LONG, WORD, HOSTILE))
+        check_page_shows_board(driver, url)
+
+        # A change missed (the page's stream gated shut for one message): the next change does not
+        # follow the page's version, so it asks for the whole board and shows exactly the server's.
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STREAM_GATE})
+        driver.refresh()
+        if wait_until(lambda: "на связи" in driver.execute_script(
+                "return document.getElementById('status').textContent"), 10) is None:
+            fail("the page did not connect again")
+        version = int(driver.execute_script("return document.documentElement.dataset.version"))
+        driver.execute_script("window.boardTest.drop = 1")
+        write("--post-bid", folder, "sale", "3", "Гардария", "5", "8", "80")
+        if wait_until(lambda: driver.execute_script("return window.boardTest.dropped") == 1, 2) is None:
+            fail("the change was never sent")
+        write("--post-bid", folder, "sale", "4", "Дальмия", "6", "9", "90")
+        took = wait_until(lambda: "Дальмия" in driver.execute_script(
+            "return document.getElementById('sale').textContent"), 2)
+        if took is None:
+            fail("the page did not recover from a missed change")
+        sent = driver.execute_script("return window.boardTest.sent")
+        if sent != ["whole"]:
+            fail(f"the page sent {sent} instead of one request for the whole board")
+        if int(driver.execute_script("return document.documentElement.dataset.version")) < version + 2:
+            fail("the page's version did not move on")
+        check_page_shows_board(driver, url)
+        print(f"a missed change: the whole board asked for and shown after {took * 1000:.0f} ms")
 
         # The same with 200 bids a board: paged from 700 px wide, one long column on the phone.
         if screenshot or phone_screenshot:
             states = ["Альбия", "Борея", "Вельтания", "Гардария", "Дальмия"]
-            for n in range(3, 201):
+            for n in range(5, 201):
                 write("--post-bid", folder, "sale", str(n), states[n % 5], str(1 + n % 11), str(n), str(10 * n))
             # The test's own names off the boards, so that the pictures show a game.
             write("--withdraw-bid", folder, "sale", "1", HOSTILE, "3", "5", "250")
@@ -233,6 +316,7 @@ def main():
                 "return document.querySelector('#sale .page').textContent"), 5)
             for width, height in SIZES:
                 check_layout(driver, width, height, ())
+            check_page_shows_board(driver, url)
         if screenshot:
             time.sleep(0.5)
             driver.save_screenshot(screenshot)

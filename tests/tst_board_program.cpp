@@ -2,6 +2,7 @@
 // never writes to the folder or finishes a pending change of several files, and ends with the
 // program that started it, even one killed by SIGKILL: a stand-in parent, and the real console, which
 // finds the board of its own build.
+#include "board/BoardUpdate.h"
 #include "core/journal/Journal.h"
 #include "tests/support/BoardClient.h"
 #include "tests/support/Builders.h"
@@ -30,6 +31,7 @@
 
 using namespace birzha;
 using namespace Qt::StringLiterals;
+using birzha::board::BoardFollower;
 using testsupport::DataDir;
 using testsupport::waitFor;
 
@@ -93,6 +95,24 @@ bool boardAnswers(quint16 port)
     return answer.startsWith("HTTP/1.1 200") && answer.contains("\"resources\"");
 }
 
+// The board as /board.json gives it now, asked from an address of its own (127.0.0.1 may hold its cap).
+QJsonObject freshBoard(quint16 port)
+{
+    QTcpSocket socket;
+    socket.bind(QHostAddress(u"127.0.0.5"_s));
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return {};
+    socket.write("GET /board.json HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+    QByteArray answer;
+    const QDeadlineTimer deadline(3000);
+    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState &&
+           (socket.bytesAvailable() > 0 || socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    return QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+}
+
 // The console on the folder with the network board remembered as on, at 127.0.0.1:port.
 struct ConsoleWithBoard
 {
@@ -137,7 +157,8 @@ qint64 peakResidentKiB(qint64 pid)
 }
 
 // A WebSocket client written out by hand, so that it can come from another loopback address, give any
-// Host and Origin, and stop reading. It reads the server's answer and then its (unmasked) messages.
+// Host and Origin, and stop reading. It reads the server's answer and then its (unmasked) messages, and
+// follows the board they bring as the page does.
 class RawViewer
 {
 public:
@@ -162,13 +183,23 @@ public:
         socket.setReadBufferSize(1);
         socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1);
     }
+    // Reads again what waited.
+    void resumeReading()
+    {
+        reading = true;
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+        socket.setReadBufferSize(0);
+        take();
+    }
     bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
     bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
 
     QTcpSocket socket;
     int status = 0;
     QList<QByteArray> messages;
-    qint64 lastAt = 0; // ms on the suite's clock
+    BoardFollower follower;
+    int unfollowed = 0; // messages that were a gap or no message of the stream
+    qint64 lastAt = 0;  // ms on the suite's clock
     bool reading = true;
     static inline QElapsedTimer clock;
 
@@ -201,6 +232,9 @@ private:
                 return;
             if ((quint8(data[0]) & 0x0f) == 0x2) {
                 messages.append(data.mid(head, qsizetype(length)));
+                const BoardFollower::Taken taken = follower.take(messages.last());
+                if (taken != BoardFollower::Taken::Whole && taken != BoardFollower::Taken::Change)
+                    ++unfollowed;
                 lastAt = clock.elapsed();
             }
             data.remove(0, head + qsizetype(length));
@@ -244,8 +278,12 @@ private slots:
 
         QList<QJsonObject> updates;
         QWebSocket live;
-        connect(&live, &QWebSocket::binaryMessageReceived,
-                [&](const QByteArray& message) { updates.append(QJsonDocument::fromJson(message).object()); });
+        BoardFollower follower;
+        connect(&live, &QWebSocket::binaryMessageReceived, [&](const QByteArray& message) {
+            const BoardFollower::Taken taken = follower.take(message);
+            QVERIFY(taken == BoardFollower::Taken::Whole || taken == BoardFollower::Taken::Change);
+            updates.append(follower.board());
+        });
         live.open(testsupport::liveAddress(page.port()));
         QVERIFY(waitFor([&] { return updates.size() == 1; }, 3000));
         QCOMPARE(updates.last()[u"resources"_s].toArray()[0].toObject()[u"price"_s].toDouble(), 10.0);
@@ -406,6 +444,17 @@ private slots:
             QTest::qWait(int(500 - std::min<qint64>(500, RawViewer::clock.elapsed() - appended)));
         }
         QVERIFY(viewer.messages.last().contains("Борея"));
+        // The viewer had each update as a change, far smaller than the board; it and one that comes now
+        // have exactly the board /board.json gives afresh.
+        QCOMPARE(viewer.unfollowed, 0);
+        QVERIFY2(viewer.messages.last().size() * 10 < viewer.messages.first().size(),
+                 QByteArray::number(viewer.messages.last().size()).constData());
+        RawViewer newcomer(port, QHostAddress(u"127.0.0.4"_s), host);
+        QVERIFY(waitFor([&] { return newcomer.messages.size() == 1; }, 3000));
+        const QJsonObject fresh = freshBoard(port);
+        QVERIFY(fresh.contains(u"sale"_s));
+        QCOMPARE(viewer.follower.board(), fresh);
+        QCOMPARE(newcomer.follower.board(), fresh);
 
         const qint64 peak = peakResidentKiB(board.processId());
         qInfo("%s x%d: the server's peak resident memory %lld KiB (%lld KiB before)", qPrintable(kind), count, peak,
@@ -457,6 +506,56 @@ private slots:
                 QVERIFY(QJsonDocument::fromJson(reply.mid(end + 4)).isObject());
             }
         }
+    }
+
+    // A viewer that stops reading while updates come, then reads again, and one that comes late, end
+    // with exactly the board /board.json gives afresh.
+    void behindAndLateViewersEndWithTheBoard()
+    {
+        DataDir dir;
+        dir.writeSampleFiles();
+        const QString journal = dir.path() + u"/jurnal.csv"_s;
+        fillBoards(journal, 200);
+        QProcess board;
+        const QUrl page = testsupport::startBoard(board, QStringLiteral(BIRZHA_BOARD), dir.path());
+        QVERIFY2(page.isValid() && page.port() > 0, board.readAllStandardError().constData());
+        const auto stop = qScopeGuard([&] {
+            board.kill();
+            board.waitForFinished(3000);
+        });
+        const auto port = static_cast<quint16>(page.port());
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+        RawViewer::clock.start();
+        RawViewer reader(port, QHostAddress(u"127.0.0.2"_s), host);
+        RawViewer behind(port, QHostAddress(u"127.0.0.3"_s), host);
+        QVERIFY(waitFor([&] { return reader.messages.size() == 1 && behind.messages.size() == 1; }, 3000));
+        behind.stopReading();
+        // Bids posted, taken up and withdrawn: each board changes in its middle and at its end.
+        for (int update = 0; update < 12; ++update) {
+            const qsizetype had = reader.messages.size();
+            const int number = 1 + 2 * update; // the sale board's odd numbers
+            const zayavka bid = testsupport::bid(u"Государство %1"_s.arg(number % 30), resourceName(1 + number % 11),
+                                                 number, 10.5 * number, (number + 1) / 2, u"12:00:00"_s);
+            const JournalEvent event =
+                update % 3 == 0 ? bidEvent(EventKind::BidWithdrawn, Board::Sell, bid)
+                : update % 3 == 1
+                    ? bidEvent(EventKind::BidPosted, Board::Buy,
+                               testsupport::bid(u"Борея"_s, resourceName(2), 3, 30, 101 + update, u"12:40:00"_s))
+                    : bidEvent(EventKind::BidPosted, Board::Sell,
+                               testsupport::bid(u"Альбия"_s, resourceName(4), 7, 70, 101 + update, u"12:41:00"_s));
+            testsupport::appendJournal(journal, {event});
+            QVERIFY(waitFor([&] { return reader.messages.size() > had; }, 2000));
+        }
+        behind.resumeReading();
+        RawViewer late(port, QHostAddress(u"127.0.0.4"_s), host);
+        QVERIFY(waitFor([&] { return late.messages.size() == 1; }, 3000));
+        const QJsonObject fresh = freshBoard(port);
+        QVERIFY(fresh.contains(u"sale"_s));
+        for (RawViewer* viewer : {&reader, &behind, &late}) {
+            QVERIFY(waitFor([&] { return viewer->follower.board() == fresh; }, 3000));
+            QCOMPARE(viewer->unfollowed, 0);
+        }
+        QCOMPARE(reader.follower.version(), late.follower.version());
     }
 
     // The console starts the board with a pipe on its standard input: the board ends when the
@@ -528,7 +627,7 @@ int runAsParent(int argc, char* argv[])
     std::printf("%lld\n", static_cast<long long>(board.processId()));
     std::fflush(stdout);
     QTimer::singleShot(60000, &app, &QCoreApplication::quit); // bounded, should the test never kill it
-    return app.exec();
+    return QCoreApplication::exec();
 }
 
 // The console's writes for the browser suite, exactly as the console makes them:

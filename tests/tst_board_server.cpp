@@ -1,11 +1,16 @@
 // The network board's server, in the test's own process: the fixed routes and what every other
-// request gets, the live stream, and the limits that keep hostile or slow clients from costing the
-// other viewers more than their share.
+// request gets, the live stream and its changes, and the limits that keep hostile or slow clients from
+// costing the other viewers more than their share.
 #include "board/BoardServer.h"
+#include "board/BoardUpdate.h"
 #include "tests/support/Wait.h"
 
 #include <QElapsedTimer>
 #include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QtTest>
@@ -67,23 +72,62 @@ Reply ask(quint16 port, const QByteArray& request, bool expectBody = true, int t
     return reply;
 }
 
-// A live viewer: collects every snapshot it is sent.
+// A live viewer, following the stream as the page does: every message it is sent, the board after
+// each, and what each message was; a change it cannot apply has it ask for the whole board.
 struct Viewer
 {
     QWebSocket socket;
     QList<QByteArray> received;
+    QList<QJsonObject> boards;
+    QList<BoardFollower::Taken> taken;
+    BoardFollower follower;
     explicit Viewer(quint16 port, const QString& path = QStringLiteral("/live"))
     {
-        QObject::connect(&socket, &QWebSocket::binaryMessageReceived,
-                         [this](const QByteArray& message) { received.append(message); });
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray& message) {
+            received.append(message);
+            taken.append(follower.take(message));
+            boards.append(follower.board());
+            if (taken.last() == BoardFollower::Taken::Gap)
+                socket.sendTextMessage(QStringLiteral("whole"));
+        });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
     }
+    int count(BoardFollower::Taken kind) const { return static_cast<int>(taken.count(kind)); }
 };
 
-QByteArray snapshot(int n, qsizetype padding = 0)
+// A snapshot of the test: its number, and padding that makes it as large as wanted. A padding of
+// another letter changes with every number, so that no change is smaller than the whole.
+QByteArray snapshot(int n, qsizetype padding = 0, bool paddingChanges = false)
 {
+    const char letter = paddingChanges ? char('a' + n % 26) : 'x';
     return QByteArray("{\"time\":\"12:00:00\",\"n\":") + QByteArray::number(n) + ",\"pad\":\"" +
-           QByteArray(padding, 'x') + "\"}";
+           QByteArray(padding, letter) + "\"}";
+}
+
+QJsonObject object(const QByteArray& json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+// A board like the real one: an array of bids, a ticker of deals and a clock.
+QByteArray boardJson(const QList<int>& bids, const QList<int>& deals, const QByteArray& time = "12:00:00")
+{
+    QByteArray text = "{\"time\":\"" + time + "\",\"sale\":[";
+    for (qsizetype i = 0; i < bids.size(); ++i)
+        text += (i ? "," : "") + QByteArray("{\"number\":") + QByteArray::number(bids[i]) +
+                ",\"state\":\"Государство \\\"" + QByteArray::number(bids[i] % 7) + "\\\" [1], {2}\"}";
+    text += "],\"deals\":[";
+    for (qsizetype i = 0; i < deals.size(); ++i)
+        text += (i ? "," : "") + QByteArray("[") + QByteArray::number(deals[i]) + ",\"x\"]";
+    return text + "]}";
+}
+
+QList<int> range(int from, int to)
+{
+    QList<int> list;
+    for (int i = from; i <= to; ++i)
+        list << i;
+    return list;
 }
 
 } // namespace
@@ -239,19 +283,219 @@ private slots:
         QVERIFY(waitFor([&] { return m_server->viewers() == (upgradeStatus == 101 ? 1 : 0); }, 2000));
     }
 
-    // The stream sends the snapshot on connecting and each new one; the same snapshot twice is sent once.
+    // The stream sends the whole board on connecting, then what each new snapshot changed; the same
+    // snapshot twice is no update. A change costs its own bytes, not the board's.
     void liveStream()
     {
+        const qsizetype padding = 20000;
+        m_server->publish(snapshot(1, padding));
         Viewer viewer(m_port);
         QVERIFY(waitFor([&] { return viewer.received.size() == 1; }, 3000));
-        QCOMPARE(viewer.received.first(), snapshot(1));
-        m_server->publish(snapshot(2));
-        m_server->publish(snapshot(2));
-        m_server->publish(snapshot(3));
+        QCOMPARE(viewer.taken.first(), BoardFollower::Taken::Whole);
+        QCOMPARE(viewer.boards.first(), object(snapshot(1, padding)));
+        m_server->publish(snapshot(2, padding));
+        m_server->publish(snapshot(2, padding));
+        m_server->publish(snapshot(3, padding));
         QVERIFY(waitFor([&] { return viewer.received.size() == 3; }, 3000));
         QTest::qWait(100);
-        QCOMPARE(viewer.received, (QList<QByteArray>{snapshot(1), snapshot(2), snapshot(3)}));
+        QCOMPARE(viewer.boards, (QList<QJsonObject>{object(snapshot(1, padding)), object(snapshot(2, padding)),
+                                                    object(snapshot(3, padding))}));
+        QCOMPARE(viewer.taken, (QList<BoardFollower::Taken>{BoardFollower::Taken::Whole, BoardFollower::Taken::Change,
+                                                            BoardFollower::Taken::Change}));
+        QVERIFY2(viewer.received.last().size() < 100, viewer.received.last().constData());
+        QVERIFY(viewer.received.first().size() > padding);
         QCOMPARE(m_server->viewers(), 1);
+    }
+
+    // A change applied to the board before gives exactly the board after: each is compared with the
+    // new board read whole. Elements are told apart by their bytes, so quotes, brackets and commas inside
+    // strings are part of an element, never its end.
+    void changes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("small"); // the change is under a tenth of the whole
+
+        const QList<int> bids = range(1, 100);
+        const QList<int> deals = range(1, 20);
+        QList<int> withdrawn = bids;
+        withdrawn.removeAt(49);
+        QList<int> newDeal = deals;
+        newDeal.prepend(0);
+        newDeal.removeLast();
+        QList<int> several = bids;
+        several.removeAt(80);
+        several.removeAt(10);
+        several.insert(30, 1000);
+        several << 101 << 102;
+        QList<int> moved = bids;
+        moved.move(0, 99);
+        QTest::newRow("bid posted") << boardJson(bids, deals) << boardJson(bids + QList<int>{101}, deals) << true;
+        QTest::newRow("bid withdrawn") << boardJson(bids, deals) << boardJson(withdrawn, deals) << true;
+        QTest::newRow("first and last withdrawn")
+            << boardJson(bids, deals) << boardJson(bids.mid(1, 98), deals) << true;
+        QTest::newRow("deal on the ticker, the oldest off")
+            << boardJson(bids, deals) << boardJson(bids, newDeal) << true;
+        QTest::newRow("clock only") << boardJson(bids, deals) << boardJson(bids, deals, "12:00:01") << true;
+        QTest::newRow("several at once") << boardJson(bids, deals) << boardJson(several, deals) << true;
+        QTest::newRow("one moved to the end") << boardJson(bids, deals) << boardJson(moved, deals) << true;
+        QTest::newRow("board emptied") << boardJson(bids, deals) << boardJson({}, deals) << false;
+        QTest::newRow("board filled") << boardJson({}, deals) << boardJson(bids, deals) << false;
+        QTest::newRow("every bid another") << boardJson(bids, deals) << boardJson(range(201, 300), deals) << false;
+        QTest::newRow("repeated elements") << QByteArray("{\"a\":[1,2,1,1,\"1\",[1],{\"1\":1}]}")
+                                           << QByteArray("{\"a\":[2,1,1,[1],1,{\"1\":1},\"1\"]}") << false;
+        QTest::newRow("members come and go") << QByteArray("{\"a\":1,\"b\":[1,2],\"c\":\"x\"}")
+                                             << QByteArray("{\"b\":[1,2],\"c\":{\"y\":[]},\"d\":null}") << false;
+        QTest::newRow("an array becomes a number") << QByteArray("{\"a\":[1,2]}") << QByteArray("{\"a\":3}") << false;
+        QTest::newRow("spaces around everything") << QByteArray(" { \"a\" : [ 1 , \"x, ]\" , [ 2 ] ] , \"b\" : true } ")
+                                                  << QByteArray("{\"a\":[1,\"x, ]\",[2],4],\"b\":true}") << false;
+    }
+
+    void changes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, small);
+        const std::optional<JsonCut> from = cutObject(before);
+        const std::optional<JsonCut> to = cutObject(after);
+        QVERIFY(from && to);
+        const QByteArray change = changeMessage(*from, *to, 8);
+        BoardFollower follower;
+        QCOMPARE(follower.take(wholeMessage(before, 7)), BoardFollower::Taken::Whole);
+        QCOMPARE(follower.board(), object(before));
+        if (small)
+            QVERIFY2(change.size() * 10 < after.size(), change.constData());
+        if (change.isEmpty()) {
+            // No smaller than the whole: the whole board goes instead.
+            QVERIFY(!small);
+            QCOMPARE(follower.take(wholeMessage(after, 8)), BoardFollower::Taken::Whole);
+        } else {
+            QCOMPARE(follower.take(change), BoardFollower::Taken::Change);
+        }
+        QCOMPARE(follower.board(), object(after));
+        QCOMPARE(follower.version(), quint64(8));
+        // A change to another version is a gap, and leaves the board as it was.
+        BoardFollower behind;
+        behind.take(wholeMessage(before, 6));
+        if (!change.isEmpty())
+            QCOMPARE(behind.take(change), BoardFollower::Taken::Gap);
+        QCOMPARE(behind.board(), object(before));
+    }
+
+    // Random arrays and random edits of them: every change applied gives the new array.
+    void randomChanges()
+    {
+        QRandomGenerator random(20261218);
+        for (int round = 0; round < 500; ++round) {
+            QJsonArray before;
+            const int size = static_cast<int>(random.bounded(30));
+            for (int i = 0; i < size; ++i)
+                before.append(static_cast<int>(random.bounded(8)));
+            QJsonArray after = before;
+            const int edits = static_cast<int>(random.bounded(6));
+            for (int e = 0; e < edits; ++e) {
+                const auto at = static_cast<qsizetype>(random.bounded(static_cast<int>(after.size()) + 1));
+                if (random.bounded(2) && at < after.size())
+                    after.removeAt(at);
+                else
+                    after.insert(at, static_cast<int>(random.bounded(12)));
+            }
+            const QByteArray a = QJsonDocument(QJsonObject{{QStringLiteral("a"), before}}).toJson();
+            const QByteArray b = QJsonDocument(QJsonObject{{QStringLiteral("a"), after}}).toJson();
+            BoardFollower follower;
+            follower.take(wholeMessage(a, 1));
+            const QByteArray change = changeMessage(*cutObject(a), *cutObject(b), 2);
+            if (change.isEmpty())
+                continue;
+            QCOMPARE(follower.take(change), BoardFollower::Taken::Change);
+            QVERIFY2(follower.board() == object(b), (a + " -> " + b + ": " + change).constData());
+        }
+    }
+
+    // Text that is no JSON object is never cut; the server then sends it whole every time.
+    void notAnObject_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("array") << QByteArray("[1,2]");
+        QTest::newRow("unclosed") << QByteArray("{\"a\":[1,2}");
+        QTest::newRow("unclosed string") << QByteArray("{\"a\":\"x}");
+        QTest::newRow("crossed brackets") << QByteArray("{\"a\":[{\"b\":1]}]}");
+        QTest::newRow("trailing") << QByteArray("{\"a\":1} x");
+        QTest::newRow("repeated name") << QByteArray("{\"a\":1,\"a\":2}");
+        QTest::newRow("no value") << QByteArray("{\"a\":}");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void notAnObject()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(!cutObject(text));
+    }
+
+    // A viewer that fell behind, whose unsent update a newer one replaced, gets the whole board next,
+    // never a change it could not apply; it and a viewer that comes late end with exactly the server's
+    // board, as /board.json gives it afresh.
+    void missedUpdatesEndWithTheBoard()
+    {
+        const qsizetype padding = 100 * 1024;
+        Viewer reader(m_port);
+        Viewer stalled(m_port);
+        QVERIFY(waitFor([&] { return reader.received.size() == 1 && stalled.received.size() == 1; }, 3000));
+        stalled.socket.setReadBufferSize(1);
+        // Large updates until the stalled viewer's output waits in the server, then small ones that
+        // overtake one another there.
+        int n = 2;
+        QVERIFY(waitFor(
+            [&] {
+                m_server->publish(snapshot(n++, padding, true));
+                return m_server->waitingViewers() == 1;
+            },
+            10000, 5));
+        for (int k = 0; k < 5; ++k)
+            m_server->publish(snapshot(n++, padding));
+        QCOMPARE(m_server->waitingViewers(), 1);
+        QVERIFY(waitFor([&] { return reader.boards.size() == n - 1 && reader.follower.version() == quint64(n - 1); },
+                        5000));
+        QVERIFY2(stalled.received.size() < n - 1, QByteArray::number(stalled.received.size()).constData());
+        stalled.socket.setReadBufferSize(0);
+        QTest::qWait(50);
+        stalled.socket.flush();
+        Viewer late(m_port);
+        const Reply fresh = ask(m_port, "GET /board.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QCOMPARE(fresh.status, 200);
+        for (Viewer* viewer : {&reader, &stalled, &late}) {
+            QVERIFY(waitFor([&] { return viewer->follower.version() == m_server->version(); }, 5000));
+            QCOMPARE(viewer->follower.board(), object(fresh.body));
+            QCOMPARE(viewer->count(BoardFollower::Taken::Gap), 0);
+            QCOMPARE(viewer->count(BoardFollower::Taken::Invalid), 0);
+        }
+        QCOMPARE(m_server->viewers(), 3);
+        // The stalled viewer had the whole board again once it read.
+        QVERIFY(stalled.count(BoardFollower::Taken::Whole) >= 2);
+    }
+
+    // A viewer that asks for the whole board gets it once for each version, whatever it asks.
+    void wholeOnRequest()
+    {
+        // Large enough that a change is smaller than the whole board.
+        const qsizetype padding = 1000;
+        m_server->publish(snapshot(1, padding));
+        Viewer viewer(m_port);
+        QVERIFY(waitFor([&] { return viewer.received.size() == 1; }, 3000));
+        m_server->publish(snapshot(2, padding));
+        QVERIFY(waitFor([&] { return viewer.received.size() == 2; }, 3000));
+        QCOMPARE(viewer.taken.last(), BoardFollower::Taken::Change);
+        for (int k = 0; k < 20; ++k)
+            viewer.socket.sendTextMessage(QStringLiteral("whole"));
+        viewer.socket.sendTextMessage(QStringLiteral("something else"));
+        QVERIFY(waitFor([&] { return viewer.received.size() == 3; }, 3000));
+        QTest::qWait(200);
+        QCOMPARE(viewer.received.size(), 3);
+        QCOMPARE(viewer.taken.last(), BoardFollower::Taken::Whole);
+        QCOMPARE(viewer.boards.last(), object(snapshot(2, padding)));
+        m_server->publish(snapshot(3, padding));
+        QVERIFY(waitFor([&] { return viewer.received.size() == 4; }, 3000));
+        QCOMPARE(viewer.taken.last(), BoardFollower::Taken::Change);
+        QCOMPARE(viewer.boards.last(), object(snapshot(3, padding)));
     }
 
     // An upgrade to any other path is closed before it is sent anything.
@@ -325,7 +569,7 @@ private slots:
             m_limits.httpLifetimeMs + 2000));
         m_server->publish(snapshot(3));
         QVERIFY(waitFor([&] { return viewer.received.size() == 3; }, 1000));
-        QCOMPARE(viewer.received.last(), snapshot(3));
+        QCOMPARE(viewer.boards.last(), object(snapshot(3)));
         QVERIFY(waitFor([&] { return m_server->openConnections() == 1; }, 4000));
     }
 
@@ -371,12 +615,12 @@ private slots:
         int n = 2;
         QVERIFY(waitFor(
             [&] {
-                m_server->publish(snapshot(n++, 200 * 1024));
+                m_server->publish(snapshot(n++, 200 * 1024, true));
                 return m_server->viewers() == 1;
             },
             20000));
-        QVERIFY(waitFor([&] { return reader.received.size() == n - 1; }, 5000));
-        QCOMPARE(reader.received.last(), snapshot(n - 1, 200 * 1024));
+        QVERIFY(waitFor([&] { return reader.follower.version() == m_server->version(); }, 5000));
+        QCOMPARE(reader.boards.last(), object(snapshot(n - 1, 200 * 1024, true)));
     }
 };
 

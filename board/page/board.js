@@ -1,10 +1,14 @@
 'use strict';
-// The public board: follows the server's live stream and draws the snapshot it sends. Every name is
-// put in as text (textContent), never as markup.
+// The public board: follows the server's live stream and draws the board it keeps. The stream sends the
+// whole board first, then what each update changed, each message with the version it brings the board
+// to; a change to another version than the page's asks for the whole board again. Every name is put in
+// as text (textContent), never as markup.
 (function () {
   const decoder = new TextDecoder('utf-8');
   const PageTurnMs = 8000;
   let snapshot = null;
+  let version = 0;
+  let askedWhole = false;
   let pageIndex = 0;
   let delay = 500;
 
@@ -140,8 +144,32 @@
     status.className = live ? 'status live' : 'status';
   }
 
-  function take(text) {
-    snapshot = JSON.parse(text);
+  // A change: members set or removed, and splices of arrays, each at an index of the array as the
+  // splices before it left it.
+  function applyChange(board, change) {
+    for (const [name, value] of Object.entries(change.set || {})) board[name] = value;
+    for (const name of change.unset || []) delete board[name];
+    for (const [name, splices] of Object.entries(change.splice || {})) {
+      const list = board[name];
+      for (const [at, remove, items] of splices) list.splice(at, remove, ...items);
+    }
+  }
+
+  function take(socket, text) {
+    const message = JSON.parse(text);
+    if (message.board) {
+      snapshot = message.board;
+    } else if (snapshot && message.base === version) {
+      applyChange(snapshot, message);
+    } else {
+      // An update missed: the whole board is asked for once, and changes wait for it.
+      if (!askedWhole) socket.send('whole');
+      askedWhole = true;
+      return;
+    }
+    version = message.version;
+    askedWhole = false;
+    document.documentElement.dataset.version = String(version);
     setStatus('на связи · обновлено ' + snapshot.time, true);
     draw();
   }
@@ -150,9 +178,13 @@
     const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
     const socket = new WebSocket(scheme + location.host + '/live');
     socket.binaryType = 'arraybuffer';
-    socket.onopen = function () { delay = 500; };
+    socket.onopen = function () {
+      delay = 500;
+      version = 0;
+      askedWhole = false;
+    };
     socket.onmessage = function (event) {
-      take(typeof event.data === 'string' ? event.data : decoder.decode(event.data));
+      take(socket, typeof event.data === 'string' ? event.data : decoder.decode(event.data));
     };
     socket.onclose = function () {
       setStatus('нет связи, подключаемся снова…', false);

@@ -2,6 +2,7 @@
 
 #include "core/base/NumberText.h"
 #include "core/files/DataFiles.h"
+#include "core/files/ReadOnlyData.h"
 #include "core/journal/JournalFollower.h"
 #include "ui/framework/TextWrap.h"
 #include "ui/windows/RecordRows.h"
@@ -207,18 +208,24 @@ void TProjectorBoard::follow()
     m_tracker.take(journal.events(), m_taken.next(journal));
     m_taken.takeAll(journal);
 
-    bool pricesKnown = true;
-    bool quotasKnown = true;
-    try {
-        loadWorldPrices(*m_files);
-    } catch (const Error&) {
-        pricesKnown = false;
-    }
-    try {
-        loadQuotas(*m_files);
-    } catch (const Error&) {
-        quotasKnown = false;
-    }
+    // "cena" and "kvota" are read again only when a stat says they changed (the console replaces them
+    // whole), or when the last reading failed.
+    const auto reread = [this](const QString& name, FileStamp& stamp, bool& known, void (*load)(Exchange&)) {
+        const FileStamp now = dataFileStamp(name);
+        if (known && now == stamp)
+            return;
+        stamp = now;
+        try {
+            load(*m_files);
+            known = true;
+        } catch (const Error&) {
+            known = false;
+        }
+    };
+    reread(CenaFile, m_pricesStamp, m_pricesKnown, &loadWorldPrices);
+    reread(KvotaFile, m_quotasStamp, m_quotasKnown, &loadQuotas);
+    const bool pricesKnown = m_pricesKnown;
+    const bool quotasKnown = m_quotasKnown;
     PublicBoardSnapshot snapshot = m_tracker.snapshot(m_files->worldPrices, pricesKnown, m_files->quotas, quotasKnown,
                                                       QDateTime::currentDateTime());
     // The bids on show are the console's own, in memory: the journal is how the network board knows
@@ -345,7 +352,8 @@ void TProjectorBoard::scrollTicker()
 {
     if (m_ticker.isEmpty())
         return;
-    // Only the moving text is drawn again, from its picture.
+    // Only the moving text is drawn again, from its picture. (Scrolling the line in the backing store
+    // instead, QWidget::scroll, costs more: Qt 6.4 moves the pixels slower than it draws the picture.)
     m_tickerOffset += std::max(1, static_cast<int>(std::lround(3 * layout().scale)));
     if (!m_tickerRun.isNull())
         m_tickerOffset %= std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/ReadOnlyData.h"
 #include "core/journal/JournalFollower.h"
 #include "core/journal/PublicBoard.h"
 #include "ui/framework/Forms.h"
@@ -87,8 +88,10 @@ private:
     };
 
     PublicBoardTracker m_tracker;
-    JournalPosition m_taken;           // the events of the console's journal taken so far
-    std::unique_ptr<Exchange> m_files; // the prices and quotas as last read from their files
+    JournalPosition m_taken;                // the events of the console's journal taken so far
+    std::unique_ptr<Exchange> m_files;      // the prices and quotas as last read from their files
+    FileStamp m_pricesStamp, m_quotasStamp; // the files as they were when last read
+    bool m_pricesKnown = false, m_quotasKnown = false;
     PublicBoardSnapshot m_shown;
     std::array<BoardView, 2> m_views;
     QString m_ticker;
