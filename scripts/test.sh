@@ -10,8 +10,10 @@
 #   4. every fuzz target for a few seconds (scripts/fuzz.sh);
 #   5. both programs built and the headless suite run on Debian 13 (Qt 6.8) in a system of its own
 #      (scripts/debian13.sh; said and passed over where it cannot run: not root, no mirror);
-#   6. the Debian package (tests/package.sh): built twice in two build folders and byte-identical,
-#      lintian --pedantic clean, installed by dpkg into a throwaway root, checked there and purged.
+#   6. with BIRZHA_PACKAGE_TEST=1 only (two more Release builds, which would take the command past its
+#      time on a 2-core machine): the Debian package (tests/package.sh), built twice in two build
+#      folders and byte-identical, lintian --pedantic clean, installed by dpkg into a throwaway root,
+#      checked there and purged.
 # Every build treats a compiler warning as an error. Exits non-zero on any failure. Build folders live
 # under build/ (ignored by git).
 set -euo pipefail
@@ -62,8 +64,14 @@ passed13="$root/build/debian13-passed"
 rm -f "$passed13"
 BIRZHA_DEBIAN13_PASSED=$passed13 bash "$root/scripts/debian13.sh"
 
-echo "== Debian package: two builds identical, lintian, installed, purged (tests/package.sh)"
-bash "$root/tests/package.sh"
+packaged=0
+if [ "${BIRZHA_PACKAGE_TEST:-0}" = 1 ]; then
+    echo "== Debian package: two builds identical, lintian, installed, purged (tests/package.sh)"
+    bash "$root/tests/package.sh"
+    packaged=1
+else
+    echo "== Debian package test not run: BIRZHA_PACKAGE_TEST=1 runs it (bash tests/package.sh alone does too)"
+fi
 
 # Every step above stops the script on its first failure, so reaching here means all passed.
 suites=$(ctest --test-dir "$root/build/test" -N | sed -n 's/^Total Tests: *//p')
@@ -71,5 +79,5 @@ headless=$(ctest --test-dir "$root/build/test" -N -LE x11 | sed -n 's/^Total Tes
 targets=$(ls "$root"/fuzz/fuzz_*.cpp | wc -l)
 debian13=$(cat "$passed13" 2>/dev/null || echo 0)
 # Test programs (the headless ones twice: plain and sanitized, and once more on Debian 13 where that
-# ran), fuzz targets and the package test.
-echo "checks: $((suites + headless + debian13 + targets + 1)) passed, 0 failed"
+# ran), fuzz targets and the package test where it ran.
+echo "checks: $((suites + headless + debian13 + targets + packaged)) passed, 0 failed"
