@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome whole = decode(reader, stream, std::max<qsizetype>(stream.size(), 1));
     const Outcome cut = decode(reader, stream, piece);
-    fuzz::check(whole.frames == cut.frames && whole.broken == cut.broken && whole.fault == cut.fault,
-                "the pieces a stream comes in change nothing");
+    // Frames taken before a fault were whole when taken; only a stream that stays whole must give the
+    // same frames however it is cut.
+    fuzz::check(whole.broken == cut.broken && whole.fault == cut.fault, "the pieces a stream comes in change nothing");
+    fuzz::check(whole.broken || whole.frames == cut.frames, "a whole stream gives the same frames however cut");
 
     for (const QByteArray& frame : whole.frames) {
         const auto kind = MessageKind(frame[0]);

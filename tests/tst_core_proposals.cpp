@@ -187,7 +187,7 @@ void TestProposals::hostileRequestsAreRefused_data()
     QTest::newRow("a price past the double")
         << bidWith(u"price"_s, u"1e999"_s) << u"Поле «price»: «1e999» — вне допустимого диапазона"_s;
     QTest::newRow("a quantity past the double")
-        << bidWith(u"quantity"_s, u"-1" + QString(400, u'0'))
+        << bidWith(u"quantity"_s, u"-1"_s + QString(400, u'0'))
         << u"Поле «quantity»: «-1"_s + QString(38, u'0') + u"…» — вне допустимого диапазона"_s;
     QTest::newRow("nested a thousand deep")
         << bidWith(u"resource"_s, QString(1000, u'[')) << u"Поле «resource»: нужна строка"_s;
