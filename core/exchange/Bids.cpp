@@ -44,6 +44,30 @@ zayavka bidFromTexts(const QString& time, const QString& state, const QString& r
     return bid;
 }
 
+QString boardTitle(Board board)
+{
+    return board == Board::Buy ? QStringLiteral("Покупка") : QStringLiteral("Продажа");
+}
+
+QString noRoomProblem(const Exchange& exchange, Board board)
+{
+    const std::int32_t next = board == Board::Buy ? exchange.nextBuyBid : exchange.nextSellBid;
+    if (next <= BidSlots)
+        return {};
+    return QStringLiteral("На доске «%1» нет свободного места: не более %2 заявок за сеанс")
+        .arg(boardTitle(board))
+        .arg(BidSlots);
+}
+
+QString resourceProblem(const QString& resource, const QString& field)
+{
+    if (resource.isEmpty())
+        return QStringLiteral("%1 не выбран").arg(field);
+    if (!resourceNames().contains(resource))
+        return QStringLiteral("%1: «%2» нет в списке ресурсов").arg(field, resource);
+    return {};
+}
+
 std::int32_t bidNumberFromText(const TypedNumber& typed)
 {
     const std::int32_t number = typedIntFloor(typed);

@@ -23,6 +23,16 @@ QString totalPriceText(const TypedNumber& unitPrice, const TypedNumber& quantity
 zayavka bidFromTexts(const QString& time, const QString& state, const QString& resource, const TypedNumber& quantity,
                      const TypedNumber& price);
 
+// The board's title: "Продажа", "Покупка".
+QString boardTitle(Board board);
+
+// Why the board takes no more bids (its 200 numbers of this run are used up); empty while it does.
+QString noRoomProblem(const Exchange& exchange, Board board);
+
+// Why a bid cannot name the resource, in the operator's words, field being the caption where it is
+// shown; empty for a name of the catalogue (exactly, letter case included).
+QString resourceProblem(const QString& resource, const QString& field);
+
 // The bid number typed into a lookup field: the floor of the number, which must name a slot of a
 // board (1 to 200).
 std::int32_t bidNumberFromText(const TypedNumber& typed);

@@ -1,13 +1,10 @@
 #include "core/exchange/Exchange.h"
 
+#include "core/exchange/Bids.h"
+
 namespace birzha {
 
 namespace {
-
-QString boardTitle(Board board)
-{
-    return board == Board::Buy ? QStringLiteral("Покупка") : QStringLiteral("Продажа");
-}
 
 // The counters are set to 1 when the main window is created; a smaller value means a caller
 // forgot that step, and a slot numbered 0 would read as empty.
@@ -66,10 +63,8 @@ std::int32_t Exchange::appendBid(Board board, const zayavka& bid)
 {
     std::int32_t& counter = nextBid(board);
     requireStarted(counter, QStringLiteral("заявок"));
-    if (counter > BidSlots)
-        throw Error(QStringLiteral("На доске «%1» нет свободного места: не более %2 заявок за сеанс")
-                        .arg(boardTitle(board))
-                        .arg(BidSlots));
+    if (const QString why = noRoomProblem(*this, board); !why.isEmpty())
+        throw Error(why);
     const std::int32_t n = counter;
     zayavka& slot = bids(board).at(n);
     slot = bid;

@@ -194,9 +194,7 @@ QString BidEntryForm::bidProblem() const
     const QString resource = Edit2->text();
     if (resource.isEmpty())
         return QStringLiteral("%1 не выбран: выберите его и нажмите «%2»").arg(Label3->text(), plainCaption(Button3));
-    if (!resourceNames().contains(resource))
-        return QStringLiteral("%1: «%2» нет в списке ресурсов").arg(Label5->text(), resource);
-    return {};
+    return resourceProblem(resource, Label5->text());
 }
 
 // Posting takes a computed preview with a whole quantity, a state of the list and a resource of the
