@@ -105,7 +105,7 @@ void HelpTest::opensWhereTheOperatorAsksAndGoesBack()
         pressKeys(keys, QKeySequence(Qt::ALT | Qt::Key_F));
     else
         pressKeys(keys, QKeySequence(Qt::Key_F1));
-    QVERIFY(FormHelp.created());
+    QTRY_VERIFY(FormHelp.created()); // a button's letter presses it a moment later, as a click shows
     QVERIFY(waitForActiveWindow(FormHelp));
     QCOMPARE(FormHelp->windowTitle(), u"Справка"_s);
     QCOMPARE(QApplication::focusWidget(), FormHelp->Guide); // the keys read the guide at once
