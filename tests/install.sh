@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder (DESTDIR) and checks what an installation holds: exactly
-# the expected files, a desktop entry and AppStream metadata that their validators accept, manual pages
-# of both programs that man finds and renders readable in English under the C locale and in Russian
-# under a Russian one, the icon's bitmaps at their sizes, and a staged program that answers --version
+# the expected files, the operator's guide the console shows, a desktop entry and AppStream metadata
+# that their validators accept, manual pages of both programs that man finds and renders readable in
+# English under the C locale and in Russian under a Russian one, the icon's bitmaps at their sizes,
+# and a staged program that answers --version
 # and --help, refuses a wrong folder, seeds a fresh per-user data folder from the installed sample
 # data, and starts the network board installed beside it, which speaks Russian too.
 #   bash tests/install.sh BUILD_DIR VERSION APP_ID          stages the build's installation itself
@@ -52,6 +53,7 @@ usr/share/applications/$id.desktop
 $(sed 's|^|usr/share/birzha/sample/|' <<<"$data_files")
 usr/share/doc/birzha/changelog.gz
 usr/share/doc/birzha/copyright
+usr/share/doc/birzha/guide.md.gz
 usr/share/icons/hicolor/scalable/apps/$id.svg
 $(for size in $icon_sizes; do echo "usr/share/icons/hicolor/${size}x$size/apps/$id.png"; done)
 $(printf 'usr/share/man/%s\n' "${pages[@]}")
@@ -64,6 +66,10 @@ if [ "$actual" != "$expected" ]; then
     fail "the staged installation does not hold exactly the expected files (< expected, > installed)"
 fi
 echo "installed files: $(echo "$actual" | wc -l), as expected"
+
+# The operator's guide installed is the one the console shows: the same file, compressed.
+zcat "$stage/usr/share/doc/birzha/guide.md.gz" | cmp -s - "$(dirname "$0")/../ui/help/guide.md" ||
+    fail "the installed guide is not ui/help/guide.md"
 
 echo "desktop-file-validate:"
 desktop-file-validate "$stage/usr/share/applications/$id.desktop" || fail "desktop-file-validate"

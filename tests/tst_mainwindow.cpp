@@ -6,6 +6,7 @@
 #include "ui/board/BoardControl.h"
 #include "ui/board/ParticipantCodesWindow.h"
 #include "ui/framework/Mnemonics.h"
+#include "ui/help/HelpWindow.h"
 #include "ui/journal/JournalWindow.h"
 #include "ui/windows/Unit1.h"
 #include "ui/windows/Unit10.h"
@@ -145,7 +146,7 @@ void MainWindowTest::boardsHaveTitlesWidthsAndARowForEveryBid()
     QCOMPARE(Form1->StringGrid1->verticalHeader()->defaultSectionSize(), 18);
     QCOMPARE(Form1->Label1->text(), u"Продажа"_s);
     QCOMPARE(Form1->Label2->text(), u"Покупка"_s);
-    QCOMPARE(Form1->findChildren<QPushButton*>().size(), 17); // the fifteen, "Журнал операций" and "Табло"
+    QCOMPARE(Form1->findChildren<QPushButton*>().size(), 18); // the fifteen, "Журнал операций", "Табло" and "Справка"
 }
 
 void MainWindowTest::activationListsBidsInUsePackedInSlotOrder()
@@ -424,9 +425,9 @@ void MainWindowTest::exitEndsTheEventLoop()
 void MainWindowTest::everyButtonHasALetterOfItsOwn()
 {
     Program program;
-    QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,       Form5,           Form6,  Form7,
-                            Form8,  Form9,  Form10, Form11,      Form12,          Form13, Form14,
-                            Form15, Form16, Form17, FormJournal, FormBoardControl};
+    QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,       Form5,    Form6,           Form7,
+                                  Form8,  Form9,  Form10, Form11,      Form12,   Form13,          Form14,
+                                  Form15, Form16, Form17, FormJournal, FormHelp, FormBoardControl};
     windows << FormParticipantCodes;
     for (QWidget* window : windows) {
         QSet<QString> letters;

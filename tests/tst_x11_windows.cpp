@@ -3,6 +3,7 @@
 // and clicks go through the X server, as the operator's do.
 #include "tests/support/TestSupport.h"
 
+#include "ui/help/HelpWindow.h"
 #include "ui/windows/Unit1.h"
 #include "ui/windows/Unit13.h"
 #include "ui/windows/Unit15.h"
@@ -96,6 +97,8 @@ private slots:
     void aReopenedWindowStartsAtItsFirstField();
     void tabPassesTheUncheckedPriceAfterAReopening_data();
     void tabPassesTheUncheckedPriceAfterAReopening();
+    void f1OpensTheGuideAboveItsWindow_data();
+    void f1OpensTheGuideAboveItsWindow();
 };
 
 void X11WindowsTest::initTestCase()
@@ -132,6 +135,8 @@ void X11WindowsTest::secondaryWindowsStayAboveTheMainWindow_data()
                                      << "Form8";
     QTest::newRow("Настройка") << "RzBitBtn1"
                                << "Form17";
+    QTest::newRow("Справка") << "HelpButton"
+                             << "FormHelp";
 }
 
 // A click on the main window activates it but leaves the open window above it; the window's button
@@ -349,6 +354,12 @@ void X11WindowsTest::aReopenedWindowStartsAtItsFirstField_data()
                                      << "EventTable"
                                      << "CloseButton"
                                      << "";
+    // The guide opens on its text, so that the arrow and page keys read it.
+    QTest::newRow("Справка") << "HelpButton"
+                             << "FormHelp"
+                             << "Guide"
+                             << "CloseButton"
+                             << "";
 }
 
 // A window closed by one of its buttons opens again as it opened the first time: the keys the operator
@@ -434,6 +445,39 @@ void X11WindowsTest::tabPassesTheUncheckedPriceAfterAReopening()
     realKeys({QStringLiteral("shift+Tab")});
     QTRY_COMPARE(focusName(), u"Edit5"_s);
     QVERIFY(control<QRadioButton>(window, "RadioButton1")->isChecked());
+}
+
+void X11WindowsTest::f1OpensTheGuideAboveItsWindow_data()
+{
+    QTest::addColumn<QString>("button"); // the main window's button that opens the window; empty: the main window
+    QTest::addColumn<QString>("form");
+    QTest::newRow("main window") << ""
+                                 << "Form1";
+    QTest::newRow("Заявка на покупку") << "Button1"
+                                       << "Form3";
+}
+
+// F1 pressed on the keyboard opens the guide, active and above the window it was pressed in; Escape
+// goes back to that window.
+void X11WindowsTest::f1OpensTheGuideAboveItsWindow()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, form);
+    Program program;
+    program.dir.writeSampleFiles();
+    QWidget* window = button.isEmpty() ? (activate(Form1) ? Form1 : nullptr) : openByClick(qPrintable(button), form);
+    QVERIFY(window);
+
+    QVERIFY(realKeys({QStringLiteral("F1")}));
+    QVERIFY(waitForActiveWindow(FormHelp));
+    QTRY_COMPARE(focusName(), u"Guide"_s);
+    const QList<WId> stacking = managerStacking();
+    QVERIFY2(stacking.indexOf(FormHelp->winId()) > stacking.indexOf(window->winId()), "the guide is below its window");
+
+    QVERIFY(realKeys({QStringLiteral("Escape")}));
+    QVERIFY(waitForActiveWindow(window));
+    QVERIFY(!FormHelp->isVisible());
+    QVERIFY(program.errors.messages.isEmpty());
 }
 
 QTEST_MAIN(X11WindowsTest)

@@ -6,6 +6,7 @@
 #include "ui/board/ParticipantCodesWindow.h"
 #include "ui/board/ProjectorBoard.h"
 #include "ui/framework/Forms.h"
+#include "ui/help/HelpWindow.h"
 #include "ui/journal/JournalWindow.h"
 #include "ui/windows/Unit1.h"
 #include "ui/windows/Unit10.h"
@@ -71,6 +72,10 @@ void createForms()
     FormJournal.setReturnWindow(mainWindow);
     FormBoardControl.setReturnWindow(mainWindow);
     FormParticipantCodes.setReturnWindow(boardControl);
+    // The guide goes back to the window it is opened from (THelpForm::openFrom), the main window
+    // until then; F1 opens it from any window.
+    FormHelp.setReturnWindow(mainWindow);
+    setHelpOpener([](TForm* from) { FormHelp->openFrom(from); });
     // A journal line that cannot be written is said once; the action itself has completed.
     setJournalFailureSink([](const QString& message, const QString& detail) { reportError(message, detail); });
     // TForm1's constructor runs its FormCreate; the hidden windows are made when first used.
@@ -82,6 +87,7 @@ void destroyForms()
     // The network board ends with the console's windows; the projector board is no operator window
     // and goes back to no window.
     networkBoard().stop();
+    FormHelp.destroy();
     FormBoard.destroy();
     FormParticipantCodes.destroy();
     FormBoardControl.destroy();

@@ -47,6 +47,8 @@ ConfirmSink& confirmSink()
     return sink;
 }
 
+HelpOpener s_helpOpener = nullptr;
+
 // A message box sizes itself to its text, and a short message ("File not found") leaves no room for
 // the title: a spacer across the bottom of its grid holds it open.
 void widenForTitle(QMessageBox& box)
@@ -205,6 +207,11 @@ void reportError(const QString& message, const QString& detail)
         showErrorBox(message, detail);
 }
 
+void setHelpOpener(HelpOpener opener)
+{
+    s_helpOpener = opener;
+}
+
 ConfirmSink setConfirmSink(ConfirmSink sink)
 {
     return std::exchange(confirmSink(), std::move(sink));
@@ -226,6 +233,10 @@ TForm::TForm(const QString& caption)
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { enterPressed(); });
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { mainActionPressed(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] {
+        if (s_helpOpener)
+            guarded([this] { s_helpOpener(this); });
+    });
 }
 
 void TForm::setLookupField(QWidget* field, QAbstractButton* lookup)

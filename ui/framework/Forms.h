@@ -46,6 +46,12 @@ template <class F> void guarded(F&& handler) noexcept
     }
 }
 
+class TForm;
+// What F1 does in every window: opens the operator's guide from that window. The window registry sets
+// it; without it F1 does nothing.
+using HelpOpener = void (*)(TForm* from);
+void setHelpOpener(HelpOpener opener);
+
 // Says in the main window's status line what the last action did ("Заказ 12 забронирован: ..."), from
 // the window where it was done; nothing while there is no main window.
 void showStatus(const QString& text);

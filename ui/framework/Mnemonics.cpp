@@ -40,6 +40,7 @@ constexpr Mnemonic Table[] = {
     {"Form1", "Button13", u"Выход", u'Х'},
     {"Form1", "Button14", u"Журнал операций", u'Л'},
     {"Form1", "BoardButton", u"Табло", u'Т'},
+    {"Form1", "HelpButton", u"Справка", u'А'}, // every other letter of its caption is taken
     // Letters still free in the main window: Г, Д, О, Ф, Ч, Ш, Щ, Э, Ю.
 
     // The public board's switches ("Закрыть" takes the shared К).
@@ -58,6 +59,9 @@ constexpr Mnemonic Table[] = {
     // ("Экспорт в CSV…" and "Закрыть" take the shared Э and К).
     {"FormJournal", "ChartResourceLabel", u"Мировая цена ресурса:", u'Ц'},
     {"FormJournal", "ExcelExportButton", u"CSV для Excel…", u'Д'},
+
+    // The guide ("Закрыть" takes the shared К).
+    {"FormHelp", "AboutButton", u"О программе", u'О'},
 
     // The summary windows ("Закрыть" takes the shared К).
     {"Form8", "BitBtn2", u"Отчёт об игре…", u'О'},

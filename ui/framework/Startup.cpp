@@ -195,6 +195,11 @@ QString helpText()
         .arg(ProgramName, QDir::toNativeSeparators(userDataFolder()), dataFilesInWords());
 }
 
+QString consoleVersion()
+{
+    return QStringLiteral(BIRZHA_VERSION);
+}
+
 int answerCommandLine(const CommandLine& line)
 {
     switch (line.action) {
@@ -202,7 +207,7 @@ int answerCommandLine(const CommandLine& line)
         print(stdout, helpText());
         return 0;
     case CommandLine::Version:
-        print(stdout, QStringLiteral("%1 %2\n").arg(ProgramName, QStringLiteral(BIRZHA_VERSION)));
+        print(stdout, QStringLiteral("%1 %2\n").arg(ProgramName, consoleVersion()));
         return 0;
     case CommandLine::DataFiles:
         print(stdout, dataFileNames().join(u'\n') + u'\n');
@@ -282,7 +287,7 @@ bool enterWorkFolder(const CommandLine& line)
 void prepareApplication()
 {
     QApplication::setApplicationName(QStringLiteral("БИРЖА"));
-    QApplication::setApplicationVersion(QStringLiteral(BIRZHA_VERSION));
+    QApplication::setApplicationVersion(consoleVersion());
     // Lets the desktop match the windows with the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(BIRZHA_APP_ID));
     // Number text follows the system's decimal separator, read once here and never changed.

@@ -28,6 +28,8 @@ CommandLine parseCommandLine(const QStringList& arguments);
 int answerCommandLine(const CommandLine& line);
 // The text of --help.
 QString helpText();
+// The console's version, as --version prints it after the program's name.
+QString consoleVersion();
 
 // The per-user data folder (~/.local/share/birzha unless XDG_DATA_HOME says otherwise).
 QString userDataFolder();

@@ -4,6 +4,7 @@
 #include "core/files/DataFiles.h"
 #include "ui/board/BoardControl.h"
 #include "ui/framework/Controls.h"
+#include "ui/help/HelpWindow.h"
 #include "ui/journal/JournalWindow.h"
 #include "ui/windows/RecordRows.h"
 #include "ui/windows/Unit10.h"
@@ -76,6 +77,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     Button13 = makeButton(this, "Button13", QStringLiteral("Выход"), Bold);
     // Made before the journal's button, which stays the last stop of the tab chain.
     BoardButton = makeButton(this, "BoardButton", QStringLiteral("Табло"), Bold);
+    HelpButton = makeButton(this, "HelpButton", QStringLiteral("Справка"), Bold);
     Button14 = makeButton(this, "Button14", QStringLiteral("Журнал операций"), Bold);
 
     for (TextGrid* grid : {StringGrid1, StringGrid2}) {
@@ -111,6 +113,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     column->addSpacing(16);
     column->addWidget(Button14);
     column->addWidget(BoardButton);
+    column->addWidget(HelpButton);
     column->addStretch(1);
     column->addWidget(Button13);
 
@@ -137,6 +140,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     on(Button13, &QPushButton::clicked, &TForm1::Button13Click);
     on(Button14, &QPushButton::clicked, &TForm1::Button14Click);
     on(BoardButton, &QPushButton::clicked, &TForm1::BoardButtonClick);
+    on(HelpButton, &QPushButton::clicked, &TForm1::HelpButtonClick);
 
     guarded([this] { FormCreate(); });
 }
@@ -300,4 +304,9 @@ void TForm1::Button14Click()
 void TForm1::BoardButtonClick()
 {
     FormBoardControl->makeVisible();
+}
+
+void TForm1::HelpButtonClick()
+{
+    FormHelp->openFrom(this);
 }

@@ -38,6 +38,7 @@ public:
     QPushButton* Button13;         // "Выход"
     QPushButton* Button14;         // "Журнал операций"
     QPushButton* BoardButton;      // "Табло"
+    QPushButton* HelpButton;       // "Справка"
 
     QLabel* StatusLine; // [what the last action did]
 
@@ -66,6 +67,7 @@ public slots:
     void Button13Click();
     void Button14Click();
     void BoardButtonClick();
+    void HelpButtonClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
