@@ -426,8 +426,8 @@ void MainWindowTest::everyButtonHasALetterOfItsOwn()
 {
     Program program;
     QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,       Form5,    Form6,           Form7,
-                                  Form8,  Form9,  Form10, Form11,      Form12,   Form13,          Form14,
-                                  Form15, Form16, Form17, FormJournal, FormHelp, FormBoardControl};
+                            Form8,  Form9,  Form10, Form11,      Form12,   Form13,          Form14,
+                            Form15, Form16, Form17, FormJournal, FormHelp, FormBoardControl};
     windows << FormParticipantCodes;
     for (QWidget* window : windows) {
         QSet<QString> letters;
