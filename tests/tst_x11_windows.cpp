@@ -135,8 +135,8 @@ void X11WindowsTest::secondaryWindowsStayAboveTheMainWindow_data()
                                      << "Form8";
     QTest::newRow("Настройка") << "RzBitBtn1"
                                << "Form17";
-    QTest::newRow("Справка") << "HelpButton"
-                             << "FormHelp";
+    // Not the guide: like the journal window and the sizeable summary it is a window of its own that
+    // the operator keeps beside the console, and a click on the main window may cover it.
 }
 
 // A click on the main window activates it but leaves the open window above it; the window's button
