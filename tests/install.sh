@@ -74,11 +74,14 @@ zcat "$stage/usr/share/doc/birzha/guide.md.gz" | cmp -s - "$(dirname "$0")/../ui
 echo "desktop-file-validate:"
 desktop-file-validate "$stage/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 echo "appstreamcli validate --pedantic --no-net:"
-# Not even a pedantic note: every line it reports fails the test.
+# Not even a pedantic note: every line it reports fails the test, but one. The metadata names its
+# developer with <developer>, which AppStream 1.0 (Debian 13) asks for and the validator of AppStream
+# 0.16 (Debian 12) does not know yet: that validator's note on this one tag is no fault.
 report=$(appstreamcli validate --pedantic --no-net "$stage/usr/share/metainfo/$id.metainfo.xml") ||
     { echo "$report" >&2; fail "appstreamcli validate"; }
 echo "$report"
-! grep -q '^[EWIP]: ' <<<"$report" || fail "appstreamcli validate --pedantic reports the lines above"
+! grep -v '^I: [^ ]*: unknown-tag developer$' <<<"$report" | grep -q '^[EWIP]: ' ||
+    fail "appstreamcli validate --pedantic reports the lines above"
 for page in "${pages[@]}"; do
     man --warnings -E UTF-8 -l "$stage/usr/share/man/$page" >/dev/null 2>"$stage/man.log" || true
     [ ! -s "$stage/man.log" ] || { cat "$stage/man.log" >&2; fail "the manual page $page has warnings"; }
