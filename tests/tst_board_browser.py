@@ -205,8 +205,8 @@ def main():
     try:
         sample_folder(folder)
         server = subprocess.Popen([board, folder, "--listen", "127.0.0.1:0", "--parent-pipe"],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        url = server.stdout.readline().strip()
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        url = server.stderr.readline().decode("utf-8").strip()
         if not url.startswith("http://127.0.0.1:"):
             fail(f"the board printed {url!r} instead of its address")
 
