@@ -190,7 +190,7 @@
       });
       const text = await response.text();
       if (response.ok) {
-        say('Отправлено, ждёт решения биржи (№ ' + JSON.parse(text).id + ' в списке ниже).', 'good');
+        say('Отправлено: ждёт решения биржи.', 'good');
       } else if (response.status === 403) {
         say('Код не принят.', 'bad');
       } else {
