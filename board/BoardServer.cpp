@@ -672,17 +672,22 @@ void BoardServer::answerProposal(const QHttpServerRequest& request, QHttpServerR
     respondJson(responder, socket, "{\"id\":" + QByteArray::number(outcome.id) + '}', true);
 }
 
-QByteArray BoardServer::stateMessage(const QString& state) const
+QByteArray BoardServer::stateMessage(const QString& state)
 {
     if (state.isEmpty() || !m_desk)
         return R"({"state":null})";
+    if (const auto made = m_stateMessages.constFind(state); made != m_stateMessages.cend())
+        return *made;
+    // Bounded by the states whose codes are in force: it is emptied whenever the codes change.
     const QJsonObject data{
         {u"name"_s, state},
         {u"affairs"_s, m_affairs ? m_affairs(state) : QJsonObject()},
         {u"proposals"_s, m_desk->proposalsOf(state)},
         {u"resources"_s, QJsonArray::fromStringList(resourceNames())},
     };
-    return QJsonDocument(QJsonObject{{u"state"_s, data}}).toJson(QJsonDocument::Compact);
+    QByteArray message = QJsonDocument(QJsonObject{{u"state"_s, data}}).toJson(QJsonDocument::Compact);
+    m_stateMessages.insert(state, message);
+    return message;
 }
 
 void BoardServer::attachDesk(StateDesk* desk, Affairs affairs)
@@ -691,6 +696,7 @@ void BoardServer::attachDesk(StateDesk* desk, Affairs affairs)
         m_desk->disconnect(this);
     m_desk = desk;
     m_affairs = std::move(affairs);
+    m_stateMessages.clear();
     if (!m_desk)
         return;
     connect(desk, &StateDesk::proposalsChanged, this, &BoardServer::stateChanged);
@@ -699,6 +705,7 @@ void BoardServer::attachDesk(StateDesk* desk, Affairs affairs)
 
 void BoardServer::affairsChanged()
 {
+    m_stateMessages.clear();
     for (auto& viewer : m_viewers)
         if (!viewer->state.isEmpty())
             sendState(*viewer);
@@ -706,6 +713,7 @@ void BoardServer::affairsChanged()
 
 void BoardServer::stateChanged(const QString& state)
 {
+    m_stateMessages.remove(state);
     for (auto& viewer : m_viewers)
         if (viewer->state == state)
             sendState(*viewer);
@@ -715,6 +723,7 @@ void BoardServer::stateChanged(const QString& state)
 // and is sent nothing of the state any more; its board goes on.
 void BoardServer::codesChanged()
 {
+    m_stateMessages.clear();
     for (auto& viewer : m_viewers) {
         if (viewer->state.isEmpty())
             continue;

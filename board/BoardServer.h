@@ -169,7 +169,7 @@ private:
     bool answer(const QHttpServerRequest& request, QHttpServerResponder& responder, ConnectionGuard* guard);
     void answerProposal(const QHttpServerRequest& request, QHttpServerResponder& responder, ConnectionGuard* guard);
     // The state's data as its page takes it (see above); for an empty state, {"state":null}.
-    QByteArray stateMessage(const QString& state) const;
+    QByteArray stateMessage(const QString& state);
     void answerMissing(QHttpServerResponder& responder, ConnectionGuard* guard);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     ConnectionGuard* guardOf(const QHttpServerRequest& request) const;
@@ -223,6 +223,8 @@ private:
     QElapsedTimer m_addressesAge;
     StateDesk* m_desk = nullptr;
     Affairs m_affairs;
+    // Each state's data made once for all of its pages, until it changes.
+    QHash<QString, QByteArray> m_stateMessages;
 };
 
 } // namespace birzha::board

@@ -121,7 +121,7 @@ QString StateDesk::admit(const QString& address, QStringView code, qint64 now)
             known = sameSecret(code, proven) || known;
         return known ? holderOfCode(m_codes, code) : QString();
     }
-    const QString state = holderOfCode(m_codes, code);
+    QString state = holderOfCode(m_codes, code);
     if (state.isEmpty()) {
         if (++entry.wrong >= m_limits.wrongCodesPerAddress) {
             entry.blockedUntil = now + m_limits.blockMs;
