@@ -257,8 +257,8 @@ int main(int argc, char* argv[])
                         QStringLiteral(BIRZHA_BOARD), dir.path(), u"--listen"_s, u"127.0.0.1:0"_s, u"--parent-pipe"_s} +
             limits);
         board.start();
-        if (board.waitForStarted(5000) && waitFor([&] { return board.canReadLine(); }, 120000))
-            page = QUrl(QString::fromUtf8(board.readLine().trimmed()));
+        if (board.waitForStarted(5000))
+            page = testsupport::boardAddress(board, 120000);
     }
     if (page.isEmpty())
         qFatal("birzha-board did not start");

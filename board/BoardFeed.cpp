@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <cstdio>
+
+using namespace Qt::StringLiterals;
 
 namespace birzha::board {
 
@@ -72,17 +75,24 @@ void BoardFeed::readTable(const QString& name, FileStamp& stamp, ResourceTable& 
 void BoardFeed::poll()
 {
     bool changed = m_first;
+    bool journalRead = m_first;
     const FileStamp journalStamp = stampOf(JournalFile);
     if (m_first || !(journalStamp == m_journalStamp)) {
         try {
             const JournalFollower::Update update = m_journal.refresh();
             const auto& events = m_journal.events();
+            std::size_t from = events.size();
             if (update.reset) {
                 m_tracker.reset();
-                m_tracker.take(events, 0);
+                m_summary.clear();
+                from = 0;
             } else if (update.added > 0) {
-                m_tracker.take(events, events.size() - static_cast<std::size_t>(update.added));
+                from = events.size() - static_cast<std::size_t>(update.added);
             }
+            m_tracker.take(events, from);
+            for (std::size_t i = from; i < events.size(); ++i)
+                m_summary.add(events[i]);
+            journalRead = update.reset || update.added > 0;
             // Stamped only once read: a journal that could not be read is tried again at the next tick.
             m_journalStamp = journalStamp;
             changed = true;
@@ -104,12 +114,70 @@ void BoardFeed::poll()
     m_first = false;
     if (!changed)
         return;
-    QByteArray json = publicBoardJson(
-        m_tracker.snapshot(m_prices, m_pricesKnown, m_quotas, m_quotasKnown, QDateTime::currentDateTime()));
+    PublicBoardSnapshot snapshot =
+        m_tracker.snapshot(m_prices, m_pricesKnown, m_quotas, m_quotasKnown, QDateTime::currentDateTime());
+    QByteArray json = publicBoardJson(snapshot);
+    m_boards = std::move(snapshot.boards);
+    if (journalRead)
+        emit affairsChanged();
     if (json == m_json)
         return;
     m_json = std::move(json);
     m_sink(m_json);
+}
+
+QJsonObject BoardFeed::affairsOf(const QString& state) const
+{
+    QJsonArray bids;
+    for (const Board board : {Board::Sell, Board::Buy}) {
+        for (const zayavka& bid : m_boards.bids[static_cast<std::size_t>(board)]) {
+            if (bid.state != state)
+                continue;
+            bids.append(QJsonObject{
+                {u"board"_s, board == Board::Sell ? u"sale"_s : u"purchase"_s},
+                {u"number"_s, bid.number},
+                {u"time"_s, bid.time},
+                {u"resource"_s, bid.resource},
+                {u"quantity"_s, bid.quantity},
+                {u"price"_s, bid.price},
+            });
+        }
+    }
+    QJsonArray deals;
+    const std::vector<Deal>& all = m_summary.deals();
+    for (auto it = all.rbegin(); it != all.rend() && deals.size() < StateDealCount; ++it) {
+        const bool sold = it->seller == state;
+        if (!sold && it->buyer != state)
+            continue;
+        deals.append(QJsonObject{
+            {u"time"_s, it->time.toString(u"HH:mm:ss"_s)},
+            {u"side"_s, sold ? u"sold"_s : u"bought"_s},
+            {u"party"_s, sold ? it->buyer : it->seller},
+            {u"resource"_s, it->resource},
+            {u"quantity"_s, it->quantity},
+            {u"price"_s, it->price},
+        });
+    }
+    const auto totals = [](const TradeTotals& a, const TradeTotals& b) {
+        return QJsonObject{
+            {u"count"_s, static_cast<qint64>(a.count + b.count)},
+            {u"quantity"_s, static_cast<qint64>(a.quantity + b.quantity)},
+            {u"sum"_s, a.sum + b.sum},
+        };
+    };
+    QJsonObject bought = totals({}, {});
+    QJsonObject sold = bought;
+    for (const StateTotals& t : m_summary.states()) {
+        if (t.state != state)
+            continue;
+        bought = totals(t.boughtFromStates, t.boughtFromExchange);
+        sold = totals(t.soldToStates, t.soldToExchange);
+    }
+    return QJsonObject{
+        {u"bids"_s, bids},
+        {u"deals"_s, deals},
+        {u"totals"_s, QJsonObject{{u"bought"_s, bought}, {u"sold"_s, sold}}},
+    };
 }
 
 } // namespace birzha::board

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/files/ReadOnlyData.h"
+#include "core/journal/GameSummary.h"
 #include "core/journal/JournalFollower.h"
 #include "core/journal/PublicBoard.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
+#include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -26,6 +28,17 @@ public:
     // Looks at the folder now (the timer calls it too).
     void poll();
     const QByteArray& json() const { return m_json; }
+    // One state's own affairs, as its page shows them: its bids on both boards, its latest deals
+    // (newest first, at most StateDealCount) and its totals over the game.
+    //   {"bids":[{"board":"sale","number":1,"time":"...","resource":"...","quantity":10,"price":100}],
+    //    "deals":[{"time":"...","side":"bought","party":"...","resource":"...","quantity":10,"price":100}],
+    //    "totals":{"bought":{"count":1,"quantity":10,"sum":100},"sold":{...}}}
+    QJsonObject affairsOf(const QString& state) const;
+    static constexpr int StateDealCount = 50;
+
+signals:
+    // The journal was read again: every state's affairs may have changed.
+    void affairsChanged();
 
 private:
     void readTable(const QString& name, FileStamp& stamp, ResourceTable& table, bool& known);
@@ -37,6 +50,8 @@ private:
     QFileSystemWatcher m_watcher;
     JournalFollower m_journal;
     PublicBoardTracker m_tracker;
+    GameSummary m_summary;
+    BoardsState m_boards;
     FileStamp m_journalStamp, m_pricesStamp, m_quotasStamp;
     FileStamp m_watchedJournal; // the journal file the watcher follows
     ResourceTable m_prices, m_quotas;

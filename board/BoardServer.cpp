@@ -1,9 +1,16 @@
 #include "board/BoardServer.h"
 
+#include "board/StateDesk.h"
+#include "core/base/Error.h"
+#include "core/exchange/Exchange.h"
+#include "core/proposals/ProposalRequest.h"
+
 #include <QFile>
 #include <QHostInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkInterface>
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #include <QHttpHeaders>
@@ -62,6 +69,9 @@ const std::vector<Route>& routes()
         {u"/board.css"_s, "text/css; charset=utf-8", "no-store", resourceBytes(u":/board/board.css"_s)},
         {u"/board.js"_s, "text/javascript; charset=utf-8", "no-store", resourceBytes(u":/board/board.js"_s)},
         {u"/board.json"_s, "application/json; charset=utf-8", "no-store", {}, true},
+        {u"/s"_s, "text/html; charset=utf-8", "no-store", resourceBytes(u":/board/state.html"_s)},
+        {u"/state.css"_s, "text/css; charset=utf-8", "no-store", resourceBytes(u":/board/state.css"_s)},
+        {u"/state.js"_s, "text/javascript; charset=utf-8", "no-store", resourceBytes(u":/board/state.js"_s)},
     };
     return table;
 }
@@ -153,6 +163,18 @@ QByteArray statusLine(QHttpServerResponder::StatusCode status)
     case QHttpServerResponder::StatusCode::UpgradeRequired:
         reason = "Upgrade Required";
         break;
+    case QHttpServerResponder::StatusCode::PayloadTooLarge:
+        reason = "Payload Too Large";
+        break;
+    case QHttpServerResponder::StatusCode::UnsupportedMediaType:
+        reason = "Unsupported Media Type";
+        break;
+    case QHttpServerResponder::StatusCode::TooManyRequests:
+        reason = "Too Many Requests";
+        break;
+    case QHttpServerResponder::StatusCode::ServiceUnavailable:
+        reason = "Service Unavailable";
+        break;
     default:
         break;
     }
@@ -206,6 +228,31 @@ void respondText(QHttpServerResponder& responder, QTcpSocket* socket, QHttpServe
                  const QByteArray& text, bool withBody, const QByteArray& allow = {})
 {
     respond(responder, socket, status, "text/plain; charset=utf-8", "no-store", text, withBody, allow);
+}
+
+void respondJson(QHttpServerResponder& responder, QTcpSocket* socket, const QByteArray& json, bool withBody)
+{
+    respond(responder, socket, QHttpServerResponder::StatusCode::Ok, "application/json; charset=utf-8", "no-store",
+            json, withBody);
+}
+
+// The header that carries a state's code from its page.
+constexpr auto CodeHeader = "x-code";
+// The first message of a state's page on the live stream: this prefix and the code.
+constexpr auto CodeMessage = "code:"_L1;
+
+// Whether the type is JSON: "application/json", with a charset of UTF-8 or none.
+bool jsonType(const QByteArray& value)
+{
+    const QList<QByteArray> parts = value.split(';');
+    if (parts.isEmpty() || parts.first().trimmed().toLower() != "application/json")
+        return false;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray parameter = parts[i].trimmed().toLower();
+        if (parameter != "charset=utf-8" && parameter != "charset=\"utf-8\"")
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -510,6 +557,14 @@ bool BoardServer::answer(const QHttpServerRequest& request, QHttpServerResponder
     using Status = QHttpServerResponder::StatusCode;
     const auto method = request.method();
     const QString path = request.url().path(QUrl::FullyEncoded);
+    if (path == "/proposal"_L1) {
+        if (method != QHttpServerRequest::Method::Post)
+            respondText(responder, socket, Status::MethodNotAllowed, "POST only\n", true, "POST");
+        else
+            answerProposal(request, responder, guard);
+        guard->finishAnswer();
+        return true;
+    }
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
         respondText(responder, socket, Status::MethodNotAllowed, "GET, HEAD only\n", true, "GET, HEAD");
         guard->finishAnswer();
@@ -543,6 +598,17 @@ bool BoardServer::answer(const QHttpServerRequest& request, QHttpServerResponder
         guard->finishAnswer();
         return true;
     }
+    if (path == "/state.json"_L1) {
+        const QString state = m_desk ? m_desk->admit(addressKey(socket->peerAddress()),
+                                                     QString::fromLatin1(request.value(CodeHeader)), m_clock.elapsed())
+                                     : QString();
+        if (state.isEmpty())
+            respondText(responder, socket, Status::Forbidden, {}, withBody);
+        else
+            respondJson(responder, socket, stateMessage(state), withBody);
+        guard->finishAnswer();
+        return true;
+    }
     for (const Route& route : routes()) {
         if (route.path == path) {
             respond(responder, socket, Status::Ok, route.type, route.cache, route.snapshot ? m_json : route.content,
@@ -554,6 +620,137 @@ bool BoardServer::answer(const QHttpServerRequest& request, QHttpServerResponder
     respondText(responder, socket, Status::NotFound, "Not found\n", withBody);
     guard->finishAnswer();
     return true;
+}
+
+// A proposal, judged in the order of what each check costs: the body's size, its type, whose page sent
+// it, the code (compared in constant time), and only then the body is read.
+void BoardServer::answerProposal(const QHttpServerRequest& request, QHttpServerResponder& responder,
+                                 ConnectionGuard* guard)
+{
+    using Status = QHttpServerResponder::StatusCode;
+    QTcpSocket* socket = guard->socket();
+    const QByteArray body = request.body();
+    if (body.size() > MaxRequestBytes) {
+        respondText(responder, socket, Status::PayloadTooLarge, "не больше 2 КБ\n", true);
+        return;
+    }
+    if (!jsonType(request.value("content-type"))) {
+        respondText(responder, socket, Status::UnsupportedMediaType, "только application/json\n", true);
+        return;
+    }
+    // A proposal comes from the state's page only: a browser always names the page's origin on a POST.
+    const QByteArray host = request.value("host");
+    const QByteArray origin = request.value("origin");
+    if (!knownHost(host)) {
+        respondText(responder, socket, Status::BadRequest, "Unknown host\n", true);
+        return;
+    }
+    if (origin.isEmpty() || !sameOrigin(origin, host)) {
+        respondText(responder, socket, Status::Forbidden, "Another site's page\n", true);
+        return;
+    }
+    const QString code = QString::fromLatin1(request.value(CodeHeader));
+    const qint64 now = m_clock.elapsed();
+    const QString state = m_desk ? m_desk->admit(addressKey(socket->peerAddress()), code, now) : QString();
+    if (state.isEmpty()) {
+        respondText(responder, socket, Status::Forbidden, {}, true);
+        return;
+    }
+    ProposalRequest proposal;
+    try {
+        proposal = parseProposalRequest(body);
+    } catch (const Error& e) {
+        respondText(responder, socket, Status::BadRequest, e.message().toUtf8() + '\n', true);
+        return;
+    }
+    const StateDesk::Outcome outcome = m_desk->propose(state, code, body, proposal, now);
+    if (outcome.id == 0) {
+        respondText(responder, socket, outcome.busy ? Status::ServiceUnavailable : Status::TooManyRequests,
+                    outcome.refusal.toUtf8() + '\n', true);
+        return;
+    }
+    respondJson(responder, socket, "{\"id\":" + QByteArray::number(outcome.id) + '}', true);
+}
+
+QByteArray BoardServer::stateMessage(const QString& state)
+{
+    if (state.isEmpty() || !m_desk)
+        return R"({"state":null})";
+    if (const auto made = m_stateMessages.constFind(state); made != m_stateMessages.cend())
+        return *made;
+    // Bounded by the states whose codes are in force: it is emptied whenever the codes change.
+    const QJsonObject data{
+        {u"name"_s, state},
+        {u"affairs"_s, m_affairs ? m_affairs(state) : QJsonObject()},
+        {u"proposals"_s, m_desk->proposalsOf(state)},
+        {u"resources"_s, QJsonArray::fromStringList(resourceNames())},
+    };
+    QByteArray message = QJsonDocument(QJsonObject{{u"state"_s, data}}).toJson(QJsonDocument::Compact);
+    m_stateMessages.insert(state, message);
+    return message;
+}
+
+void BoardServer::attachDesk(StateDesk* desk, Affairs affairs)
+{
+    if (m_desk)
+        m_desk->disconnect(this);
+    m_desk = desk;
+    m_affairs = std::move(affairs);
+    m_stateMessages.clear();
+    if (!m_desk)
+        return;
+    connect(desk, &StateDesk::proposalsChanged, this, &BoardServer::stateChanged);
+    connect(desk, &StateDesk::codesChanged, this, &BoardServer::codesChanged);
+}
+
+void BoardServer::affairsChanged()
+{
+    m_stateMessages.clear();
+    for (auto& viewer : m_viewers)
+        if (!viewer->state.isEmpty())
+            sendState(*viewer);
+}
+
+void BoardServer::stateChanged(const QString& state)
+{
+    m_stateMessages.remove(state);
+    for (auto& viewer : m_viewers)
+        if (viewer->state == state)
+            sendState(*viewer);
+}
+
+// A page whose code left the set (a new code, the state removed, proposals off) is told so at once
+// and is sent nothing of the state any more; its board goes on.
+void BoardServer::codesChanged()
+{
+    m_stateMessages.clear();
+    for (auto& viewer : m_viewers) {
+        if (viewer->state.isEmpty())
+            continue;
+        const QString state = m_desk ? m_desk->stateOfCode(viewer->code) : QString();
+        if (state != viewer->state) {
+            viewer->state.clear();
+            viewer->code.clear();
+            viewer->stateDue = true;
+        }
+        sendState(*viewer);
+    }
+}
+
+// The state's data goes out as the board's updates do: only once all before it has gone, the latest
+// data then, never a queue of it.
+void BoardServer::sendState(Viewer& viewer)
+{
+    viewer.stateDue = true;
+    if (!viewer.connection || viewer.connection->bytesToWrite() > 0) {
+        if (viewer.connection && viewer.waitingSince < 0)
+            viewer.waitingSince = m_clock.elapsed();
+        return;
+    }
+    viewer.stateDue = false;
+    viewer.connection->write(webSocketFrame(stateMessage(viewer.state)));
+    viewer.connection->flush();
+    viewer.waitingSince = viewer.connection->bytesToWrite() > 0 ? m_clock.elapsed() : -1;
 }
 
 void BoardServer::answerMissing(QHttpServerResponder& responder, ConnectionGuard* guard)
@@ -591,8 +788,7 @@ void BoardServer::takeViewers()
         viewer->lastHeard = m_clock.elapsed();
         Viewer* v = viewer.get();
         connect(raw, &QWebSocket::pong, this, [this, v] { v->lastHeard = m_clock.elapsed(); });
-        connect(raw, &QWebSocket::textMessageReceived, this,
-                [this, v](const QString& message) { askedWhole(*v, message); });
+        connect(raw, &QWebSocket::textMessageReceived, this, [this, v](const QString& message) { heard(*v, message); });
         connect(raw, &QWebSocket::disconnected, this, [this, raw] { dropViewer(raw); });
         connect(guard->socket(), &QTcpSocket::bytesWritten, this, [this, v] { sent(*v); });
         m_viewers.push_back(std::move(viewer));
@@ -632,13 +828,28 @@ void BoardServer::sent(Viewer& viewer)
         return;
     viewer.waitingSince = -1;
     sendTo(viewer);
+    if (viewer.stateDue)
+        sendState(viewer);
 }
 
 // A viewer whose board does not follow asks for the whole one; it is sent at most once a version, so
-// asking again and again costs the server nothing more.
-void BoardServer::askedWhole(Viewer& viewer, const QString& message)
+// asking again and again costs the server nothing more. A state's page gives its code first: one code
+// a connection is ever tried, right or wrong.
+void BoardServer::heard(Viewer& viewer, const QString& message)
 {
     viewer.lastHeard = m_clock.elapsed();
+    if (message.startsWith(CodeMessage)) {
+        if (viewer.codeHeard || !viewer.connection)
+            return;
+        viewer.codeHeard = true;
+        const QString code = message.mid(CodeMessage.size());
+        viewer.state =
+            m_desk ? m_desk->admit(addressKey(viewer.connection->peerAddress()), code, m_clock.elapsed()) : QString();
+        if (!viewer.state.isEmpty())
+            viewer.code = code;
+        sendState(viewer);
+        return;
+    }
     if (message != QLatin1StringView(WholeRequest.data(), WholeRequest.size()) || viewer.wholeSent == m_version)
         return;
     viewer.wantsWhole = true;

@@ -7,11 +7,13 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +21,8 @@
 class QWebSocket;
 
 namespace birzha::board {
+
+class StateDesk;
 
 // What one viewer may cost the server. A connection that is still speaking HTTP lives at most
 // httpLifetimeMs and sends at most httpBytes; it is answered once and closed. A live viewer holds at
@@ -55,6 +59,11 @@ public:
     ConnectionGuard* guardOf(const QHostAddress& address, quint16 port) const;
     // The connections open from one address.
     int openFrom(const QHostAddress& address) const;
+    // The states' desk and where their affairs come from; without one, no state is served.
+    using Affairs = std::function<QJsonObject(const QString& state)>;
+    void attachDesk(StateDesk* desk, Affairs affairs);
+    // Every state's page is sent its data again (the journal changed).
+    void affairsChanged();
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -112,6 +121,14 @@ private:
 // stream at /live, which sends the whole board on connecting and then what each update changed (see
 // BoardUpdate.h). Only GET and HEAD of these fixed routes are answered, only for a Host that names this
 // machine and from no other site's page (Origin); everything is served from memory.
+//
+// With a desk attached it serves the states too: the state's page /s (its code stays in the page:
+// the address's fragment, then the tab's session storage), the state's data /state.json and the
+// proposals POST /proposal, both with the code in the header X-Code, and on /live a page whose first
+// message is "code:CODE" gets its state's data beside the board, again whenever it changes:
+//   {"state":{"name":"...","affairs":{...BoardFeed::affairsOf...},"proposals":[...StateDesk::proposalsOf...]}}
+// or {"state":null} when the code is not (or no longer) in force. A wrong or missing code is answered 403
+// and nothing more.
 class BoardServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -131,6 +148,11 @@ public:
     int waitingViewers() const;
     int openConnections() const;
     int openFrom(const QHostAddress& address) const;
+    // The states' desk and where their affairs come from; without one, no state is served.
+    using Affairs = std::function<QJsonObject(const QString& state)>;
+    void attachDesk(StateDesk* desk, Affairs affairs);
+    // Every state's page is sent its data again (the journal changed).
+    void affairsChanged();
 
 protected:
     // Qt 6.8 hands the handlers a responder where earlier versions hand the socket; either way both
@@ -145,6 +167,9 @@ protected:
 
 private:
     bool answer(const QHttpServerRequest& request, QHttpServerResponder& responder, ConnectionGuard* guard);
+    void answerProposal(const QHttpServerRequest& request, QHttpServerResponder& responder, ConnectionGuard* guard);
+    // The state's data as its page takes it (see above); for an empty state, {"state":null}.
+    QByteArray stateMessage(const QString& state);
     void answerMissing(QHttpServerResponder& responder, ConnectionGuard* guard);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     ConnectionGuard* guardOf(const QHttpServerRequest& request) const;
@@ -161,11 +186,18 @@ private:
         quint64 sent = 0;                // the version last written to it; 0: none yet
         quint64 wholeSent = 0;           // the version it was last written whole
         bool wantsWhole = false;         // it asked for the whole board
+        bool codeHeard = false;          // its first message was a code (one only is ever tried)
+        QString code;                    // the code it gave, when it was right
+        QString state;                   // the code's state
+        bool stateDue = false;           // its state's data is to be sent once its output has gone
     };
     void takeViewers();
     void sendTo(Viewer& viewer);
     void sent(Viewer& viewer);
-    void askedWhole(Viewer& viewer, const QString& message);
+    void heard(Viewer& viewer, const QString& message);
+    void sendState(Viewer& viewer);
+    void stateChanged(const QString& state);
+    void codesChanged();
     const QByteArray& wholeFrame();
     void dropViewer(QWebSocket* socket);
     void pingViewers();
@@ -189,6 +221,10 @@ private:
     QStringList m_names;             // the names a Host may give, lower case
     QList<QHostAddress> m_addresses; // the machine's addresses, looked up again now and then
     QElapsedTimer m_addressesAge;
+    StateDesk* m_desk = nullptr;
+    Affairs m_affairs;
+    // Each state's data made once for all of its pages, until it changes.
+    QHash<QString, QByteArray> m_stateMessages;
 };
 
 } // namespace birzha::board

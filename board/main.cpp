@@ -3,19 +3,29 @@
 //   birzha-board FOLDER --listen ADDR:PORT [--parent-pipe] [--max-clients N] [--max-per-address N]
 //
 // Follows the data folder FOLDER read-only and serves the board's page, /board.json and the live
-// stream /live. Once listening it prints one line on standard output, the page's address
-// ("http://127.0.0.1:8080/"), and flushes it. It holds nothing that needs saving, so SIGTERM and SIGINT
-// simply end it. Exit codes: 0 at the end of standard input with --parent-pipe, 2 for a wrong command
-// line or folder, 3 when the address cannot be listened on.
+// stream /live. Once listening it prints one line, the page's address ("http://127.0.0.1:8080/"), on
+// standard output, or on standard error with --parent-pipe, and flushes it. It holds nothing that
+// needs saving, so SIGTERM and SIGINT simply end it. Exit codes: 0 at the end of standard input with
+// --parent-pipe, 2 for a wrong command line or folder, 3 when the address cannot be listened on.
 //
 // A parent that starts it (the console, through QProcess) passes --parent-pipe and keeps the write
 // end of the program's standard input open: the program ends when that pipe reaches end of file,
 // which the system does when the parent ends, however it ends. On Linux it also asks for SIGTERM when
 // its parent dies.
+//
+// With --parent-pipe the two pipes are also the channel with the console (core/proposals/DeskChannel):
+// standard input brings the codes in force and each proposal's status, standard output takes the
+// proposals the states' pages send, and nothing else. A broken stream on standard input (a frame
+// oversized, of an unknown kind or that does not decode) ends the channel: every code is forgotten, the
+// reason goes once to standard error, and the public board is served on until the end of the input.
+// Alone, the board knows no code and takes no proposal.
 
 #include "board/BoardFeed.h"
 #include "board/BoardServer.h"
+#include "board/StateDesk.h"
+#include "core/base/Error.h"
 #include "core/base/NumberText.h"
+#include "core/proposals/DeskChannel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,8 +33,10 @@
 #include <QLocale>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -82,11 +94,13 @@ QString helpText()
            "Табло биржи в локальной сети: доски заявок, цены и квоты, только для чтения.\n"
            "\n"
            "Табло следит за файлами данных пульта в ПАПКЕ и отдаёт браузерам страницу /,\n"
-           "снимок табло /board.json и поток обновлений /live.\n"
+           "снимок табло /board.json и поток обновлений /live; с --parent-pipe и кодами от пульта\n"
+           "также страницу государства /s и приём его заявок POST /proposal.\n"
            "\n"
            "      --listen АДРЕС:ПОРТ  где принимать соединения: 0.0.0.0:8080 — на всех адресах,\n"
            "                           127.0.0.1:8080 — только с этого компьютера\n"
-           "      --parent-pipe        завершиться, когда закроется стандартный ввод\n"
+           "      --parent-pipe        завершиться, когда закроется стандартный ввод; ввод и вывод —\n"
+           "                           канал с пультом (коды участников и их заявки)\n"
            "      --max-clients N      наибольшее число соединений\n"
            "      --max-per-address N  наибольшее число соединений с одного адреса, 0 — без\n"
            "                           ограничения (по умолчанию 64; больше — за обратным прокси)\n"
@@ -138,6 +152,93 @@ QString listenComplaint(const QHostAddress& address, quint16 port)
     }
 }
 
+// The console's end of the channel: frames read from standard input, frames written to standard
+// output without ever blocking the server (what the pipe does not take waits here, up to a cap).
+class ConsoleChannel : public QObject
+{
+public:
+    static constexpr qsizetype MaxWaitingBytes = 256 * 1024;
+
+    explicit ConsoleChannel(birzha::board::StateDesk*& desk, QObject* parent = nullptr)
+        : QObject(parent), m_desk(desk), m_input(STDIN_FILENO, QSocketNotifier::Read, this),
+          m_output(STDOUT_FILENO, QSocketNotifier::Write, this)
+    {
+        ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+        m_output.setEnabled(false);
+        connect(&m_input, &QSocketNotifier::activated, this, &ConsoleChannel::read);
+        connect(&m_output, &QSocketNotifier::activated, this, &ConsoleChannel::flush);
+    }
+
+    // Queues a frame for the console; false when too much waits already (the console does not read).
+    bool send(const QByteArray& frame)
+    {
+        if (m_waiting.size() + frame.size() > MaxWaitingBytes)
+            return false;
+        m_waiting += frame;
+        flush();
+        return true;
+    }
+
+private:
+    void read()
+    {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (got <= 0) {
+            m_input.setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        // After a break the input is still read, for its end alone.
+        if (m_decoder.broken())
+            return;
+        m_decoder.feed(QByteArrayView(buffer, got));
+        while (const std::optional<birzha::Frame> frame = m_decoder.next()) {
+            try {
+                if (frame->kind == birzha::MessageKind::CodesInForce)
+                    m_desk->setCodes(birzha::decodeCodesInForce(frame->payload));
+                else if (frame->kind == birzha::MessageKind::ProposalStatus)
+                    m_desk->takeStatus(birzha::decodeProposalStatus(frame->payload));
+            } catch (const birzha::Error& e) {
+                m_decoder.breakStream(e.message());
+            }
+            if (m_decoder.broken())
+                break;
+        }
+        if (m_decoder.broken()) {
+            std::fprintf(stderr, "birzha-board: канал с пультом прерван, заявки участников не принимаются: %s\n",
+                         qUtf8Printable(m_decoder.fault()));
+            m_desk->closeChannel();
+        }
+    }
+
+    void flush()
+    {
+        while (!m_waiting.isEmpty()) {
+            const ssize_t put = ::write(STDOUT_FILENO, m_waiting.constData(), static_cast<size_t>(m_waiting.size()));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0 && errno != EAGAIN) {
+                // The console no longer reads: nothing more is sent.
+                m_waiting.clear();
+                break;
+            }
+            if (put < 0)
+                break;
+            m_waiting.remove(0, put);
+        }
+        m_output.setEnabled(!m_waiting.isEmpty());
+    }
+
+    birzha::board::StateDesk*& m_desk;
+    QSocketNotifier m_input;
+    QSocketNotifier m_output;
+    birzha::FrameDecoder m_decoder{birzha::ChannelEnd::Board};
+    QByteArray m_waiting;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -179,17 +280,13 @@ int main(int argc, char* argv[])
     if (!QDir::setCurrent(folders.first()))
         refuse(u"папка «%1» недоступна"_s.arg(folders.first()));
 
-    if (parser.isSet(pipeOption)) {
+    const bool piped = parser.isSet(pipeOption);
+    // The desk is made below, once the server is; the channel reads no frame before the event loop.
+    birzha::board::StateDesk* desk = nullptr;
+    ConsoleChannel* channel = nullptr;
+    if (piped) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-            char buffer[256];
-            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-                notifier->setEnabled(false);
-                QCoreApplication::quit();
-            }
-        });
+        channel = new ConsoleChannel(desk, &app);
         // The parent may have ended before the request above took effect.
         if (::getppid() == 1)
             return 0;
@@ -218,6 +315,14 @@ int main(int argc, char* argv[])
 
     birzha::board::BoardServer server(limits);
     birzha::board::BoardFeed feed([&server](const QByteArray& json) { server.publish(json); }, 150);
+    // Alone, the desk never gets a code: every code is wrong.
+    birzha::board::StateDesk stateDesk([channel](const QByteArray& frame) { return channel && channel->send(frame); });
+    if (!piped)
+        stateDesk.closeChannel();
+    desk = &stateDesk;
+    server.attachDesk(&stateDesk, [&feed](const QString& state) { return feed.affairsOf(state); });
+    QObject::connect(&feed, &birzha::board::BoardFeed::affairsChanged, &server,
+                     &birzha::board::BoardServer::affairsChanged);
     feed.poll();
     if (!server.start(address, port)) {
         std::fprintf(stderr, "birzha-board: %s\n", qUtf8Printable(listenComplaint(address, port)));
@@ -226,7 +331,12 @@ int main(int argc, char* argv[])
     QString host = address.toString();
     if (address.protocol() == QAbstractSocket::IPv6Protocol)
         host = u'[' + host + u']';
-    std::printf("http://%s:%u/\n", qUtf8Printable(host), server.port());
-    std::fflush(stdout);
-    return QCoreApplication::exec();
+    // With --parent-pipe standard output carries the channel's frames and nothing else: the address
+    // goes to standard error there.
+    std::fprintf(piped ? stderr : stdout, "http://%s:%u/\n", qUtf8Printable(host), server.port());
+    std::fflush(piped ? stderr : stdout);
+    const int code = QCoreApplication::exec();
+    // The channel and the desk end before the server: the desk is on the stack below it.
+    server.attachDesk(nullptr, {});
+    return code;
 }

@@ -9,17 +9,27 @@ exactly the board /board.json gives. On a phone
 name shows whole, a very long one included; on the phone the page is one column in type of 16 px or
 more, and from 700 px wide it never scrolls.
 
+A state's page on a phone: the test stands in for the console on the board's pipes (codes and statuses
+written to its standard input, proposals read from its standard output). The code leaves the address at
+once; the state's name, bids and deals show as text; a bid, a take-up and a withdrawal sent from the
+form reach the console as proposals of that state, and each status shows on the phone. The latency of
+both ways is measured (p95 on loopback) and must stay within half a second.
+
     tst_board_browser.py BOARD_PROGRAM WRITER_PROGRAM [--screenshot PNG] [--phone-screenshot PNG]
+                         [--state-screenshot PNG]
 
 WRITER_PROGRAM writes as the console does (tst_board_program --post-bid / --complete-order). Exits
 with 77 (skipped) when Chromium, its driver or Selenium is missing.
 """
 import json
 import os
+import queue
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -182,6 +192,219 @@ def check_page_shows_board(driver, url):
         fail(f"the page shows {seen['deals']} deals, the server {len(board['deals'])}")
 
 
+# The channel's frames: 4 bytes of payload length, 1 byte of kind, the payload; a text is 2 bytes of
+# length and its UTF-8.
+def frame(kind, payload):
+    return struct.pack(">IB", len(payload), kind) + payload
+
+
+def text(value):
+    data = value.encode("utf-8") if isinstance(value, str) else value
+    return struct.pack(">H", len(data)) + data
+
+
+def codes_frame(pairs):
+    return frame(1, struct.pack(">H", len(pairs)) + b"".join(text(s) + text(c) for s, c in pairs))
+
+
+WAITING, POSTED, ACCEPTED, DECLINED = range(4)
+
+
+def status_frame(proposal, outcome, number=0, reason=""):
+    return frame(2, struct.pack(">IBI", proposal, outcome, number) + text(reason))
+
+
+def read_proposals(stream, into):
+    """Reads the board's standard output as the console does: every Proposal frame with the moment it came
+    (ms of the wall clock, as the page's Date.now()); anything else there is a fault."""
+    def exact(n):
+        data = b""
+        while len(data) < n:
+            chunk = stream.read(n - len(data))
+            if not chunk:
+                return None
+            data += chunk
+        return data
+    while True:
+        head = exact(5)
+        if head is None:
+            return
+        length, kind = struct.unpack(">IB", head)
+        payload = exact(length) if length <= 8192 else None
+        if kind != 3 or payload is None:
+            into.put(("fault", head))
+            return
+        at = time.time() * 1000
+        ident = struct.unpack(">I", payload[:4])[0]
+        rest = payload[4:]
+        fields = []
+        for _ in range(3):
+            size = struct.unpack(">H", rest[:2])[0]
+            fields.append(rest[2:2 + size])
+            rest = rest[2 + size:]
+        into.put((ident, fields[0].decode("utf-8"), fields[1].decode("ascii"), json.loads(fields[2]), at))
+
+
+def next_proposal(proposals):
+    try:
+        got = proposals.get(timeout=3)
+    except queue.Empty:
+        fail("no proposal reached the console")
+    if got[0] == "fault":
+        fail(f"the board's standard output carried something else than a proposal: {got[1]!r}")
+    return got
+
+
+STATE_CODE = "hhhhhhhhhhhhhhhhhhhhhhhhhh"
+
+
+def p95(values):
+    ordered = sorted(values)
+    return ordered[max(0, int(len(ordered) * 0.95 + 0.999) - 1)]
+
+
+def check_state_page(driver, server, url, proposals, write, folder, picture):
+    """The state's page on a phone, its code given by a card's address; the state's name is markup."""
+    server.stdin.write(codes_frame([("Альбия", "a" * 26), (HOSTILE, STATE_CODE)]))
+    server.stdin.flush()
+    write("--complete-order", folder, "2", HOSTILE, "2", "5", "50", "21")
+    set_window(driver, *SIZES[0])
+    driver.get(url + "s#" + STATE_CODE)
+    if driver.current_url != url + "s":
+        fail(f"the code stayed in the address: {driver.current_url}")
+    if wait_until(lambda: driver.execute_script("return document.getElementById('name').textContent") == HOSTILE,
+                  5) is None:
+        fail("the state's page never showed its state")
+    if driver.execute_script("return sessionStorage.getItem('birzha-code')") != STATE_CODE:
+        fail("the code is not kept in the tab's session storage")
+    if wait_until(lambda: "Биржа" in driver.execute_script(
+            "return document.getElementById('affairs').textContent"), 3) is None:
+        fail("the state's deal did not show")
+    totals = driver.execute_script("return document.getElementById('totals').textContent")
+    if "куплено: 1 сдел., 5 шт. на 50" not in totals:
+        fail(f"the state's totals read {totals!r}")
+    if "№ 1" not in driver.execute_script("return document.getElementById('bids').textContent"):
+        fail("the state's own bid did not show")
+
+    def submit():
+        driver.execute_script("window.sentAt = Date.now(); document.getElementById('submit').click()")
+
+    def status_shown(want):
+        return want in driver.execute_script("return document.getElementById('sent').textContent")
+
+    # A bid, as the form takes it.
+    driver.execute_script("""
+        document.getElementById('kind').value = 'bid';
+        document.getElementById('kind').dispatchEvent(new Event('change'));
+        document.getElementById('board').value = 'sale';
+        document.getElementById('resource').selectedIndex = 2;
+        document.getElementById('quantity').value = '7';
+        document.getElementById('price').value = '12,5';
+        document.querySelector('input[name=priceOf][value=unit]').checked = true;""")
+    submit()
+    ident, state, code, body, _ = next_proposal(proposals)
+    resource = driver.execute_script("return document.getElementById('resource').value")
+    want = {"kind": "bid", "board": "sale", "resource": resource, "quantity": 7, "price": 12.5, "priceOf": "unit"}
+    if (state, code, body) != (HOSTILE, STATE_CODE, want):
+        fail(f"the bid reached the console as {state!r} {body}")
+    if wait_until(lambda: status_shown("ожидает"), 2) is None:
+        fail("the sent bid is not shown waiting")
+    server.stdin.write(status_frame(ident, POSTED, 9))
+    server.stdin.flush()
+    if wait_until(lambda: status_shown("выставлена №9"), 1) is None:
+        fail("the bid's number did not show")
+
+    # A take-up of another's bid, declined with a reason that is markup.
+    driver.execute_script("""
+        document.getElementById('kind').value = 'take';
+        document.getElementById('kind').dispatchEvent(new Event('change'));
+        document.getElementById('board').value = 'purchase';
+        document.getElementById('number').value = '1';""")
+    submit()
+    ident, state, _, body, _ = next_proposal(proposals)
+    if (state, body) != (HOSTILE, {"kind": "take", "board": "purchase", "number": 1}):
+        fail(f"the take-up reached the console as {state!r} {body}")
+    server.stdin.write(status_frame(ident, DECLINED, 0, "<b>занята</b>"))
+    server.stdin.flush()
+    if wait_until(lambda: status_shown("отклонена: <b>занята</b>"), 1) is None:
+        fail("the reason of the refusal did not show as text")
+
+    # The own bid's button fills the form for its withdrawal.
+    driver.execute_script("document.querySelector('#bids button').click()")
+    submit()
+    ident, _, _, body, _ = next_proposal(proposals)
+    if body != {"kind": "withdraw", "board": "sale", "number": 1}:
+        fail(f"the withdrawal reached the console as {body}")
+    server.stdin.write(status_frame(ident, ACCEPTED))
+    server.stdin.flush()
+    if wait_until(lambda: status_shown("принята"), 1) is None:
+        fail("the withdrawal's status did not show")
+    if driver.find_elements(By.CSS_SELECTOR, "#own img, #own b"):
+        fail("markup from the server became an element on the state's page")
+    seen = driver.execute_script(LAYOUT)
+    if seen["width"] > SIZES[0][0]:
+        fail(f"the state's page is {seen['width']} px wide on the phone")
+
+    # Both ways timed, the rest of the code's twenty proposals a minute.
+    driver.execute_script("""
+        document.getElementById('kind').value = 'bid';
+        document.getElementById('kind').dispatchEvent(new Event('change'));
+        document.getElementById('quantity').value = '1';
+        document.getElementById('price').value = '10';""")
+    sent_ms, status_ms = [], []
+    for n in range(101, 117):
+        submit()
+        ident, _, _, _, at = next_proposal(proposals)
+        sent_ms.append(at - driver.execute_script("return window.sentAt"))
+        driver.execute_script("""
+            window.seenAt = 0;
+            const want = arguments[0];
+            const list = document.getElementById('sent');
+            new MutationObserver((changes, observer) => {
+              if (list.textContent.includes(want)) { window.seenAt = Date.now(); observer.disconnect(); }
+            }).observe(list, {childList: true, subtree: true, characterData: true});""", f"выставлена №{n}")
+        before = time.time() * 1000
+        server.stdin.write(status_frame(ident, POSTED, n))
+        server.stdin.flush()
+        if wait_until(lambda: driver.execute_script("return window.seenAt") > 0, 2) is None:
+            fail(f"status {n} never showed")
+        status_ms.append(driver.execute_script("return window.seenAt") - before)
+    print(f"phone to console: p95 {p95(sent_ms):.0f} ms, max {max(sent_ms):.0f} ms over {len(sent_ms)} proposals")
+    print(f"console to phone: p95 {p95(status_ms):.0f} ms, max {max(status_ms):.0f} ms over {len(status_ms)} statuses")
+    if p95(sent_ms) > 500 or p95(status_ms) > 500:
+        fail("a proposal or its status took longer than half a second (p95)")
+
+    # The code handed to another state: the open page is told its code no longer holds; reloaded, the
+    # tab's kept code speaks for the new state.
+    server.stdin.write(codes_frame([("Альбия", "a" * 26), ("Борея", STATE_CODE)]))
+    server.stdin.flush()
+    if wait_until(lambda: "Код не принят" in driver.execute_script(
+            "return document.getElementById('access').textContent"), 2) is None:
+        fail("the page was not told that its code no longer holds")
+    driver.refresh()
+    if wait_until(lambda: driver.execute_script("return document.getElementById('name').textContent") == "Борея",
+                  5) is None:
+        fail("the reloaded page did not speak for the state its kept code now belongs to")
+    if "Биржа" not in driver.execute_script("return document.getElementById('affairs').textContent"):
+        fail("the other state's deal did not show")
+    driver.execute_script("""
+        document.getElementById('quantity').value = '20';
+        document.getElementById('price').value = '4000';""")
+    submit()
+    ident, state, _, _, _ = next_proposal(proposals)
+    if state != "Борея":
+        fail(f"the proposal went as {state!r}")
+    server.stdin.write(status_frame(ident, POSTED, 12))
+    server.stdin.flush()
+    if wait_until(lambda: status_shown("выставлена №12"), 1) is None:
+        fail("the new state's status did not show")
+    if picture:
+        driver.execute_script("window.scrollTo(0, 0)")
+        time.sleep(0.3)
+        driver.save_screenshot(picture)
+        print(f"picture: {picture}")
+
+
 def sample_folder(path):
     names = ["Альбия", "Борея", "Вельтания"]
     with open(os.path.join(path, "spisok"), "wb") as f:
@@ -199,16 +422,20 @@ def main():
     screenshot = sys.argv[sys.argv.index("--screenshot") + 1] if "--screenshot" in sys.argv else None
     phone_screenshot = (sys.argv[sys.argv.index("--phone-screenshot") + 1]
                         if "--phone-screenshot" in sys.argv else None)
+    state_screenshot = (sys.argv[sys.argv.index("--state-screenshot") + 1]
+                        if "--state-screenshot" in sys.argv else None)
     folder = tempfile.mkdtemp(prefix="board-browser-")
     profile = tempfile.mkdtemp(prefix="board-chromium-")
     server = driver = None
     try:
         sample_folder(folder)
         server = subprocess.Popen([board, folder, "--listen", "127.0.0.1:0", "--parent-pipe"],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        url = server.stdout.readline().strip()
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        url = server.stderr.readline().decode("utf-8").strip()
         if not url.startswith("http://127.0.0.1:"):
             fail(f"the board printed {url!r} instead of its address")
+        proposals = queue.Queue()
+        threading.Thread(target=read_proposals, args=(server.stdout, proposals), daemon=True).start()
 
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
@@ -300,6 +527,12 @@ def main():
             fail("the page's version did not move on")
         check_page_shows_board(driver, url)
         print(f"a missed change: the whole board asked for and shown after {took * 1000:.0f} ms")
+
+        check_state_page(driver, server, url, proposals, write, folder, state_screenshot)
+        driver.get(url)
+        if wait_until(lambda: "на связи" in driver.execute_script(
+                "return document.getElementById('status').textContent"), 10) is None:
+            fail("the public page did not connect again")
 
         # The same with 200 bids a board: paged from 700 px wide, one long column on the phone.
         if screenshot or phone_screenshot:

@@ -619,10 +619,9 @@ int runAsParent(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QProcess board;
-    board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     board.start(QStringLiteral(BIRZHA_BOARD),
                 {QString::fromLocal8Bit(argv[2]), u"--listen"_s, u"127.0.0.1:0"_s, u"--parent-pipe"_s});
-    if (!board.waitForStarted(5000) || !board.waitForReadyRead(5000))
+    if (!board.waitForStarted(5000) || testsupport::boardAddress(board, 5000).isEmpty())
         return 1;
     std::printf("%lld\n", static_cast<long long>(board.processId()));
     std::fflush(stdout);

@@ -201,6 +201,16 @@ private slots:
         QTest::newRow("journal") << "GET /jurnal.csv" + end << 404 << QByteArray("text/plain") << true;
         QTest::newRow("index name") << "GET /index.html" + end << 404 << QByteArray("text/plain") << true;
         QTest::newRow("stream without upgrade") << "GET /live" + end << 426 << QByteArray("text/plain") << true;
+        QTest::newRow("state page") << "GET /s" + end << 200 << QByteArray("text/html") << true;
+        QTest::newRow("state style") << "GET /state.css" + end << 200 << QByteArray("text/css") << true;
+        QTest::newRow("state script") << "GET /state.js" + end << 200 << QByteArray("text/javascript") << true;
+        QTest::newRow("state data, no desk") << "GET /state.json" + end << 403 << QByteArray("text/plain") << true;
+        QTest::newRow("proposal by GET") << "GET /proposal" + end << 405 << QByteArray("text/plain") << true;
+        QTest::newRow("proposal, no desk")
+            << QByteArray("POST /proposal HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\n"
+                          "Content-Type: application/json\r\nX-Code: aaaaaaaaaaaaaaaaaaaaaaaaaa\r\nContent-Length: "
+                          "2\r\n\r\n{}")
+            << 403 << QByteArray("text/plain") << true;
     }
 
     void routes()

@@ -157,6 +157,11 @@
 
   function take(socket, text) {
     const message = JSON.parse(text);
+    // A state's page (state.js) has its own affairs on the same stream.
+    if ('state' in message) {
+      if (window.birzhaState) window.birzhaState.took(message.state);
+      return;
+    }
     if (message.board) {
       snapshot = message.board;
     } else if (snapshot && message.base === version) {
@@ -179,6 +184,7 @@
     const socket = new WebSocket(scheme + location.host + '/live');
     socket.binaryType = 'arraybuffer';
     socket.onopen = function () {
+      if (window.birzhaState) window.birzhaState.opened(socket);
       delay = 500;
       version = 0;
       askedWhole = false;

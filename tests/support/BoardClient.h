@@ -25,16 +25,36 @@ inline void appendJournal(const QString& path, const std::vector<birzha::Journal
     file.write(birzha::journalLines(events));
 }
 
-// Starts the program on the folder, listening on a free loopback port, and returns the page's address
-// (its first line on standard output); an empty address when it did not start.
+// The page's address a board started with --parent-pipe says on its standard error (its standard
+// output is the channel's); an empty address when it says none within the time.
+inline QUrl boardAddress(QProcess& process, int timeoutMs)
+{
+    process.setReadChannel(QProcess::StandardError);
+    QUrl page;
+    waitFor(
+        [&] {
+            while (page.isEmpty() && process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine().trimmed());
+                if (line.startsWith(QStringLiteral("http://")))
+                    page = QUrl(line);
+            }
+            return !page.isEmpty();
+        },
+        timeoutMs);
+    process.setReadChannel(QProcess::StandardOutput);
+    return page;
+}
+
+// Starts the program on the folder, listening on a free loopback port, and returns the page's address;
+// an empty address when it did not start.
 inline QUrl startBoard(QProcess& process, const QString& program, const QString& folder, const QStringList& more = {})
 {
     process.start(program, QStringList{folder, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                        QStringLiteral("--parent-pipe")} +
                                more);
-    if (!process.waitForStarted(5000) || !waitFor([&] { return process.canReadLine(); }, 5000))
+    if (!process.waitForStarted(5000))
         return {};
-    return QUrl(QString::fromUtf8(process.readLine().trimmed()));
+    return boardAddress(process, 5000);
 }
 
 // The live stream's address on the board's port.
