@@ -159,7 +159,8 @@ void ctrlEnter(QWidget* window)
                     Qt::ControlModifier);
 }
 
-const QByteArray SaleBid = R"({"kind":"bid","board":"sale","resource":"Жилье","quantity":10,"price":50,"priceOf":"unit"})";
+const QByteArray SaleBid =
+    R"({"kind":"bid","board":"sale","resource":"Жилье","quantity":10,"price":50,"priceOf":"unit"})";
 
 } // namespace
 
@@ -206,8 +207,8 @@ void InboxTest::acceptingCarriesTheProposalOut_data()
                                << u"Заявка принята"_s << QStringList();
     QTest::newRow("a withdrawal, answered yes")
         << u"Альбия"_s << QByteArray(R"({"kind":"withdraw","board":"sale","number":1})") << true
-        << u"Снять заявку № 1 с торгов?"_s << ProposalStatus{1, ProposalOutcome::Accepted, 0, {}}
-        << u"Заявка снята"_s << QStringList();
+        << u"Снять заявку № 1 с торгов?"_s << ProposalStatus{1, ProposalOutcome::Accepted, 0, {}} << u"Заявка снята"_s
+        << QStringList();
     QTest::newRow("a withdrawal, answered no")
         << u"Альбия"_s << QByteArray(R"({"kind":"withdraw","board":"sale","number":1})") << false
         << u"Снять заявку № 1 с торгов?"_s << ProposalStatus{1, ProposalOutcome::Waiting, 0, {}} << QString()
@@ -274,8 +275,9 @@ void InboxTest::decliningSendsTheReasonBack()
                               proposal(5, codes.codeOf(u"Борея"_s), take)));
     statuses(2);
     QVERIFY(openFromMainWindow("InboxButton", FormInbox));
-    QCOMPARE(inboxLines(), (QStringList{u"Продажа: Вельтания — Жилье, 10 шт., цена 500"_s,
-                                        u"Принять заявку № 1 (Продажа): Альбия — Транспорт, 5 шт., цена 300 ← Борея"_s}));
+    QCOMPARE(inboxLines(),
+             (QStringList{u"Продажа: Вельтания — Жилье, 10 шт., цена 500"_s,
+                          u"Принять заявку № 1 (Продажа): Альбия — Транспорт, 5 шт., цена 300 ← Борея"_s}));
 
     QStringList asked;
     std::optional<QString> answer; // the operator changes their mind first
@@ -289,7 +291,8 @@ void InboxTest::decliningSendsTheReasonBack()
     click(FormInbox, "DeclineButton");
     QCOMPARE(asked, (QStringList{2, u"Продажа: Вельтания — Жилье, 10 шт., цена 500"_s}));
     QCOMPARE(statuses(3).value(2), (ProposalStatus{4, ProposalOutcome::Declined, 0, u"Цена завышена"_s}));
-    QCOMPARE(journalKinds(), (QStringList{u"Предложение подано"_s, u"Предложение подано"_s, u"Предложение отклонено"_s}));
+    QCOMPARE(journalKinds(),
+             (QStringList{u"Предложение подано"_s, u"Предложение подано"_s, u"Предложение отклонено"_s}));
     QCOMPARE(inboxLines().size(), 1);
     QCOMPARE(FormInbox->ProposalList->currentRow(), 0); // the next oldest, ready for the next key
     QCOMPARE(plainCaption(Form1->InboxButton), u"Входящие (1)"_s);
@@ -314,8 +317,7 @@ void InboxTest::aProposalThatNoLongerFitsIsRefused()
     QCOMPARE(p.errors.messages, QStringList{why});
     QCOMPARE(statuses(2).value(1), (ProposalStatus{9, ProposalOutcome::Declined, 0, why}));
     QCOMPARE(inboxLines(), QStringList());
-    QCOMPARE(journalKinds(),
-             (QStringList{u"Предложение подано"_s, u"Заявка принята"_s, u"Предложение отклонено"_s}));
+    QCOMPARE(journalKinds(), (QStringList{u"Предложение подано"_s, u"Заявка принята"_s, u"Предложение отклонено"_s}));
 }
 
 // A code not in force, another state's bid to withdraw, markup for a resource: each is answered declined
@@ -332,7 +334,8 @@ void InboxTest::hostileProposalsNeverReachTheInbox_data()
         << u"Заявка № 1 на доске «Продажа» — не заявка государства «Борея»: снять её нельзя"_s;
     QTest::newRow("markup for a resource")
         << u"Борея"_s
-        << QByteArray(R"({"kind":"bid","board":"sale","resource":"<img src=x>","quantity":1,"price":1,"priceOf":"lot"})")
+        << QByteArray(
+               R"({"kind":"bid","board":"sale","resource":"<img src=x>","quantity":1,"price":1,"priceOf":"lot"})")
         << u"Тип ресурса: «<img src=x>» нет в списке ресурсов"_s;
     QTest::newRow("a fraction of a unit")
         << u"Борея"_s

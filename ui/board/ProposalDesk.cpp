@@ -9,6 +9,8 @@
 #include "ui/windows/Unit1.h"
 #include "ui/windows/Unit17.h"
 
+#include <utility>
+
 namespace birzha {
 
 namespace {
@@ -70,8 +72,8 @@ void ProposalDesk::sendCodes()
         for (const ProposalStatus& status : m_inbox.declineAll(QStringLiteral("Приём предложений выключен")))
             answer(status);
     emit changed();
-    // The codes that could not be read take no proposals; the operator learns why.
-    if (!refusal.isEmpty())
+    // The codes that could not be read take no proposals; the operator learns why, once until it changes.
+    if (refusal != std::exchange(m_refusal, refusal) && !refusal.isEmpty())
         throw Error(refusal);
 }
 

@@ -51,6 +51,7 @@ private:
 
     ProposalInbox m_inbox;
     CodesInForce m_codes;
+    QString m_refusal; // why the codes file was last refused, said once
 };
 
 // The console's one desk.
