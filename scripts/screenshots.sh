@@ -158,7 +158,7 @@ shoot_bid_entry
 # codes are made here, in the console's codes file, so that the proposals carry codes in force.
 shoot_inbox() {
     kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true # ended by the kill
     pid=
     mkdir -p "$inbox/data" "$inbox/bin" "$inbox/config/birzha"
     cp "$root"/data/sample/* "$inbox/data"/
