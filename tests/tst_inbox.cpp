@@ -16,6 +16,7 @@
 #include "ui/board/BoardSettings.h"
 #include "ui/board/InboxWindow.h"
 #include "ui/board/NetworkBoard.h"
+#include "ui/board/ParticipantCodesWindow.h"
 #include "ui/board/ProposalDesk.h"
 #include "ui/framework/Mnemonics.h"
 #include "ui/windows/Unit1.h"
@@ -430,8 +431,21 @@ void InboxTest::offNothingIsTaken()
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[1].size(), 3);
     QCOMPARE(sent[1][1], (StateCode{u"Борея"_s, codes.codeOf(u"Борея"_s)}));
-    click(FormBoardControl, "ParticipantsSwitch");
+    // A new code reaches the board at once, in place of the old one.
+    click(FormBoardControl, "CodesButton");
+    QVERIFY(waitForActiveWindow(FormParticipantCodes));
+    const QList<QListWidgetItem*> borea = FormParticipantCodes->StateList->findItems(u"Борея"_s, Qt::MatchExactly);
+    QCOMPARE(borea.size(), 1);
+    FormParticipantCodes->StateList->setCurrentItem(borea[0]);
+    click(FormParticipantCodes, "NewCodeButton");
     QVERIFY(waitFor([] { return received().codes.size() == 3; }, 5000));
+    const StateCode renewed = received().codes.last().value(1);
+    QCOMPARE(renewed.state, u"Борея"_s);
+    QVERIFY(renewed.code != codes.codeOf(u"Борея"_s));
+    click(FormParticipantCodes, "CloseButton");
+    QVERIFY(waitForActiveWindow(FormBoardControl));
+    click(FormBoardControl, "ParticipantsSwitch");
+    QVERIFY(waitFor([] { return received().codes.size() == 4; }, 5000));
     QCOMPARE(received().codes.last(), CodesInForce());
     QVERIFY(!Form1->InboxButton->isVisible());
     QCOMPARE(p.errors.messages, QStringList());
