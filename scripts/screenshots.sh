@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of the real console (docs/main-window.png, docs/journal-window.png,
-# docs/summary-window.png, docs/projector-board.png, docs/bid-entry.png) on a desktop of its own (Xvfb + openbox): a folder
+# docs/summary-window.png, docs/projector-board.png, docs/bid-entry.png, docs/inbox-window.png) on a desktop of its own (Xvfb + openbox): a folder
 # with the sample data and the journal of a game that was cut off by a crash; the console offers the
 # boards back, "Да" puts them back, then the journal window is opened from its button, closed, the
 # game's summary opened from its own, closed, and the projector board shown from "Табло". Everything is
@@ -24,9 +24,10 @@ fi
 folder=$(mktemp -d "${TMPDIR:-/tmp}/birzha-shots.XXXXXX")
 config=$(mktemp -d "${TMPDIR:-/tmp}/birzha-shots-config.XXXXXX")
 pid=
+inbox=$(mktemp -d "${TMPDIR:-/tmp}/birzha-shots-inbox.XXXXXX")
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    rm -rf "$folder" "$config"
+    rm -rf "$folder" "$config" "$inbox"
 }
 trap cleanup EXIT
 cp "$root"/data/sample/* "$folder"/
@@ -150,3 +151,50 @@ shoot_bid_entry() {
     echo "docs/bid-entry.png written"
 }
 shoot_bid_entry
+
+# "Входящие" (docs/inbox-window.png): a console of its own on a fresh copy of the sample data, the
+# network board and the participants' proposals left on, and a stand-in for birzha-board beside a copy
+# of the console that passes on three proposals of the states' phones, as the real board would. The
+# codes are made here, in the console's codes file, so that the proposals carry codes in force.
+shoot_inbox() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true # ended by the kill
+    pid=
+    mkdir -p "$inbox/data" "$inbox/bin" "$inbox/config/birzha"
+    cp "$root"/data/sample/* "$inbox/data"/
+    cp "$BIRZHA_SHOTS_PROGRAM" "$inbox/bin/birzha"
+    printf 'board.network=on\nboard.participants=on\nboard.address=127.0.0.1\nboard.port=18797\n' \
+        >"$inbox/config/birzha/windows.conf"
+    python3 - "$inbox" <<'PY'
+import base64, hashlib, os, secrets, struct, sys
+root = sys.argv[1]
+data = os.path.realpath(os.path.join(root, "data"))
+states = [line.strip() for line in open(os.path.join(data, "spisok"), encoding="cp1251") if line.strip()]
+codes = {s: base64.b32encode(secrets.token_bytes(16)).decode().rstrip("=").lower() for s in states}
+name = "participants-" + hashlib.sha256(data.encode()).hexdigest() + ".codes"
+fd = os.open(os.path.join(root, "config", "birzha", name), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+os.write(fd, "".join(f"{codes[s]} {s}\n" for s in states).encode())
+os.close(fd)
+def text(t):
+    b = t.encode()
+    return struct.pack(">H", len(b)) + b
+def proposal(n, state, body):
+    payload = struct.pack(">I", n) + text(state) + text(codes[state]) + text(body)
+    return struct.pack(">IB", len(payload), 3) + payload
+frames = (proposal(1, states[1], '{"kind":"bid","board":"sale","resource":"Жилье","quantity":12,"price":40,"priceOf":"unit"}')
+          + proposal(2, states[2], '{"kind":"bid","board":"purchase","resource":"Транспорт","quantity":3,"price":900,"priceOf":"lot"}')
+          + proposal(3, states[0], '{"kind":"bid","board":"sale","resource":"Продовольствие","quantity":50,"price":2500,"priceOf":"lot"}'))
+open(os.path.join(root, "bin", "proposals.bin"), "wb").write(frames)
+PY
+    printf '#!/bin/sh\ncat "$(dirname "$0")/proposals.bin"\nexec cat >/dev/null\n' >"$inbox/bin/birzha-board"
+    chmod +x "$inbox/bin/birzha-board"
+    (cd "$inbox/data" && XDG_CONFIG_HOME=$inbox/config exec "$inbox/bin/birzha" >/dev/null 2>&1) &
+    pid=$!
+    wait_for_active "БИРЖА"
+    sleep 1
+    xdotool key alt+Cyrillic_de # "Входящие (3)"
+    wait_for_active "Входящие"
+    import -window "$(xdotool getactivewindow)" "$root/docs/inbox-window.png"
+    echo "docs/inbox-window.png written"
+}
+shoot_inbox

@@ -167,6 +167,9 @@ private slots:
         events.push_back(completed);
         events.push_back(valueEvent(EventKind::QuotaChanged, 11, 0, -7.25));
         events.push_back(stateEvent(EventKind::StateRemoved, QStringLiteral(" с пробелами ")));
+        // A proposal not yet posted: no number, no time of its own.
+        events.push_back(bidEvent(EventKind::ProposalDeclined, Board::Sell,
+                                  bid(QStringLiteral("Гелиос"), QStringLiteral("Жилье"), 12, 7.5)));
 
         const JournalReading reading = parseJournal(Header + journalLines(events));
         QCOMPARE(reading.events.size(), events.size());
@@ -799,6 +802,9 @@ private slots:
             counter,
             onBoard(EventKind::BidRestored, Board::Buy, 3),
             declined,
+            // A proposal names a bid on the board, or one not yet posted; neither changes a board.
+            onBoard(EventKind::ProposalSubmitted, Board::Buy, 3),
+            onBoard(EventKind::ProposalDeclined, Board::Sell, 0),
             consoleEvent(EventKind::Ended),
             consoleEvent(EventKind::Started),
         };

@@ -1,6 +1,8 @@
 #include "core/base/Error.h"
 #include "core/base/NumberText.h"
+#include "core/exchange/Bids.h"
 #include "core/proposals/ProposalCheck.h"
+#include "core/proposals/ProposalInbox.h"
 #include "core/proposals/ProposalRequest.h"
 #include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
@@ -15,6 +17,7 @@ using testsupport::messageOf;
 Q_DECLARE_METATYPE(birzha::ProposalKind)
 Q_DECLARE_METATYPE(birzha::Board)
 Q_DECLARE_METATYPE(birzha::PriceOf)
+Q_DECLARE_METATYPE(birzha::ProposalOutcome)
 
 namespace {
 
@@ -67,6 +70,12 @@ private slots:
     void theCheckRefusesAsTheWindowsDo();
     void aFullBoardRefusesOnlyItsOwnBids();
     void acceptingLaterChecksAgainstTheExchangeAsItIsThen();
+    void theInboxTakesOnlyWhatPassesTheCheck_data();
+    void theInboxTakesOnlyWhatPassesTheCheck();
+    void carryingOutActsAsTheWindowsDo_data();
+    void carryingOutActsAsTheWindowsDo();
+    void aProposalThatNoLongerFitsStaysToBeDeclined();
+    void declinedProposalsEndInTheJournal();
 };
 
 void TestProposals::requestsOfTheShapeAreRead_data()
@@ -373,6 +382,215 @@ void TestProposals::acceptingLaterChecksAgainstTheExchangeAsItIsThen()
              u"Государство: «Эльдорадо» нет в списке государств"_s);
     QCOMPARE(messageOf([&] { checkProposal(*exchange, {}, u"Эльдорадо"_s, bidRequest); }),
              u"Список государств пуст: добавьте государства (главное окно, «Настройка»)"_s);
+}
+
+namespace {
+
+const CodesInForce Codes{{u"Борея"_s, u"boreacode"_s}, {u"Гелиос"_s, u"heliocode"_s}};
+
+ProposalMessage message(std::uint32_t id, const QString& code, const QByteArray& body, const QString& state = {})
+{
+    return {.id = id, .state = state, .code = code, .body = body};
+}
+
+// Every bid on both boards, with the boards' next numbers.
+QString boardsText(const Exchange& exchange)
+{
+    QStringList bids;
+    for (Board board : {Board::Sell, Board::Buy}) {
+        bids << QString::number(board == Board::Sell ? exchange.nextSellBid : exchange.nextBuyBid);
+        exchange.forEachBid(board, [&bids](const zayavka& b) {
+            bids << u"%1 %2 %3 %4 %5"_s.arg(b.number).arg(b.state, b.resource).arg(b.quantity).arg(b.price);
+        });
+    }
+    return bids.join(u'/');
+}
+
+QStringList journalLines()
+{
+    QStringList lines;
+    for (const JournalEvent& e : readJournal().events) {
+        QStringList cells;
+        for (int c = int(JournalColumn::Kind); c < JournalColumnCount; ++c)
+            if (c != int(JournalColumn::RecordTime))
+                cells << e.cell(JournalColumn(c));
+        lines << cells.join(u'|');
+    }
+    return lines;
+}
+
+} // namespace
+
+// What the board passes on is judged by the console alone: the state is the code's among the console's
+// own codes (never the board's reading), and only a proposal that passes the windows' check waits in
+// the inbox and is journalled; anything else is answered declined with the reason, and nothing is kept.
+void TestProposals::theInboxTakesOnlyWhatPassesTheCheck_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("boardsState"); // what the board claims: never believed
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("line");   // the inbox line, empty when declined
+    QTest::addColumn<QString>("reason"); // the reason sent back, empty when it waits
+    QTest::addColumn<QString>("journalled");
+
+    QTest::newRow("a bid") << u"boreacode"_s << u"Борея"_s << bidWith({}, {})
+                           << u"Продажа: Борея — Жилье, 10 шт., цена 500"_s << QString()
+                           << u"Предложение подано|Продажа||Борея||Жилье|10|500|||"_s;
+    QTest::newRow("a take-up of another's bid")
+        << u"heliocode"_s << u"Гелиос"_s << QByteArray(R"({"kind":"take","board":"purchase","number":1})")
+        << u"Принять заявку № 1 (Покупка): Борея — Транспорт, 2 шт., цена 80 ← Гелиос"_s << QString()
+        << u"Предложение подано|Покупка|1|Гелиос|Борея|Транспорт|2|80|||"_s;
+    QTest::newRow("the board's reading of the state is not taken")
+        << u"heliocode"_s << u"Борея"_s << QByteArray(R"({"kind":"withdraw","board":"sale","number":1})") << QString()
+        << u"Заявка № 1 на доске «Продажа» — не заявка государства «Гелиос»: снять её нельзя"_s << QString();
+    QTest::newRow("a code not in force") << u"boreacod"_s << u"Борея"_s << bidWith({}, {}) << QString()
+                                         << u"Код участника не действует"_s << QString();
+    QTest::newRow("no code") << QString() << u"Борея"_s << bidWith({}, {}) << QString()
+                             << u"Код участника не действует"_s << QString();
+    QTest::newRow("markup for a resource")
+        << u"boreacode"_s << u"Борея"_s << bidWith(u"resource"_s, u"\"<b>Жилье</b>\""_s) << QString()
+        << u"Тип ресурса: «<b>Жилье</b>» нет в списке ресурсов"_s << QString();
+    QTest::newRow("a body that is no request")
+        << u"boreacode"_s << u"Борея"_s << QByteArray("<html>") << QString() << QString() << QString();
+}
+
+void TestProposals::theInboxTakesOnlyWhatPassesTheCheck()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, boardsState);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    QFETCH(QString, journalled);
+    testsupport::DataDir dir;
+    const auto exchange = fixture();
+    ProposalInbox inbox;
+    const ProposalStatus status = inbox.receive(message(7, code, body, boardsState), Codes, States, *exchange);
+    QCOMPARE(status.id, 7u);
+    QCOMPARE(status.number, 0);
+    if (line.isEmpty()) {
+        QCOMPARE(status.outcome, ProposalOutcome::Declined);
+        QVERIFY(!status.reason.isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(status.reason, reason);
+        QVERIFY(inbox.empty());
+        QCOMPARE(journalLines(), QStringList());
+    } else {
+        QCOMPARE(status.outcome, ProposalOutcome::Waiting);
+        QCOMPARE(status.reason, QString());
+        QCOMPARE(inbox.size(), 1);
+        QCOMPARE(inbox.entries().front().text, line);
+        QCOMPARE(journalLines(), QStringList{journalled});
+    }
+    // Nothing is on a board before the operator accepts.
+    QCOMPARE(boardsText(*exchange), boardsText(*fixture()));
+}
+
+void TestProposals::carryingOutActsAsTheWindowsDo_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<ProposalOutcome>("outcome");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("journalled"); // the action's own line, as its window writes it
+
+    QTest::newRow("a bid to buy by the unit")
+        << u"heliocode"_s
+        << QByteArray(
+               R"({"kind":"bid","board":"purchase","resource":"Жилье","quantity":3,"price":2.5,"priceOf":"unit"})")
+        << ProposalOutcome::Posted << 2 << u"Заявка выставлена|Покупка|2|Гелиос||Жилье|3|7.5|||"_s;
+    QTest::newRow("a withdrawal of the state's own bid")
+        << u"boreacode"_s << QByteArray(R"({"kind":"withdraw","board":"sale","number":1})") << ProposalOutcome::Accepted
+        << 0 << u"Заявка снята|Продажа|1|Борея||Жилье|10|500|||"_s;
+    QTest::newRow("a take-up") << u"boreacode"_s << QByteArray(R"({"kind":"take","board":"sale","number":2})")
+                               << ProposalOutcome::Accepted << 0
+                               << u"Заявка принята|Продажа|2|Гелиос|Борея|Продовольствие|4|120|||"_s;
+}
+
+void TestProposals::carryingOutActsAsTheWindowsDo()
+{
+    QFETCH(QString, code);
+    QFETCH(QByteArray, body);
+    QFETCH(ProposalOutcome, outcome);
+    QFETCH(int, number);
+    QFETCH(QString, journalled);
+    testsupport::DataDir dir;
+    const auto exchange = fixture();
+    ProposalInbox inbox;
+    QCOMPARE(inbox.receive(message(3, code, body), Codes, States, *exchange).outcome, ProposalOutcome::Waiting);
+    const CarriedOut done = inbox.carryOut(3, States, *exchange);
+    QCOMPARE(done.status.id, 3u);
+    QCOMPARE(done.status.outcome, outcome);
+    QCOMPARE(done.status.number, number);
+    QVERIFY(inbox.empty());
+    const QStringList lines = journalLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith(u"Предложение подано|"_s));
+    QCOMPARE(lines[1], journalled);
+    if (outcome == ProposalOutcome::Posted) {
+        const zayavka& posted = exchange->bids(Board::Buy).at(number);
+        QCOMPARE(posted.state, u"Гелиос"_s);
+        QVERIFY(!posted.time.isEmpty()); // stamped when posted, as a window stamps it
+    }
+}
+
+// The bid taken meanwhile, the state gone from the list, the board's numbers used up: the proposal is
+// refused with the windows' reason and stays in the inbox for the caller to decline.
+void TestProposals::aProposalThatNoLongerFitsStaysToBeDeclined()
+{
+    testsupport::DataDir dir;
+    const auto exchange = fixture();
+    ProposalInbox inbox;
+    inbox.receive(message(1, u"heliocode"_s, R"({"kind":"take","board":"purchase","number":1})"), Codes, States,
+                  *exchange);
+    inbox.receive(message(2, u"boreacode"_s, bidWith({}, {})), Codes, States, *exchange);
+    inbox.receive(message(3, u"heliocode"_s, bidWith(u"board"_s, u"\"purchase\""_s)), Codes, States, *exchange);
+    QCOMPARE(inbox.size(), 3);
+
+    exchange->clearBid(Board::Buy, 1);
+    QCOMPARE(messageOf([&] { inbox.carryOut(1, States, *exchange); }),
+             u"Заявки № 1 нет на доске «Покупка»: она снята или принята"_s);
+    QCOMPARE(messageOf([&] { inbox.carryOut(2, {u"Гелиос"_s}, *exchange); }),
+             u"Государство: «Борея» нет в списке государств"_s);
+    exchange->nextBuyBid = BidSlots + 1;
+    QCOMPARE(messageOf([&] { inbox.carryOut(3, States, *exchange); }), noRoomProblem(*exchange, Board::Buy));
+    QVERIFY(!noRoomProblem(*exchange, Board::Buy).isEmpty());
+    QCOMPARE(inbox.size(), 3);
+    QCOMPARE(boardsText(*exchange).count(u"Борея"_s), 1); // her sale bid alone: nothing posted
+}
+
+void TestProposals::declinedProposalsEndInTheJournal()
+{
+    testsupport::DataDir dir;
+    const auto exchange = fixture();
+    ProposalInbox inbox;
+    for (std::uint32_t id = 1; id <= MaxWaitingPerState + 1; ++id)
+        inbox.receive(message(id, u"boreacode"_s, bidWith({}, {})), Codes, States, *exchange);
+    QCOMPARE(inbox.size(), MaxWaitingPerState); // the state's next one is declined on arrival
+    const ProposalStatus over = inbox.receive(message(99, u"boreacode"_s, bidWith({}, {})), Codes, States, *exchange);
+    QCOMPARE(over.outcome, ProposalOutcome::Declined);
+    QCOMPARE(inbox.receive(message(100, u"heliocode"_s, bidWith({}, {})), Codes, States, *exchange).outcome,
+             ProposalOutcome::Waiting);
+
+    const ProposalStatus byOperator = inbox.decline(1, u"  Цена не та  "_s);
+    QCOMPARE(byOperator, (ProposalStatus{1, ProposalOutcome::Declined, 0, u"Цена не та"_s}));
+    QCOMPARE(inbox.decline(2, {}).reason, u"Отклонено биржей"_s);
+    QCOMPARE(inbox.decline(2, u"again"_s).id, 0u); // gone already
+    QCOMPARE(inbox.decline(3, QString(500, u'я')).reason.size(), MaxReasonLength);
+
+    const QList<ProposalStatus> all = inbox.declineAll(u"Приём предложений выключен"_s);
+    QCOMPARE(all.size(), MaxWaitingPerState - 3 + 1);
+    QVERIFY(inbox.empty());
+    for (const ProposalStatus& status : all)
+        QCOMPARE(status.reason, u"Приём предложений выключен"_s);
+    int submitted = 0;
+    int declined = 0;
+    for (const QString& line : journalLines()) {
+        submitted += line.startsWith(u"Предложение подано|Продажа||"_s);
+        declined += line.startsWith(u"Предложение отклонено|Продажа||"_s);
+    }
+    QCOMPARE(submitted, MaxWaitingPerState + 1);
+    QCOMPARE(declined, MaxWaitingPerState + 1);
 }
 
 QTEST_GUILESS_MAIN(TestProposals)

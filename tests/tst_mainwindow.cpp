@@ -4,6 +4,7 @@
 #include "core/base/NumberText.h"
 #include "core/files/DataFiles.h"
 #include "ui/board/BoardControl.h"
+#include "ui/board/InboxWindow.h"
 #include "ui/board/ParticipantCodesWindow.h"
 #include "ui/framework/Mnemonics.h"
 #include "ui/help/HelpWindow.h"
@@ -146,7 +147,9 @@ void MainWindowTest::boardsHaveTitlesWidthsAndARowForEveryBid()
     QCOMPARE(Form1->StringGrid1->verticalHeader()->defaultSectionSize(), 18);
     QCOMPARE(Form1->Label1->text(), u"Продажа"_s);
     QCOMPARE(Form1->Label2->text(), u"Покупка"_s);
-    QCOMPARE(Form1->findChildren<QPushButton*>().size(), 18); // the fifteen, "Журнал операций", "Табло" and "Справка"
+    // the fifteen, "Журнал операций", "Табло", "Справка" and "Входящие" (hidden while proposals are off)
+    QCOMPARE(Form1->findChildren<QPushButton*>().size(), 19);
+    QVERIFY(Form1->InboxButton->isHidden());
 }
 
 void MainWindowTest::activationListsBidsInUsePackedInSlotOrder()
@@ -428,7 +431,7 @@ void MainWindowTest::everyButtonHasALetterOfItsOwn()
     QList<QWidget*> windows{Form1,  Form2,  Form3,  Form4,       Form5,    Form6,           Form7,
                             Form8,  Form9,  Form10, Form11,      Form12,   Form13,          Form14,
                             Form15, Form16, Form17, FormJournal, FormHelp, FormBoardControl};
-    windows << FormParticipantCodes;
+    windows << FormParticipantCodes << FormInbox;
     for (QWidget* window : windows) {
         QSet<QString> letters;
         const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();

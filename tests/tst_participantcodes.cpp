@@ -158,6 +158,7 @@ private slots:
     {
         Program p;
         p.dir.writeSampleFiles();
+        const QStringList before = QDir(userConfigHome() + u"/birzha"_s).entryList({u"participants-*"_s});
         QVERIFY(openFromMainWindow("RzBitBtn1", Form17));
         type(Form17, "RzEdit1", u"Дакия"_s);
         click(Form17, "RzBitBtn1");
@@ -165,11 +166,12 @@ private slots:
         click(Form17, "RzBitBtn2");
         QCOMPARE(p.errors.messages, QStringList());
         QVERIFY(!QFileInfo::exists(consoleParticipantCodesPath()));
-        QCOMPARE(QDir(userConfigHome() + u"/birzha"_s).entryList({u"participants-*"_s}), QStringList());
+        QCOMPARE(QDir(userConfigHome() + u"/birzha"_s).entryList({u"participants-*"_s}), before);
     }
 
     // No code is on the screen until the operator asks for one, and it goes with another state, the
-    // button "Скрыть код" and every opening of the window.
+    // button "Скрыть код" and every opening of the window. The codes themselves are made once proposals
+    // are on, since the network board is sent them.
     void aCodeShownOnlyWhenAsked()
     {
         Program p;
@@ -178,13 +180,14 @@ private slots:
         QVERIFY(openCodes());
         QCOMPARE(FormParticipantCodes->StateList->count(), 3);
         QVERIFY(!codeOnScreen());
-        QVERIFY(!QFileInfo::exists(consoleParticipantCodesPath())); // no code made before one is needed
+        const ParticipantCodes made = savedCodes();
+        QCOMPARE(made.codes().keys(), QStringList({u"Альбия"_s, u"Борея"_s, u"Вельтания"_s}));
 
         select(u"Борея"_s);
         click(FormParticipantCodes, "ShowCodeButton");
         QCOMPARE(p.errors.messages, QStringList());
         const ParticipantCodes codes = savedCodes();
-        QCOMPARE(codes.codes().keys(), QStringList({u"Альбия"_s, u"Борея"_s, u"Вельтания"_s}));
+        QCOMPARE(codes.codes(), made.codes()); // showing makes no new code
         struct stat info = {};
         QVERIFY(::stat(QFile::encodeName(consoleParticipantCodesPath()).constData(), &info) == 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
@@ -239,7 +242,8 @@ private slots:
         QCOMPARE(p.errors.messages, QStringList());
     }
 
-    // A state removed from the list loses its code at once; one added gets a code when codes are next needed.
+    // A state removed from the list loses its code at once; one added gets its code at once too, since
+    // the network board is sent the codes in force while proposals are on.
     void theCodesFollowTheStateList()
     {
         Program p;
@@ -257,7 +261,7 @@ private slots:
         type(Form17, "RzEdit1", u"Дакия"_s);
         click(Form17, "RzBitBtn1");
         QCOMPARE(p.errors.messages, QStringList());
-        QCOMPARE(savedCodes().codes().keys(), QStringList({u"Альбия"_s, u"Вельтания"_s}));
+        QCOMPARE(savedCodes().codes().keys(), QStringList({u"Альбия"_s, u"Вельтания"_s, u"Дакия"_s}));
         QFile file(consoleParticipantCodesPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(betania.toLatin1()));
@@ -285,8 +289,10 @@ private slots:
         QVERIFY(QFile::link(p.dir.path() + u"/spisok"_s, consoleParticipantCodesPath()));
         QVERIFY(openCodes());
         click(FormParticipantCodes, "ShowCodeButton");
-        QCOMPARE(p.errors.messages.size(), 1);
-        QVERIFY2(p.errors.messages[0].contains(u"ссылка"_s), qPrintable(p.errors.messages[0]));
+        // Said when proposals are turned on (the board can be sent no code) and again when a code is asked for.
+        QCOMPARE(p.errors.messages.size(), 2);
+        for (const QString& message : std::as_const(p.errors.messages))
+            QVERIFY2(message.contains(u"ссылка"_s), qPrintable(message));
         QVERIFY(!codeOnScreen());
         QVERIFY(QFileInfo(consoleParticipantCodesPath()).isSymLink());
     }

@@ -5,8 +5,17 @@
 // action took are printed.
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/Builders.h"
+
+#include "core/exchange/Bids.h"
 #include "core/files/DataFormats.h"
 #include "core/journal/Journal.h"
+#include "core/participants/ParticipantCodes.h"
+#include "core/proposals/DeskChannel.h"
+#include "ui/board/BoardSettings.h"
+#include "ui/board/InboxWindow.h"
+#include "ui/board/NetworkBoard.h"
+#include "ui/board/ProposalDesk.h"
 #include "ui/framework/Mnemonics.h"
 #include "ui/windows/Unit1.h"
 #include "ui/windows/Unit13.h"
@@ -20,8 +29,11 @@
 #include "ui/windows/Unit7.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHash>
+#include <QInputDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -58,10 +70,11 @@ bool latinLayout = false;
 // force, with Alt.
 QString altLetter(const QString& cyrillic)
 {
-    static const QHash<QString, QString> latinKeys{
-        {u"Cyrillic_u"_s, u"e"_s},  {u"Cyrillic_ze"_s, u"p"_s},          {u"Cyrillic_ya"_s, u"z"_s},
-        {u"Cyrillic_ka"_s, u"r"_s}, {u"Cyrillic_zhe"_s, u"semicolon"_s}, {u"Cyrillic_ie"_s, u"t"_s},
-        {u"Cyrillic_er"_s, u"h"_s}, {u"Cyrillic_em"_s, u"v"_s},          {u"Cyrillic_de"_s, u"l"_s}};
+    static const QHash<QString, QString> latinKeys{{u"Cyrillic_u"_s, u"e"_s},           {u"Cyrillic_ze"_s, u"p"_s},
+                                                   {u"Cyrillic_ya"_s, u"z"_s},          {u"Cyrillic_ka"_s, u"r"_s},
+                                                   {u"Cyrillic_zhe"_s, u"semicolon"_s}, {u"Cyrillic_ie"_s, u"t"_s},
+                                                   {u"Cyrillic_er"_s, u"h"_s},          {u"Cyrillic_em"_s, u"v"_s},
+                                                   {u"Cyrillic_de"_s, u"l"_s},          {u"Cyrillic_o"_s, u"j"_s}};
     if (!latinLayout)
         return u"alt+"_s + cyrillic;
     const QString latin = latinKeys.value(cyrillic);
@@ -135,6 +148,52 @@ private:
     int m_inARow = 0;
 };
 
+// Presses Enter in the next reason box once it has the keys: the reason it offers is taken.
+class ReasonAnswerer
+{
+public:
+    explicit ReasonAnswerer(Keyboard& keys) : m_keys(keys)
+    {
+        m_timer.setInterval(30);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { look(); });
+        m_timer.start();
+    }
+    bool answered = false;
+
+private:
+    void look()
+    {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        m_inARow = takesTheKeys(box) ? m_inARow + 1 : 0;
+        if (m_inARow < 3)
+            return;
+        m_timer.stop();
+        answered = m_keys.press(u"Return"_s);
+    }
+    Keyboard& m_keys;
+    QTimer m_timer;
+    int m_inARow = 0;
+};
+
+// A stand-in for the network board that passes on the prepared proposals at its start, then keeps its
+// input until it ends.
+void startStandInBoard(const QString& folder, const QByteArray& frames)
+{
+    QFile out(folder + u"/board-out.bin"_s);
+    QFile script(folder + u"/board-standin.sh"_s);
+    if (!out.open(QIODevice::WriteOnly) || out.write(frames) != frames.size() || !script.open(QIODevice::WriteOnly))
+        qFatal("cannot write the stand-in board");
+    out.close();
+    script.write("#!/bin/sh\ncat \"$1/board-out.bin\"\nexec cat > /dev/null\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    NetworkBoard::setProgram(script.fileName());
+    BoardSettings settings = loadBoardSettings();
+    settings.participants = true;
+    saveBoardSettings(settings);
+    networkBoard().start(u"127.0.0.1"_s, 18795);
+}
+
 std::vector<JournalEvent> journalEvents()
 {
     return readJournal().events;
@@ -188,7 +247,11 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     const auto restore = qScopeGuard([&] { setConfirmSink(recorder); });
     Keyboard keys;
     QStringList counts;
-    const auto done = [&](const QString& action) { counts << u"%1: %2"_s.arg(action).arg(keys.take()); };
+    const auto done = [&](const QString& action) {
+        const int taken = keys.take();
+        counts << u"%1: %2"_s.arg(action).arg(taken);
+        return taken;
+    };
     // The journal's events since the last look, by name; the last event itself.
     std::size_t seen = 0;
     const auto newEvents = [&seen] {
@@ -413,6 +476,96 @@ void X11KeyboardTest::aRoundOfTheGameByKeyboardAlone()
     QVERIFY(keys.press(u"Escape"_s));
     QVERIFY(waitForActiveWindow(Form1));
     done(u"look at the world prices and close them"_s);
+
+    // Proposals from the states' phones: a bid, a take-up, a withdrawal and one to decline, oldest first.
+    // Two keys accept a bid or a take-up from the main window (the inbox's letter opens it with the
+    // oldest selected, Ctrl+Enter carries it out), a withdrawal one more for its question; Escape goes
+    // back.
+    birzha::postBid(exchange, Board::Sell, bid(u"Альбия"_s, resourceName(2), 7, 70)); // sale 2
+    birzha::postBid(exchange, Board::Buy, bid(u"Альбия"_s, resourceName(3), 8, 80));  // purchase 2
+    newEvents();
+    keys.take();
+    {
+        ParticipantCodes codes(consoleParticipantCodesPath());
+        codes.load();
+        codes.follow({u"Альбия"_s, u"Борея"_s, u"Вельтания"_s});
+        codes.save();
+        const auto proposal = [&codes](std::uint32_t id, const QString& state, const QByteArray& body) {
+            return proposalFrame({.id = id, .state = state, .code = codes.codeOf(state), .body = body});
+        };
+        startStandInBoard(
+            program.dir.path(),
+            proposal(1, u"Вельтания"_s,
+                     R"({"kind":"bid","board":"sale","resource":"Жилье","quantity":2,"price":90,"priceOf":"lot"})") +
+                proposal(2, u"Борея"_s, R"({"kind":"take","board":"purchase","number":2})") +
+                proposal(3, u"Альбия"_s, R"({"kind":"withdraw","board":"sale","number":2})") +
+                proposal(
+                    4, u"Борея"_s,
+                    R"({"kind":"bid","board":"purchase","resource":"Жилье","quantity":1,"price":1,"priceOf":"lot"})"));
+    }
+    QTRY_COMPARE(proposalDesk().inbox().size(), 4);
+    QCOMPARE(newEvents(), QStringList(4, eventKindName(EventKind::ProposalSubmitted)));
+    QCOMPARE(plainCaption(Form1->InboxButton), u"Входящие (4)"_s);
+    QVERIFY(activate(Form1));
+    QVERIFY(waitForActiveWindow(Form1));
+    const auto openInbox = [&] {
+        QVERIFY(keys.press(altLetter(u"Cyrillic_de"_s))); // "Входящие"
+        QVERIFY(waitForActiveWindow(FormInbox));
+        QTRY_COMPARE(focusName(), u"ProposalList"_s);
+        QCOMPARE(FormInbox->ProposalList->currentRow(), 0);
+    };
+    const auto backToMain = [&] {
+        QVERIFY(keys.press(u"Escape"_s));
+        QVERIFY(waitForActiveWindow(Form1));
+        keys.take();
+    };
+
+    openInbox();
+    QVERIFY(keys.press(u"ctrl+Return"_s));
+    QTRY_COMPARE(proposalDesk().inbox().size(), 3);
+    QCOMPARE(exchange.sellBids[3].state, u"Вельтания"_s);
+    QCOMPARE(newEvents(), only(EventKind::BidPosted));
+    QCOMPARE(done(u"accept a proposed bid"_s), 2);
+    backToMain();
+    QCOMPARE(gridRow(Form1->StringGrid1, 2).value(2), u"Вельтания"_s);
+
+    openInbox();
+    QVERIFY(keys.press(u"ctrl+Return"_s));
+    QTRY_COMPARE(proposalDesk().inbox().size(), 2);
+    QCOMPARE(exchange.buyBids[2].number, 0);
+    QCOMPARE(newEvents(), only(EventKind::BidTaken));
+    QCOMPARE(lastEvent().counterparty, u"Борея"_s);
+    QCOMPARE(done(u"accept a proposed take-up"_s), 2);
+    backToMain();
+
+    openInbox();
+    {
+        Answerer answer(keys);
+        QVERIFY(keys.press(u"ctrl+Return"_s));
+        QTRY_VERIFY(answer.answered);
+        QCOMPARE(answer.question, u"Снять заявку № 2 с торгов?"_s);
+        QCOMPARE(answer.defaultButton, u"Нет"_s);
+    }
+    QTRY_COMPARE(proposalDesk().inbox().size(), 1);
+    QCOMPARE(exchange.sellBids[2].number, 0);
+    QCOMPARE(newEvents(), only(EventKind::BidWithdrawn));
+    QCOMPARE(done(u"accept a proposed withdrawal"_s), 3);
+    backToMain();
+
+    // Declining: the button's letter, then Enter takes the reason the box offers.
+    openInbox();
+    {
+        ReasonAnswerer answer(keys);
+        QVERIFY(keys.press(altLetter(u"Cyrillic_o"_s))); // "Отклонить"
+        QTRY_VERIFY(answer.answered);
+    }
+    QTRY_COMPARE(proposalDesk().inbox().size(), 0);
+    QCOMPARE(newEvents(), only(EventKind::ProposalDeclined));
+    QCOMPARE(plainCaption(Form1->InboxButton), u"Входящие"_s);
+    QCOMPARE(done(u"decline a proposal"_s), 3);
+    backToMain();
+    networkBoard().stop();
+    NetworkBoard::setProgram({});
 
     QCOMPARE(program.errors.messages, QStringList());
     for (const QString& line : std::as_const(counts))

@@ -33,8 +33,13 @@ enum class EventKind : std::uint8_t {
     BoardRestored,  // board, number = the board's next bid number after a crash
     BidRestored,    // a bid put back on its board after a crash, as posted
     BoardsDeclined, // board, number = its counter, quantity = its bids: not put back after a crash
+    // A state's proposal from its phone came into the inbox: board, state (the proposing state), resource,
+    // quantity, price; for a withdrawal or a take-up also the bid's number and time, and for a take-up
+    // the bid's own state as the counterparty. Nothing is on a board yet.
+    ProposalSubmitted,
+    ProposalDeclined, // the same fields: the operator declined it, or it no longer fitted when accepted
 };
-constexpr int EventKindCount = 15;
+constexpr int EventKindCount = 17;
 
 // What every reader of the journal knows of an event kind.
 struct EventKindInfo
@@ -65,6 +70,8 @@ inline constexpr std::array<EventKindInfo, EventKindCount> EventKinds{{
     {EventKind::BoardRestored, u"Доска восстановлена", false, true},
     {EventKind::BidRestored, u"Заявка восстановлена", false, true},
     {EventKind::BoardsDeclined, u"Доски не восстановлены", false, false},
+    {EventKind::ProposalSubmitted, u"Предложение подано", false, false},
+    {EventKind::ProposalDeclined, u"Предложение отклонено", false, false},
 }};
 
 // Every kind has its row, at its place, with a name: a kind added to the enum without one does not compile.
@@ -74,7 +81,7 @@ constexpr bool eventTableFollowsEnum()
         if (EventKinds[i].kind != static_cast<EventKind>(i) || EventKinds[i].name == nullptr ||
             EventKinds[i].name[0] == u'\0')
             return false;
-    return static_cast<int>(EventKind::BoardsDeclined) + 1 == EventKindCount;
+    return static_cast<int>(EventKind::ProposalDeclined) + 1 == EventKindCount;
 }
 static_assert(eventTableFollowsEnum(), "EventKinds needs one row per EventKind, in the enum's order, each named");
 

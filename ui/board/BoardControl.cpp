@@ -5,6 +5,7 @@
 #include "ui/board/NetworkBoard.h"
 #include "ui/board/ParticipantCodesWindow.h"
 #include "ui/board/ProjectorBoard.h"
+#include "ui/board/ProposalDesk.h"
 #include "ui/board/QrCode.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/Mnemonics.h"
@@ -192,6 +193,7 @@ void TBoardControl::ParticipantsSwitchClick()
 {
     remember();
     showNetworkState();
+    proposalDesk().sendCodes();
 }
 
 void TBoardControl::CodesButtonClick()

@@ -1,5 +1,6 @@
 #include "ui/board/NetworkBoard.h"
 
+#include "core/base/Error.h"
 #include "ui/board/BoardSettings.h"
 #include "ui/framework/Forms.h"
 
@@ -80,6 +81,8 @@ void NetworkBoard::start(const QString& address, int port)
     }
 
     m_lastWords.clear();
+    m_channelFault.clear();
+    m_decoder = FrameDecoder(ChannelEnd::Console);
     auto* process = new QProcess(this);
     m_process = process;
     process->setProgram(program());
@@ -90,7 +93,16 @@ void NetworkBoard::start(const QString& address, int port)
     // SIGTERM at the console's death besides).
     process->setInputChannelMode(QProcess::ManagedInputChannel);
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardOutputFile(QProcess::nullDevice());
+    // The board's output is the channel's other direction: frames of proposals, read as they come.
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        const QByteArray bytes = process->readAllStandardOutput();
+        if (process == m_process)
+            takeOutput(bytes);
+    });
+    connect(process, &QProcess::started, this, [this, process] {
+        if (process == m_process)
+            emit started();
+    });
     // Read as it comes, so that a talkative server never fills the pipe and stalls; its last line is
     // what it said when it stopped.
     connect(process, &QProcess::readyReadStandardError, this, [this, process] {
@@ -128,6 +140,7 @@ void NetworkBoard::failed(const QString& reason)
     m_pageAddress.clear();
     m_otherAddresses.clear();
     m_status = QStringLiteral("Табло в сети остановлено: %1").arg(reason);
+    emit stopped();
     emit changed();
     // Said once: the process is gone, nothing else follows from it.
     reportError(m_status);
@@ -152,7 +165,39 @@ void NetworkBoard::stop()
     m_pageAddress.clear();
     m_otherAddresses.clear();
     m_status = QStringLiteral("Табло в сети выключено");
+    emit stopped();
     emit changed();
+}
+
+void NetworkBoard::send(const QByteArray& frame)
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->write(frame);
+}
+
+void NetworkBoard::takeOutput(QByteArrayView bytes)
+{
+    if (!m_process || !m_channelFault.isEmpty())
+        return; // a broken stream is not read again: its bytes are dropped as they come
+    m_decoder.feed(bytes);
+    while (std::optional<Frame> frame = m_decoder.next()) {
+        try {
+            const ProposalMessage proposal = decodeProposalMessage(frame->payload);
+            emit proposalReceived(proposal);
+        } catch (const Error& e) {
+            m_decoder.breakStream(e.message());
+        }
+        // A proposal's handling may have stopped the board, or the stream may be broken now.
+        if (!m_process || m_decoder.broken())
+            break;
+    }
+    if (m_process && m_decoder.broken()) {
+        m_channelFault = m_decoder.fault();
+        m_status = QStringLiteral("Табло в сети работает: %1; предложения от него больше не принимаются: %2")
+                       .arg(m_pageAddress, m_channelFault);
+        emit changed();
+        reportError(QStringLiteral("Табло в сети: предложения больше не принимаются"), m_channelFault);
+    }
 }
 
 bool NetworkBoard::running() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/proposals/DeskChannel.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,8 +36,23 @@ public:
     QString pageAddress() const { return m_pageAddress; }
     QStringList otherAddresses() const { return m_otherAddresses; }
 
+    // The channel to the board: frames written on its standard input (nothing while it does not run).
+    void send(const QByteArray& frame);
+    // What the board wrote on its standard output: read as frames of the channel, each proposal passed
+    // on. The process's output comes here as it arrives. A stream that breaks (a frame oversized, of a
+    // kind the board may not send, or that does not decode) is read no further for this board's run;
+    // the board keeps running and the operator is told once.
+    void takeOutput(QByteArrayView bytes);
+    // Why proposals from the running board are no longer read; empty while they are.
+    QString channelFault() const { return m_channelFault; }
+
 signals:
     void changed();
+    // The board's process is up: the console's frames reach it from now on.
+    void started();
+    // The board is gone (stopped, failed, or started anew): what it passed on has no one to answer.
+    void stopped();
+    void proposalReceived(const birzha::ProposalMessage& proposal);
 
 private:
     void failed(const QString& reason);
@@ -45,6 +62,8 @@ private:
     QString m_pageAddress;
     QStringList m_otherAddresses;
     QString m_lastWords;
+    QString m_channelFault;
+    FrameDecoder m_decoder{ChannelEnd::Console};
     bool m_stopping = false;
 };
 

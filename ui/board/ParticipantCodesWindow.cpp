@@ -4,6 +4,7 @@
 #include "core/exchange/StateList.h"
 #include "core/participants/ParticipantCodes.h"
 #include "ui/board/NetworkBoard.h"
+#include "ui/board/ProposalDesk.h"
 #include "ui/board/QrCode.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/Mnemonics.h"
@@ -289,6 +290,9 @@ void TParticipantCodesForm::NewCodeButtonClick()
     codes.save();
     showCode(state, codes.codeOf(state));
     NoteLabel->setText(QStringLiteral("Код государства «%1» заменён: старый больше не действует").arg(state));
+    // The board takes the new code, and no longer the old one, at once.
+    if (networkBoard().running())
+        proposalDesk().sendCodes();
 }
 
 void TParticipantCodesForm::PrintButtonClick()

@@ -2,6 +2,7 @@
 
 #include "core/journal/Journal.h"
 #include "ui/board/BoardControl.h"
+#include "ui/board/InboxWindow.h"
 #include "ui/board/NetworkBoard.h"
 #include "ui/board/ParticipantCodesWindow.h"
 #include "ui/board/ProjectorBoard.h"
@@ -72,6 +73,7 @@ void createForms()
     FormJournal.setReturnWindow(mainWindow);
     FormBoardControl.setReturnWindow(mainWindow);
     FormParticipantCodes.setReturnWindow(boardControl);
+    FormInbox.setReturnWindow(mainWindow);
     // The guide goes back to the window it is opened from (THelpForm::openFrom), the main window
     // until then; F1 opens it from any window.
     FormHelp.setReturnWindow(mainWindow);
@@ -87,6 +89,7 @@ void destroyForms()
     // The network board ends with the console's windows; the projector board is no operator window
     // and goes back to no window.
     networkBoard().stop();
+    FormInbox.destroy();
     FormHelp.destroy();
     FormBoard.destroy();
     FormParticipantCodes.destroy();

@@ -41,7 +41,8 @@ constexpr Mnemonic Table[] = {
     {"Form1", "Button14", u"Журнал операций", u'Л'},
     {"Form1", "BoardButton", u"Табло", u'Т'},
     {"Form1", "HelpButton", u"Справка", u'А'}, // every other letter of its caption is taken
-    // Letters still free in the main window: Г, Д, О, Ф, Ч, Ш, Щ, Э, Ю.
+    {"Form1", "InboxButton", u"Входящие", u'Д'},
+    // Letters still free in the main window: Г, О, Ф, Ч, Ш, Щ, Э, Ю.
 
     // The public board's switches ("Закрыть" takes the shared К).
     {"FormBoardControl", "ShowButton", u"Показать табло", u'П'},
@@ -54,6 +55,9 @@ constexpr Mnemonic Table[] = {
     {"FormParticipantCodes", "HideCodeButton", u"Скрыть код", u'С'},
     {"FormParticipantCodes", "NewCodeButton", u"Новый код", u'Н'},
     {"FormParticipantCodes", "PrintButton", u"Печать…", u'Ч'},
+
+    // The inbox of proposals ("Принять" and "Закрыть" take the shared П and К).
+    {"FormInbox", "DeclineButton", u"Отклонить", u'О'},
 
     // The journal window: the chart's resource picker, by its caption, and the export for Excel
     // ("Экспорт в CSV…" and "Закрыть" take the shared Э and К).

@@ -3,7 +3,11 @@
 #include "core/base/NumberText.h"
 #include "core/files/DataFiles.h"
 #include "ui/board/BoardControl.h"
+#include "ui/board/InboxWindow.h"
+#include "ui/board/NetworkBoard.h"
+#include "ui/board/ProposalDesk.h"
 #include "ui/framework/Controls.h"
+#include "ui/framework/Mnemonics.h"
 #include "ui/help/HelpWindow.h"
 #include "ui/journal/JournalWindow.h"
 #include "ui/windows/RecordRows.h"
@@ -78,6 +82,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     // Made before the journal's button, which stays the last stop of the tab chain.
     BoardButton = makeButton(this, "BoardButton", QStringLiteral("Табло"), Bold);
     HelpButton = makeButton(this, "HelpButton", QStringLiteral("Справка"), Bold);
+    InboxButton = makeButton(this, "InboxButton", QStringLiteral("Входящие"), {.color = Green, .bold = true});
     Button14 = makeButton(this, "Button14", QStringLiteral("Журнал операций"), Bold);
 
     for (TextGrid* grid : {StringGrid1, StringGrid2}) {
@@ -114,6 +119,7 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     column->addWidget(Button14);
     column->addWidget(BoardButton);
     column->addWidget(HelpButton);
+    column->addWidget(InboxButton);
     column->addStretch(1);
     column->addWidget(Button13);
 
@@ -141,6 +147,11 @@ TForm1::TForm1() : TForm(QStringLiteral("БИРЖА"))
     on(Button14, &QPushButton::clicked, &TForm1::Button14Click);
     on(BoardButton, &QPushButton::clicked, &TForm1::BoardButtonClick);
     on(HelpButton, &QPushButton::clicked, &TForm1::HelpButtonClick);
+    on(InboxButton, &QPushButton::clicked, &TForm1::InboxButtonClick);
+    // The count follows the inbox as proposals come and go, whichever window is active.
+    connect(&proposalDesk(), &ProposalDesk::changed, this, [this] { showInbox(); });
+    connect(&networkBoard(), &NetworkBoard::changed, this, [this] { showInbox(); });
+    showInbox();
 
     guarded([this] { FormCreate(); });
 }
@@ -309,4 +320,18 @@ void TForm1::BoardButtonClick()
 void TForm1::HelpButtonClick()
 {
     FormHelp->openFrom(this);
+}
+
+void TForm1::InboxButtonClick()
+{
+    if (InboxButton->isVisible())
+        FormInbox->makeVisible();
+}
+
+void TForm1::showInbox()
+{
+    const int waiting = proposalDesk().inbox().size();
+    const QString caption = withMnemonic(objectName(), InboxButton->objectName(), QStringLiteral("Входящие"));
+    InboxButton->setText(waiting > 0 ? QStringLiteral("%1 (%2)").arg(caption).arg(waiting) : caption);
+    InboxButton->setVisible(proposalDesk().on() || waiting > 0);
 }

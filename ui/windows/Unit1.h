@@ -39,6 +39,7 @@ public:
     QPushButton* Button14;         // "Журнал операций"
     QPushButton* BoardButton;      // "Табло"
     QPushButton* HelpButton;       // "Справка"
+    QPushButton* InboxButton;      // "Входящие", with the count of what waits: "Входящие (3)"
 
     QLabel* StatusLine; // [what the last action did]
 
@@ -68,6 +69,7 @@ public slots:
     void Button14Click();
     void BoardButtonClick();
     void HelpButtonClick();
+    void InboxButtonClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +77,9 @@ protected:
 private:
     void fillBoard(birzha::TextGrid* grid, birzha::Board board);
     bool mayExit() const;
+    // The inbox's button: shown while the states' proposals are taken (or any wait), its caption
+    // counting them.
+    void showInbox();
 };
 
 extern TForm1* Form1;
