@@ -405,6 +405,9 @@ private slots:
                                     << "сервер завершился с кодом 3: порт 18765 занят";
         QTest::newRow("crash") << "kill -SEGV $$"
                                << "сервер аварийно завершился";
+        // The address line a listening server writes says nothing of why it stopped.
+        QTest::newRow("crash after listening") << "echo 'http://127.0.0.1:18765/' >&2\nsleep 0.2\nkill -SEGV $$"
+                                               << "сервер аварийно завершился";
         QTest::newRow("no program") << ""
                                     << "не запускается";
     }
@@ -421,6 +424,7 @@ private slots:
         click(FormBoardControl, "NetworkSwitch");
         QTRY_COMPARE(p.errors.messages.size(), 1);
         QVERIFY2(p.errors.messages[0].contains(said), qPrintable(p.errors.messages[0]));
+        QVERIFY2(!p.errors.messages[0].contains(QStringLiteral("http://")), qPrintable(p.errors.messages[0]));
         QTest::qWait(300);
         QCOMPARE(p.errors.messages.size(), 1);
         QVERIFY(!control<QCheckBox>(FormBoardControl, "NetworkSwitch")->isChecked());

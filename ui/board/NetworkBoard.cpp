@@ -16,6 +16,17 @@ namespace birzha {
 
 namespace {
 
+// The last line the server said of itself, at most 300 characters; its address line, which it writes
+// there once it listens, says nothing of why it stopped. Empty when there is none.
+QString lastWordsIn(const QString& text)
+{
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (const QString said = line->trimmed(); !said.isEmpty() && !said.startsWith(QLatin1StringView("http://")))
+            return said.left(300);
+    return {};
+}
+
 QString& programOverride()
 {
     static QString path;
@@ -106,9 +117,9 @@ void NetworkBoard::start(const QString& address, int port)
     // Read as it comes, so that a talkative server never fills the pipe and stalls; its last line is
     // what it said when it stopped.
     connect(process, &QProcess::readyReadStandardError, this, [this, process] {
-        const QString text = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-        if (process == m_process && !text.isEmpty())
-            m_lastWords = text.section(u'\n', -1).left(300);
+        const QString said = lastWordsIn(QString::fromLocal8Bit(process->readAllStandardError()));
+        if (process == m_process && !said.isEmpty())
+            m_lastWords = said;
     });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (process != m_process || m_stopping)
@@ -120,8 +131,8 @@ void NetworkBoard::start(const QString& address, int port)
         if (process != m_process || m_stopping)
             return;
         // The server's last words say why (a port taken); a crash says itself.
-        const QString rest = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-        const QString said = rest.isEmpty() ? m_lastWords : rest.section(u'\n', -1).left(300);
+        const QString rest = lastWordsIn(QString::fromLocal8Bit(process->readAllStandardError()));
+        const QString said = rest.isEmpty() ? m_lastWords : rest;
         QString reason = status == QProcess::CrashExit ? QStringLiteral("сервер аварийно завершился")
                                                        : QStringLiteral("сервер завершился с кодом %1").arg(code);
         if (!said.isEmpty())
