@@ -616,7 +616,8 @@ private slots:
         QFETCH(QByteArray, tail);
         DataDir dir;
         std::vector<JournalEvent> events;
-        events.reserve(static_cast<std::size_t>(std::max(0, history) + std::max(0, crashed) + 1));
+        events.reserve(static_cast<std::size_t>(std::max(0, history)) + static_cast<std::size_t>(std::max(0, crashed)) +
+                       1);
         auto posted = [](int i) {
             zayavka z = bid(QStringLiteral("Альбия"), QStringLiteral("Жилье"), i, 1.5 * i);
             z.number = i % BidSlots + 1;
