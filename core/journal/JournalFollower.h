@@ -30,8 +30,7 @@ public:
         bool reading = false;   // the reading ahead is still at work: more events follow when it ends
     };
     // Whether a refresh waits for a reading ahead that is still at work, or takes what it has read so far.
-    enum class Ahead : std::uint8_t
-    {
+    enum class Ahead : std::uint8_t {
         Wait,
         SoFar,
     };

@@ -380,8 +380,8 @@ qint64 readJournalPieces(int fd, qint64 from, qint64 to, JournalReading& reading
                          const std::atomic<bool>* stop, const JournalPieceSink& handOver)
 {
     const std::size_t room =
-        reading.events.size() + static_cast<std::size_t>((handOver ? std::min(to - from, 2 * JournalPieceBytes)
-                                                                   : to - from) / 64) + 1;
+        reading.events.size() +
+        static_cast<std::size_t>((handOver ? std::min(to - from, 2 * JournalPieceBytes) : to - from) / 64) + 1;
     if (room > reading.events.capacity())
         reading.events.reserve(std::max(room, 2 * reading.events.capacity()));
     qint64 taken = 0;

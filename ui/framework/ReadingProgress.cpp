@@ -52,7 +52,6 @@ void ReadingProgress::step()
     m_timer.stop();
     hide();
     guarded(m_finished); // a failure of the reading is said as any handler's is
-
 }
 
 } // namespace birzha
