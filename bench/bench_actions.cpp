@@ -494,27 +494,6 @@ void runJournalActions()
         destroyForms();
         QDir::setCurrent(QDir::tempPath());
     }
-
-    // A console that stood idle after its start-up: the journal of 10^5 events was read ahead. The
-    // console's store of events is emptied first, unmeasured (a console never holds another folder's).
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
-        fail("no temporary folder");
-    consoleJournal().refresh(); // no journal here yet: the store forgets the last folder's
-    writeData(10);
-    writeFile(JournalFile, journalHeader() + journalLines(busyJournal(100000)));
-    startConsole();
-    consoleJournal().readAhead();
-    consoleJournal().finishReadingAhead();
-    measure(
-        "journal window, first opening, the journal read ahead/100000", [] { pressNamed(Form1, "Button14"); },
-        FormJournal);
-    if (FormJournal->model()->rowCount() != 100000)
-        fail("the journal window did not show every event");
-    FormJournal->closeForm();
-    settle(Form1);
-    destroyForms();
-    QDir::setCurrent(QDir::tempPath());
 }
 
 // The journal window and the summary opened in a console that reads its history on its own thread, as
@@ -566,7 +545,8 @@ void runReadingActions(const std::vector<int>& sizes)
                 // The reading is held after the piece that passes half the file.
                 QSemaphore handed;
                 QSemaphore go;
-                const qint64 half = std::max<qint64>(1, (bytes.size() + 2 * JournalPieceBytes - 1) / (2 * JournalPieceBytes));
+                const qint64 half =
+                    std::max<qint64>(1, (bytes.size() + 2 * JournalPieceBytes - 1) / (2 * JournalPieceBytes));
                 qint64 pieces = 0;
                 consoleJournal().afterPieceRead = [&] {
                     if (++pieces == half) {
@@ -583,7 +563,8 @@ void runReadingActions(const std::vector<int>& sizes)
                 }
                 const std::string name = std::string(opening.name) + ", first opening, " +
                                          (whileReading ? "the reading at work" : "the journal read") + size;
-                measure(name.c_str(), [&] { pressNamed(Form1, opening.button); }, opening.form());
+                measure(
+                    name.c_str(), [&] { pressNamed(Form1, opening.button); }, opening.form());
                 if (whileReading) {
                     if (!opening.progress()->isVisible())
                         fail("the window opened while the journal was read shows no progress");
