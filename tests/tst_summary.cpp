@@ -167,6 +167,7 @@ private slots:
     void aGameInTheTableAndItsTotals();
     void theTableFollowsTheJournal();
     void openedWhileTheHistoryIsReadCompletesItself();
+    void openedOnceTheHistoryIsReadTakesItsSummary();
     void theReport_data();
     void theReport();
     void theReportWrapsNamesAndWritesTheSeparator();
@@ -339,6 +340,34 @@ void SummaryTest::openedWhileTheHistoryIsReadCompletesItself()
     QCOMPARE(gridRow(Form8->StateTotalsGrid, 3),
              (QStringList{u"Вельтания"_s, u"0"_s, u"0"_s, u"1"_s, u"90"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
     QVERIFY2(Form8->BalanceLabel->text().contains(u"сделок 20001,"_s), qPrintable(Form8->BalanceLabel->text()));
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+// Once the history has been read on its thread, the summary starts from what that thread added up, and goes
+// on adding the deals made after it: every deal counted once.
+void SummaryTest::openedOnceTheHistoryIsReadTakesItsSummary()
+{
+    Program program;
+    playGame(program.dir);
+    consoleJournal().readAhead();
+    consoleJournal().finishReadingAhead();
+    QVERIFY(openFromMainWindow("Button4", Form8));
+    std::size_t read = 0;
+    QVERIFY(consoleJournal().summaryRead(read) != nullptr);
+    QCOMPARE(read, consoleJournal().events().size());
+    QCOMPARE(dataRows(Form8->StringGrid1), withTimes(GameDeals, dealTimes()));
+    QCOMPARE(dataRows(Form8->StateTotalsGrid), GameStates);
+    QCOMPARE(dataRows(Form8->ResourceTotalsGrid), GameResources);
+
+    click(Form8, "BitBtn1");
+    QVERIFY(waitForActiveWindow(Form1));
+    takeUp(Board::Sell, u"Альбия"_s, u"Борея"_s, u"Жилье"_s, 1, 3);
+    QVERIFY(activate(Form8));
+    const QList<QStringList> rows = dataRows(Form8->StringGrid1);
+    QCOMPARE(rows.size(), GameDeals.size() + 1);
+    QCOMPARE(rows.back().mid(1), (QStringList{u"Альбия"_s, u"Борея"_s, u"Жилье"_s, u"1"_s, u"3"_s}));
+    QVERIFY2(Form8->BalanceLabel->text().startsWith(u"Между государствами: сделок 3,"_s),
+             qPrintable(Form8->BalanceLabel->text()));
     QCOMPARE(program.errors.messages, QStringList());
 }
 

@@ -39,7 +39,10 @@ struct JournalFollower::Reader
     std::atomic<qint64> size{0}; // the file's size when the reading began
     std::atomic<qint64> read{0}; // its bytes read so far
     QString path;
-    bool taken = false; // the console's thread took events from it into the store
+    bool taken = false;     // the console's thread took events from it into the store
+    quint64 generation = 0; // the store's generation at that first take
+    std::size_t handed = 0; // events taken from it into the store
+    GameSummary summary;    // every event read, added up on the thread; taken once it has finished
 
     // Handed over by the thread, taken by a refresh.
     std::mutex lock;
@@ -106,6 +109,8 @@ void JournalFollower::readAhead()
                 QByteArray tail;
                 readJournalPieces(fd.get(), 0, info.st_size, reading, tail, a->path, &a->stop,
                                   [a, &hook](JournalReading& piece, qint64 end, const QByteArray& last) {
+                                      for (const JournalEvent& event : piece.events)
+                                          a->summary.add(event);
                                       {
                                           const std::lock_guard hold(a->lock);
                                           a->events.insert(a->events.end(),
@@ -183,6 +188,10 @@ void JournalFollower::takeFromAhead(Update& update)
             m_device = a.device;
             m_inode = a.inode;
             a.taken = true;
+            a.generation = m_generation;
+            a.handed = m_events.size();
+        } else {
+            a.handed += events.size();
         }
         m_skipped = a.skipped;
         m_longest = a.longest;
@@ -209,6 +218,11 @@ JournalFollower::Update JournalFollower::refresh(Ahead wanted)
         }
         m_ahead->thread->wait();
         takeFromAhead(update);
+        if (m_ahead->taken && m_ahead->generation == m_generation && m_ahead->handed == m_events.size()) {
+            m_summaryRead = std::move(m_ahead->summary);
+            m_summaryCount = m_ahead->handed;
+            m_summaryGeneration = m_generation;
+        }
         m_ahead.reset();
     }
     // The events held before this refresh that readers may have taken already.

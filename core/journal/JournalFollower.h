@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/journal/GameSummary.h"
 #include "core/journal/Journal.h"
 
 #include <QByteArray>
@@ -56,6 +57,17 @@ public:
     std::function<void()> afterPieceRead;
     const std::vector<JournalEvent>& events() const { return m_events; }
 
+    // The game's summary of the first `count` events, added up on the reading thread as it read them; none
+    // once the events were rebuilt since, or when they did not come from a reading ahead. A summary that has
+    // taken nothing yet starts from a copy of it rather than add those events up on the console's thread.
+    const GameSummary* summaryRead(std::size_t& count) const
+    {
+        if (m_summaryGeneration != m_generation || m_summaryCount > m_events.size())
+            return nullptr;
+        count = m_summaryCount;
+        return &m_summaryRead;
+    }
+
     // Counts the refreshes that rebuilt events() from the start: a reader that took events at another
     // count must take them all again.
     quint64 generation() const { return m_generation; }
@@ -88,6 +100,9 @@ private:
     // size is caught by them.
     QByteArray m_tail;
     std::unique_ptr<Reader> m_ahead;
+    GameSummary m_summaryRead;
+    std::size_t m_summaryCount = 0;
+    quint64 m_summaryGeneration = ~quint64(0);
 };
 
 // How far one reader has taken the events of a follower that other readers refresh too. A refresh that

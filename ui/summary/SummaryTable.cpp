@@ -148,7 +148,14 @@ void SummaryTableForm::takeNewEvents(JournalFollower::Ahead ahead)
     if (rebuilt)
         m_summary.clear();
     const std::vector<JournalEvent>& events = journal.events();
-    for (std::size_t i = m_taken.next(journal); i < events.size(); ++i)
+    std::size_t from = m_taken.next(journal);
+    // Nothing taken yet: the events the reading thread added up are not added up again here.
+    if (std::size_t read = 0; from == 0)
+        if (const GameSummary* summary = journal.summaryRead(read)) {
+            m_summary = *summary;
+            from = read;
+        }
+    for (std::size_t i = from; i < events.size(); ++i)
         m_summary.add(events[i]);
     m_taken.takeAll(journal);
 
