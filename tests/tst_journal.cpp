@@ -853,6 +853,7 @@ void JournalTest::windowOpenedWhileTheHistoryIsReadCompletesItself()
     consoleJournal().refresh(); // the store forgets the last case's folder, as a console started here
     program.dir.writeSampleFiles();
     std::vector<JournalEvent> events;
+    events.reserve(30002);
     const QStringList states{u"Альбия"_s, u"Борея"_s};
     for (int i = 0; i < 30000; ++i)
         events.push_back(at(i % 1000 == 0

@@ -184,7 +184,7 @@ void JournalFollower::takeFromAhead(Update& update)
             // The first take: the store holds none of this file's events (or another file's, forgotten now).
             update.reset = forget() || update.reset;
             update.readAhead = true;
-            m_events = std::move(events);
+            m_events.swap(events); // what is left in `events` is the store's former vector, emptied
             m_device = a.device;
             m_inode = a.inode;
             a.taken = true;

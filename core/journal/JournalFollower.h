@@ -40,7 +40,7 @@ public:
     // then reads what is left. With Ahead::SoFar and a reading ahead still at work, it takes only what that
     // reading has read so far and touches no file (Update::reading): the window that asked shows it and
     // refreshes again once the reading has ended.
-    Update refresh(Ahead ahead = Ahead::Wait);
+    Update refresh(Ahead wanted = Ahead::Wait);
 
     // Reads the journal on a thread of its own, handing its events over a piece at a time, so that the
     // windows never read the history themselves; nothing when this file's events are held already or a
