@@ -717,13 +717,25 @@ private slots:
             dir.write(JournalFile, Header + journalLines(events) + tail);
 
         const LastRun whole = lastRun(readJournal().events);
-        const LastRun backwards = readLastRun();
-        QCOMPARE(backwards.endedNormally, whole.endedNormally);
-        // Boards are what a crashed run left; a run that ended normally leaves none to offer.
-        if (!whole.endedNormally)
-            QCOMPARE(describeBoards(backwards.boards), describeBoards(whole.boards));
-        else
-            QVERIFY(backwards.boards.empty());
+        // Pieces of every size: shorter than a line (each read grows until a line fits), a few lines,
+        // and the real one; CR LF endings, whose pair a piece may cut, and the same journal with LF only.
+        for (const bool lf : {false, true}) {
+            if (lf && history >= 0)
+                dir.write(JournalFile, QByteArray(Header + journalLines(events) + tail).replace("\r\n", "\n"));
+            for (const qint64 piece : {qint64(7), qint64(301), qint64(4096), JournalPieceBytes}) {
+                const LastRun backwards = readLastRun(dataFilePath(JournalFile), piece);
+                const QString where =
+                    QStringLiteral("piece %1%2").arg(piece).arg(lf ? QStringLiteral(", LF") : QString());
+                QVERIFY2(backwards.endedNormally == whole.endedNormally, qPrintable(where));
+                // Boards are what a crashed run left; a run that ended normally leaves none to offer.
+                if (!whole.endedNormally)
+                    QVERIFY2(describeBoards(backwards.boards) == describeBoards(whole.boards), qPrintable(where));
+                else
+                    QVERIFY2(backwards.boards.empty(), qPrintable(where));
+            }
+        }
+        QCOMPARE(describeBoards(readLastRun().boards),
+                 describeBoards(whole.endedNormally ? BoardsState{} : whole.boards));
     }
 
     // The journal's name as a link: one to a regular file is written through and stays a link; one

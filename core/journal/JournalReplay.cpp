@@ -94,37 +94,117 @@ LastRun readLastRun()
 
 LastRun readLastRun(const QString& path)
 {
+    return readLastRun(path, JournalPieceBytes);
+}
+
+namespace {
+
+bool lineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// The whole lines of the file's bytes [from, to): a piece read from any byte but the file's first is read
+// from the first line start in it (every line end starts a line: a quote never spans one). Empty when no
+// line starts in the piece.
+struct Lines
+{
+    QByteArray bytes;
+    qint64 start = 0; // where in the file the first whole line begins
+};
+
+Lines linesBetween(int fd, qint64 from, qint64 to, const QString& path)
+{
+    QByteArray bytes(static_cast<qsizetype>(to - from), Qt::Uninitialized);
+    const qsizetype got = fileio::readAt(fd, bytes.data(), static_cast<off_t>(from), bytes.size());
+    if (got != bytes.size())
+        refuseJournal(ioMessage(got < 0 ? errno : EIO), path);
+    qsizetype skip = 0;
+    if (from > 0) {
+        while (skip < bytes.size() && !lineEnd(bytes[skip]))
+            ++skip;
+        if (skip == bytes.size())
+            return {{}, to};
+        ++skip;
+    }
+    bytes.remove(0, skip);
+    return {bytes, from + skip};
+}
+
+} // namespace
+
+LastRun readLastRun(const QString& path, qint64 pieceBytes)
+{
     struct stat info = {};
     const fileio::Descriptor file = openJournalToRead(path, info);
     if (file.get() < 0)
         return {};
     const int fd = file.get();
+    const qint64 size = info.st_size;
 
-    // Every line end starts a line (a quote never spans one), so a piece read from any byte on is
-    // read from the first line start in it. The piece doubles until it holds the last run's start.
-    const off_t size = info.st_size;
-    off_t piece = 4096;
-    for (;;) {
-        const off_t from = std::max<off_t>(0, size - piece);
-        QByteArray bytes(static_cast<qsizetype>(size - from), Qt::Uninitialized);
-        const qsizetype got = fileio::readAt(fd, bytes.data(), from, bytes.size());
+    // Backwards, a piece at a time, to the last run's start: one piece and its events are held at a
+    // time, however long the run. The file's last event says at once whether the run ended normally.
+    RunReplay replay;
+    qint64 boundary = size; // the bytes from here on have been read; a line starts here
+    qint64 resume = size;   // where the replay goes on forwards: the end of the piece holding the start
+    qint64 piece = pieceBytes;
+    bool lastSeen = false;
+    while (boundary > 0) {
+        const qint64 from = std::max<qint64>(0, boundary - piece);
+        const Lines lines = linesBetween(fd, from, boundary, path);
+        if (lines.start >= boundary) {
+            piece *= 2; // a line longer than the piece: read further back
+            continue;
+        }
+        piece = pieceBytes;
+        const std::vector<JournalEvent> events = parseJournal(lines.bytes, from == 0).events;
+        if (!lastSeen && !events.empty()) {
+            lastSeen = true;
+            // A run that ended normally leaves nothing to offer back.
+            if (events.back().kind == EventKind::Ended)
+                return {};
+        }
+        const auto start = std::find_if(events.rbegin(), events.rend(),
+                                        [](const JournalEvent& e) { return e.kind == EventKind::Started; });
+        // No start at all: the whole journal is one run that never said it began.
+        if (start != events.rend() || lines.start == 0) {
+            for (auto e = start == events.rend() ? events.begin() : std::prev(start.base()); e != events.end(); ++e)
+                replay.take(*e);
+            resume = boundary;
+            break;
+        }
+        boundary = lines.start;
+    }
+    if (!lastSeen)
+        return {};
+
+    // Forwards from that piece's end, a piece at a time, replaying each piece's events and keeping none:
+    // what is held is the boards, never the run.
+    qint64 at = resume;
+    piece = pieceBytes;
+    while (at < size) {
+        const qint64 to = std::min(size, at + piece);
+        QByteArray bytes(static_cast<qsizetype>(to - at), Qt::Uninitialized);
+        const qsizetype got = fileio::readAt(fd, bytes.data(), at, bytes.size());
         if (got != bytes.size())
             refuseJournal(ioMessage(got < 0 ? errno : EIO), path);
-        qsizetype start = 0;
-        if (from > 0) {
-            while (start < bytes.size() && bytes[start] != '\n' && bytes[start] != '\r')
-                ++start;
-            ++start;
+        if (to < size) {
+            // Up to the piece's last line end; the line it cuts is read with the next piece.
+            qsizetype end = bytes.size();
+            while (end > 0 && !lineEnd(bytes[end - 1]))
+                --end;
+            if (end == 0) {
+                piece *= 2;
+                continue;
+            }
+            bytes.truncate(end);
         }
-        JournalReading reading = parseJournal(QByteArrayView(bytes).sliced(std::min(start, bytes.size())), from == 0);
-        const auto& events = reading.events;
-        const bool endsNormally = !events.empty() && events.back().kind == EventKind::Ended;
-        const bool hasStart = std::any_of(events.begin(), events.end(),
-                                          [](const JournalEvent& e) { return e.kind == EventKind::Started; });
-        if (from == 0 || hasStart || endsNormally)
-            return endsNormally && !hasStart ? LastRun{} : lastRun(events);
-        piece *= 2;
+        piece = pieceBytes;
+        for (const JournalEvent& e : parseJournal(bytes, at == 0).events)
+            replay.take(e);
+        at += bytes.size();
     }
+    return replay.run();
 }
 
 void restoreBoards(Exchange& exchange, const BoardsState& boards)

@@ -46,9 +46,13 @@ private:
 // The last run of the journal in the current directory, read backwards from the end of the file only
 // as far as that run's start (or its normal end, when the file ends with one): the cost follows the
 // last run, not the whole history. Only a run that did not end normally has its boards replayed (a
-// normal end leaves nothing to offer back). A missing file is an empty journal. Throws the I/O message.
+// normal end leaves nothing to offer back), forwards from its start, a piece at a time: the memory it
+// takes follows the bids on the boards, never the run's length. A missing file is an empty journal.
+// Throws the I/O message. `pieceBytes` is how much is read at a time (JournalPieceBytes unless a test
+// makes it small).
 LastRun readLastRun();
 LastRun readLastRun(const QString& path);
+LastRun readLastRun(const QString& path, qint64 pieceBytes);
 
 // Puts the boards back into an empty exchange: the bids in their slots and both counters.
 void restoreBoards(Exchange& exchange, const BoardsState& boards);

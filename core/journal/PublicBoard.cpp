@@ -45,13 +45,13 @@ int shownDecimals(double value)
     return std::max(0, decimals);
 }
 
+} // namespace
+
 bool sameBid(const zayavka& a, const zayavka& b)
 {
     return a.number == b.number && a.time == b.time && a.state == b.state && a.resource == b.resource &&
            a.quantity == b.quantity && a.price == b.price;
 }
-
-} // namespace
 
 bool PublicBoardSnapshot::sameBoard(const PublicBoardSnapshot& other) const
 {

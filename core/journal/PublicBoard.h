@@ -47,6 +47,8 @@ constexpr std::size_t PublicDealCount = 20;
 double priceMove(const PublicResource& resource);
 // The move in the console's number text: "▲ 0,6", "▼ 0,6", "= 0"; "—" when the prices are not known.
 QString priceMoveText(const PublicResource& resource);
+// Whether two bids show the same on a board: every field.
+bool sameBid(const zayavka& a, const zayavka& b);
 
 // Follows the journal's events as they come (fed the new ones after each refresh of the journal,
 // reset when the journal was read again from its start) and keeps only what the board needs from

@@ -204,19 +204,24 @@ void TProjectorBoard::follow()
     // While the history is still read on its thread, the board waits for it rather than show a ticker of the
     // game's first deals as its latest.
     JournalFollower& journal = consoleJournal();
+    bool newEvents = false;
     if (!journal.refresh(JournalFollower::Ahead::SoFar).reading) {
         if (m_taken.rebuilt(journal))
             m_tracker.reset();
+        newEvents = m_taken.next(journal) < journal.events().size();
         m_tracker.take(journal.events(), m_taken.next(journal));
         m_taken.takeAll(journal);
     }
 
     // "cena" and "kvota" are read again only when a stat says they changed (the console replaces them
     // whole), or when the last reading failed.
-    const auto reread = [this](const QString& name, FileStamp& stamp, bool& known, void (*load)(Exchange&)) {
+    bool reread = false;
+    const auto readAgain = [this, &reread](const QString& name, FileStamp& stamp, bool& known,
+                                           void (*load)(Exchange&)) {
         const FileStamp now = dataFileStamp(name);
         if (known && now == stamp)
             return;
+        reread = true;
         stamp = now;
         try {
             load(*m_files);
@@ -225,8 +230,18 @@ void TProjectorBoard::follow()
             known = false;
         }
     };
-    reread(CenaFile, m_pricesStamp, m_pricesKnown, &loadWorldPrices);
-    reread(KvotaFile, m_quotasStamp, m_quotasKnown, &loadQuotas);
+    readAgain(CenaFile, m_pricesStamp, m_pricesKnown, &loadWorldPrices);
+    readAgain(KvotaFile, m_quotasStamp, m_quotasKnown, &loadQuotas);
+
+    // A second later with nothing new (no event, no file read again, the console's boards as shown),
+    // only the clock moves: nothing is gathered or compared.
+    const int shownSecond = m_shown.now.time().msecsSinceStartOfDay() / 1000;
+    if (!newEvents && !reread && m_shown.now.isValid() && boardsAsShown()) {
+        m_shown.now = QDateTime::currentDateTime();
+        if (m_shown.now.time().msecsSinceStartOfDay() / 1000 != shownSecond)
+            update(m_clockRect);
+        return;
+    }
     const bool pricesKnown = m_pricesKnown;
     const bool quotasKnown = m_quotasKnown;
     PublicBoardSnapshot snapshot = m_tracker.snapshot(m_files->worldPrices, pricesKnown, m_files->quotas, quotasKnown,
@@ -240,8 +255,7 @@ void TProjectorBoard::follow()
         snapshot.boards.next[static_cast<std::size_t>(board)] = exchange.nextBid(board);
     }
 
-    // A second later with nothing new, only the clock moved.
-    const int shownSecond = m_shown.now.time().msecsSinceStartOfDay() / 1000;
+    // Nothing new on show after all: only the clock moved.
     const bool same = snapshot.sameBoard(m_shown);
     m_shown = std::move(snapshot);
     if (same) {
@@ -357,7 +371,7 @@ void TProjectorBoard::scrollTicker()
         return;
     // Only the moving text is drawn again, from its picture. (Scrolling the line in the backing store
     // instead, QWidget::scroll, costs more: Qt 6.4 moves the pixels slower than it draws the picture.)
-    m_tickerOffset += std::max(1, static_cast<int>(std::lround(3 * layout().scale)));
+    m_tickerOffset += m_tickerStepPixels;
     if (!m_tickerRun.isNull())
         m_tickerOffset %= std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));
     update(m_tickerBand);
@@ -407,6 +421,7 @@ void TProjectorBoard::resizeEvent(QResizeEvent* event)
     const int clockWidth = clockMetrics.horizontalAdvance(QStringLiteral("00:00:00")) + clockMetrics.averageCharWidth();
     const int clockRight = l.header.right() - static_cast<int>(220 * l.scale);
     m_clockRect = QRect(clockRight - clockWidth, l.header.top(), clockWidth, l.header.height());
+    m_tickerStepPixels = std::max(1, static_cast<int>(std::lround(3 * l.scale)));
     m_tickerRun = QPixmap();
     arrangeBoards();
     const QSize button = CloseButton->sizeHint();
@@ -449,16 +464,54 @@ void TProjectorBoard::drawTickerRun(const QRect& strip)
     ++m_tickerLayouts;
 }
 
+bool TProjectorBoard::boardsAsShown() const
+{
+    for (Board board : {Board::Sell, Board::Buy}) {
+        const auto b = static_cast<std::size_t>(board);
+        const std::vector<zayavka>& shown = m_shown.boards.bids[b];
+        std::size_t i = 0;
+        bool same = m_shown.boards.next[b] == exchange.nextBid(board);
+        exchange.forEachBid(board, [&](const zayavka& bid) {
+            same = same && i < shown.size() && sameBid(shown[i], bid);
+            ++i;
+        });
+        if (!same || i != shown.size())
+            return false;
+    }
+    return true;
+}
+
+void TProjectorBoard::paintTickerRun(QPainter& p, const QRect& dirty)
+{
+    if (m_tickerRun.isNull())
+        drawTickerRun(m_tickerBand);
+    const qreal ratio = m_tickerRun.devicePixelRatio();
+    const int run = std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));
+    const QRect band = m_tickerBand;
+    const QRect target = band.intersected(dirty);
+    for (int x = band.left() - m_tickerOffset % run; x <= target.right(); x += run) {
+        const QRect piece = QRect(x, band.top(), run, band.height()).intersected(target);
+        if (piece.isEmpty())
+            continue;
+        const QRectF source((piece.left() - x) * ratio, (piece.top() - band.top()) * ratio, piece.width() * ratio,
+                            piece.height() * ratio);
+        p.drawPixmap(QRectF(piece), m_tickerRun, source);
+    }
+}
+
 void TProjectorBoard::paintEvent(QPaintEvent* event)
 {
-    const Layout l = layout();
-    const double s = l.scale;
     const QRect dirty = event->rect();
     QPainter p(this);
-    // A step of the ticker paints its picture over the whole strip: nothing beneath needs clearing.
-    const bool tickerOnly = !m_ticker.isEmpty() && m_tickerBand.contains(dirty);
-    if (!tickerOnly)
-        p.fillRect(dirty, Background);
+    // A step of the ticker paints its picture over its whole line: nothing beneath needs clearing, and
+    // nothing else needs drawing.
+    if (!m_ticker.isEmpty() && m_tickerBand.contains(dirty)) {
+        paintTickerRun(p, dirty);
+        return;
+    }
+    const Layout l = layout();
+    const double s = l.scale;
+    p.fillRect(dirty, Background);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     const auto text = [&p](const QRect& r, const QString& t, int flags, const QFont& font, const QColor& colour) {
@@ -578,22 +631,8 @@ void TProjectorBoard::paintEvent(QPaintEvent* event)
             p.fillRect(strip, TickerBackground);
             text(strip, QStringLiteral("сделок пока нет"), Qt::AlignLeft, boardFont(30 * s), Lines.lighter(180));
         } else if (dirty.intersects(strip)) {
-            if (!tickerOnly)
-                p.fillRect(strip.intersected(dirty), TickerBackground);
-            if (m_tickerRun.isNull())
-                drawTickerRun(m_tickerBand);
-            const qreal ratio = m_tickerRun.devicePixelRatio();
-            const int run = std::max(1, static_cast<int>(m_tickerRun.deviceIndependentSize().width()));
-            const QRect band = m_tickerBand;
-            const QRect target = band.intersected(dirty);
-            for (int x = band.left() - m_tickerOffset % run; x <= target.right(); x += run) {
-                const QRect piece = QRect(x, band.top(), run, band.height()).intersected(target);
-                if (piece.isEmpty())
-                    continue;
-                const QRectF source((piece.left() - x) * ratio, (piece.top() - band.top()) * ratio,
-                                    piece.width() * ratio, piece.height() * ratio);
-                p.drawPixmap(QRectF(piece), m_tickerRun, source);
-            }
+            p.fillRect(strip.intersected(dirty), TickerBackground);
+            paintTickerRun(p, dirty);
         }
         const QRect label(l.ticker.left(), l.ticker.top(), strip.left() - l.ticker.left(), l.ticker.height());
         if (dirty.intersects(label)) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
 class QPushButton;
 class QScreen;
 class QTimer;
@@ -77,6 +78,10 @@ private:
     // Sizes the columns, wraps the names and makes the pages of both boards for the window's size.
     void arrangeBoards();
     void drawTickerRun(const QRect& strip);
+    // Paints the ticker's picture, at its offset, into the part of its line that needs it.
+    void paintTickerRun(QPainter& painter, const QRect& dirty);
+    // Whether the console's boards hold exactly the bids on show.
+    bool boardsAsShown() const;
 
     // A board as it is drawn: its cells, the columns' widths, each name's lines, the first bid of each page.
     struct BoardView
@@ -95,7 +100,8 @@ private:
     PublicBoardSnapshot m_shown;
     std::array<BoardView, 2> m_views;
     QString m_ticker;
-    QPixmap m_tickerRun; // the ticker's text drawn once with the gap after it, scrolled as a picture
+    QPixmap m_tickerRun;        // the ticker's text drawn once with the gap after it, scrolled as a picture
+    int m_tickerStepPixels = 3; // how far a step moves it, for the window's size
     int m_tickerLayouts = 0;
     std::array<int, 2> m_page{0, 0};
     int m_rowsPerPage = 1;
