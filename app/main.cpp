@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
         return 1;
     birzha::startConsole();
     birzha::offerBoardsBack();
-    birzha::readJournalAheadSoon();
+    birzha::readJournalAhead();
     const int code = QApplication::exec();
     birzha::finishConsole();
     return code;

@@ -20,6 +20,7 @@
 #include "bench/BusyGame.h"
 #include "core/base/NumberText.h"
 #include "core/files/DataFiles.h"
+#include "core/journal/GameSummary.h"
 #include "core/journal/JournalFollower.h"
 #include "ui/framework/FormRegistry.h"
 #include "ui/framework/Forms.h"
@@ -49,6 +50,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -492,27 +494,103 @@ void runJournalActions()
         destroyForms();
         QDir::setCurrent(QDir::tempPath());
     }
+}
 
-    // A console that stood idle after its start-up: the journal of 10^5 events was read ahead. The
-    // console's store of events is emptied first, unmeasured (a console never holds another folder's).
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
-        fail("no temporary folder");
-    consoleJournal().refresh(); // no journal here yet: the store forgets the last folder's
-    writeData(10);
-    writeFile(JournalFile, journalHeader() + journalLines(busyJournal(100000)));
-    startConsole();
-    consoleJournal().readAhead();
-    consoleJournal().finishReadingAhead();
-    measure(
-        "journal window, first opening, the journal read ahead/100000", [] { pressNamed(Form1, "Button14"); },
-        FormJournal);
-    if (FormJournal->model()->rowCount() != 100000)
-        fail("the journal window did not show every event");
-    FormJournal->closeForm();
-    settle(Form1);
-    destroyForms();
-    QDir::setCurrent(QDir::tempPath());
+// The journal window and the summary opened in a console that reads its history on its own thread, as
+// the console does from the main window's first painting: opened while the reading is at work (held by the
+// bench past half the file, so that the moment is the same in every run), and opened once the reading has
+// ended. Only the console's thread is counted: the reading's own thread never switches collection on.
+void runReadingActions(const std::vector<int>& sizes)
+{
+    struct Opening
+    {
+        const char* name;
+        const char* button;
+        TForm* (*form)();
+        QLabel* (*progress)();
+        int (*rows)();
+    };
+    const Opening openings[] = {
+        {"journal window", "Button14", [] { return static_cast<TForm*>(FormJournal); },
+         [] { return static_cast<QLabel*>(FormJournal->ReadingLine); },
+         [] { return FormJournal->model()->rowCount(); }},
+        {"summary", "Button4", [] { return static_cast<TForm*>(Form8); },
+         [] { return static_cast<QLabel*>(Form8->ReadingLine); }, [] { return Form8->StringGrid1->rowCount() - 1; }},
+    };
+    for (const int n : sizes) {
+        QByteArray bytes;
+        int deals = 0;
+        if (n > 0) {
+            const std::vector<JournalEvent> events = busyJournal(n);
+            bytes = journalHeader() + journalLines(events);
+            for (const JournalEvent& event : events)
+                deals += dealOf(event).has_value() ? 1 : 0;
+        }
+        const std::string size = "/" + std::to_string(n);
+        for (std::size_t o = 0; o < std::size(openings); ++o) {
+            const Opening& opening = openings[o];
+            const int expected = o == 0 ? n : deals;
+            for (const bool whileReading : {true, false}) {
+                if (whileReading && n == 0)
+                    continue; // an empty journal is read at once
+
+                QTemporaryDir dir;
+                if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+                    fail("no temporary folder");
+                consoleJournal().refresh(); // no journal here yet: the store forgets the last folder's
+                writeData(10);
+                writeFile(JournalFile, bytes);
+                startConsole();
+                settle(Form1);
+                // The reading is held after the piece that passes half the file.
+                QSemaphore handed;
+                QSemaphore go;
+                const qint64 half =
+                    std::max<qint64>(1, (bytes.size() + 2 * JournalPieceBytes - 1) / (2 * JournalPieceBytes));
+                qint64 pieces = 0;
+                consoleJournal().afterPieceRead = [&] {
+                    if (++pieces == half) {
+                        handed.release();
+                        (void)go.tryAcquire(1, 600000);
+                    }
+                };
+                consoleJournal().readAhead();
+                if (whileReading)
+                    handed.acquire();
+                else {
+                    go.release();
+                    consoleJournal().finishReadingAhead();
+                }
+                const std::string name = std::string(opening.name) + ", first opening, " +
+                                         (whileReading ? "the reading at work" : "the journal read") + size;
+                measure(
+                    name.c_str(), [&] { pressNamed(Form1, opening.button); }, opening.form());
+                if (whileReading) {
+                    if (!opening.progress()->isVisible())
+                        fail("the window opened while the journal was read shows no progress");
+                    go.release();
+                    consoleJournal().finishReadingAhead();
+                    // Its own 100 ms step finds the reading ended and takes the rest: counted from the wait
+                    // (no instructions while the process sleeps) until the window has every row.
+                    measure((std::string(opening.name) + ", completing itself when the reading ends" + size).c_str(),
+                            [&] {
+                                QElapsedTimer waited;
+                                waited.start();
+                                while (opening.progress()->isVisible() && waited.elapsed() < 300000)
+                                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                            },
+                            opening.form());
+                }
+                if (opening.rows() != expected)
+                    fail("the window did not take every event of the journal");
+                consoleJournal().afterPieceRead = {};
+                opening.form()->closeForm();
+                settle(Form1);
+                destroyForms();
+                QDir::setCurrent(QDir::tempPath());
+            }
+        }
+    }
 }
 
 // ---- the bare Qt dialog ------------------------------------------------------------------------
@@ -742,6 +820,12 @@ int main(int argc, char** argv)
         return 0;
     } else if (argc > 2 && QByteArrayView(argv[2]) == "journal") {
         runJournalActions(); // the journal window's rows alone
+    } else if (argc > 2 && QByteArrayView(argv[2]) == "reading") {
+        // The openings while the history is read, alone; further arguments are the journals' lengths.
+        std::vector<int> sizes;
+        for (int i = 3; i < argc; ++i)
+            sizes.push_back(std::atoi(argv[i]));
+        runReadingActions(sizes.empty() ? std::vector<int>{0, 1000, 10000, 100000} : sizes);
     } else {
         // The first reading of the order file in the process, before anything else has run.
         writeData(1000);
@@ -753,6 +837,7 @@ int main(int argc, char** argv)
         runConsoleActions();
         runCoreActions();
         runJournalActions();
+        runReadingActions({0, 1000, 10000, 100000});
     }
     QDir::setCurrent(QDir::tempPath());
     if (mode != Mode::Instructions)

@@ -62,8 +62,11 @@ def callgrind_actions(program, *extra):
     """Instruction count of every action of bench_actions, each collected alone."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     with tempfile.TemporaryDirectory(prefix="birzha-callgrind-") as out:
+        # Each thread counted apart: an action's count is that of the thread that ran it (the console's),
+        # never the journal's reading on a thread of its own.
         result = subprocess.run(["nice", "valgrind", "--tool=callgrind", "--collect-atstart=no",
-                                 f"--callgrind-out-file={out}/cg.out", program, "ir", *extra],
+                                 "--separate-threads=yes", f"--callgrind-out-file={out}/cg.out", program, "ir",
+                                 *extra],
                                 env=env, capture_output=True, text=True)
         if result.returncode != 0:
             sys.exit(f"callgrind of {program} failed:\n{result.stderr[-2000:]}")
@@ -366,6 +369,12 @@ def main():
         if "read ahead at idle" in name:
             rows.append((name, us(summary_times[name]), mi(summary_irs[name]), "—", "—", "—", "reported"))
             continue
+        if name.endswith("first opening"):
+            # The console reads the history on its own thread from the main window's first painting; only
+            # a console started without it (the tests, this benchmark) reads it here.
+            rows.append((name + ", without the reading on its thread", us(summary_times[name]),
+                         mi(summary_irs[name]), "—", "—", "—", "reported"))
+            continue
         rows.append((name, us(summary_times[name]), mi(summary_irs[name]), "—", "—",
                      "≤ 0.2 s, ≤ 100 M instructions",
                      goal(summary_times[name], 2e5) if summary_irs[name] <= 1e8 else "MISSED"))
@@ -422,20 +431,37 @@ def main():
     for n in sizes:
         floor_ir = ir(f"floor: read + memchr split journal/{n}")
         first = ir(f"journal window, first opening/{n}")
-        rows.append((f"journal window, first opening, {n:,} events",
+        rows.append((f"journal window, first opening, {n:,} events, read on the console's thread (a console started "
+                     "without the reading ahead: tests)",
                      us(times[f"journal window, first opening/{n}"]), mi(first),
                      f"read + memchr split {us(times[f'floor: read + memchr split journal/{n}'])}, {mi(floor_ir)}",
-                     f"+{mi(first - ir('journal window, first opening/0'))} over empty",
-                     "over empty ≤ 2× the floor" if n == 100000 else "—",
-                     goal(first - ir("journal window, first opening/0"), 2 * floor_ir) if n == 100000 else "reported"))
-    ahead = ir("journal window, first opening, the journal read ahead/100000")
-    if ahead is not None:
-        over = ahead - ir("journal window, first opening/0")
-        rows.append(("  the same, the journal read ahead while the console stood idle after start-up",
-                     us(times["journal window, first opening, the journal read ahead/100000"]), mi(ahead),
-                     f"read + memchr split {mi(ir('floor: read + memchr split journal/100000'))}",
-                     f"+{mi(over)} over empty", "over empty ≤ 2× the floor",
-                     goal(over, 2 * ir("floor: read + memchr split journal/100000"))))
+                     f"+{mi(first - ir('journal window, first opening/0'))} over empty", "—", "reported"))
+    # The console's thread alone, in a console that reads its history on a thread of its own from the main
+    # window's first painting: a first opening while that reading is at work (held past half the file) and
+    # once it has ended, against the same window over an empty journal.
+    for what in ("journal window", "summary"):
+        empty = ir(f"{what}, first opening, the journal read/0")
+        if empty is None:
+            continue
+        rows.append((f"{what}, first opening, 0 events (console's thread)",
+                     us(times[f"{what}, first opening, the journal read/0"]), mi(empty), "—", "—", "—", "floor"))
+        for n in sizes[1:]:
+            at_work = ir(f"{what}, first opening, the reading at work/{n}")
+            read = ir(f"{what}, first opening, the journal read/{n}")
+            done = ir(f"{what}, completing itself when the reading ends/{n}")
+            rows.append((f"{what}, first opening while the history is read (past half), {n:,} events "
+                         "(console's thread)",
+                         us(times[f"{what}, first opening, the reading at work/{n}"]), mi(at_work),
+                         f"empty journal {mi(empty)}", f"{at_work / empty:.2f}×",
+                         "≤ 80 M at 10⁵" if n == 100000 else "—",
+                         goal(at_work, 80e6) if n == 100000 else "reported"))
+            rows.append((f"  then completing itself when the reading ends, {n:,} events (console's thread)", "—",
+                         mi(done), "—", "—", "—", "reported"))
+            rows.append((f"{what}, first opening once the history is read, {n:,} events (console's thread)",
+                         us(times[f"{what}, first opening, the journal read/{n}"]), mi(read),
+                         f"empty journal {mi(empty)}", f"{read / empty:.2f}×",
+                         "≤ 80 M and ≤ 2× the empty journal at 10⁵" if n == 100000 else "—",
+                         goal(read, min(80e6, 2 * empty)) if n == 100000 else "reported"))
     memory = {n: times.get(f"memory: journal window, first opening/{n}") for n in sizes}
     if None not in memory.values():
         over = (memory[100000] - memory[0]) / 1024

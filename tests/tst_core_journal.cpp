@@ -7,6 +7,7 @@
 #include "core/journal/JournalFollower.h"
 #include "tests/support/Builders.h"
 #include "tests/support/DataDir.h"
+#include "tests/support/HeldReading.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -511,6 +512,90 @@ private slots:
         failing.readAhead();
         failing.finishReadingAhead();
         QVERIFY_THROWS_EXCEPTION(Error, failing.refresh());
+    }
+
+    // A reading at work hands its events over a piece at a time: a refresh that takes what was read so far
+    // gets the file's first events in order and touches nothing else; once the reading has ended, the next
+    // refresh takes the rest and checks the file as it checks any events it holds.
+    void followerTakesAReadingAtWork_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("lines appended") << u"appended"_s;
+        QTest::newRow("file replaced") << u"replaced"_s;
+        QTest::newRow("file cut short") << u"cut"_s;
+    }
+    void followerTakesAReadingAtWork()
+    {
+        QFETCH(QString, meanwhile);
+        DataDir dir;
+        QByteArray bytes = Header;
+        for (int i = 0; bytes.size() < 5 * 1024 * 1024 / 2; ++i)
+            bytes += postedLine(i, i % 3 ? "Альбия" : "\"Борея, Юг\"");
+        dir.write(JournalFile, bytes);
+        const JournalReading whole = parseJournal(bytes);
+
+        JournalFollower follower;
+        HeldReading held(follower);
+        QVERIFY(held.start());
+        QVERIFY(follower.readingAhead());
+        const int percent = follower.readingPercent();
+        QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
+
+        JournalFollower::Update update = follower.refresh(JournalFollower::Ahead::SoFar);
+        QVERIFY(update.reading && update.readAhead);
+        const qsizetype first = update.added;
+        QVERIFY2(first > 0 && first < qsizetype(whole.events.size()), qPrintable(QString::number(first)));
+        QCOMPARE(parseJournal(bytes.first(follower.consumed())).events.size(), std::size_t(first));
+        QCOMPARE(describe(follower.events().back()), describe(whole.events[std::size_t(first) - 1]));
+        const quint64 generation = follower.generation();
+
+        QVERIFY(held.step());
+        update = follower.refresh(JournalFollower::Ahead::SoFar);
+        QVERIFY(update.reading && !update.reset && !update.readAhead);
+        QVERIFY(update.added > 0);
+        QCOMPARE(qsizetype(follower.events().size()), first + update.added);
+        QCOMPARE(describe(follower.events()[std::size_t(first)]), describe(whole.events[std::size_t(first)]));
+        QCOMPARE(follower.generation(), generation);
+
+        QByteArray now = bytes;
+        if (meanwhile == u"appended") {
+            const QByteArray later = postedLine(1, "Гелия") + postedLine(2, "Дания");
+            appendTo(JournalFile, later);
+            now += later;
+        } else if (meanwhile == u"replaced") {
+            now = Header + postedLine(1, "Дания");
+            dir.write(u"other"_s, now);
+            QVERIFY(QFile::remove(JournalFile) && QFile::rename(u"other"_s, JournalFile));
+        } else {
+            qsizetype end = Header.size();
+            for (int line = 0; line < 100; ++line)
+                end = bytes.indexOf("\r\n", end) + 2;
+            now = bytes.first(end);
+            QVERIFY(QFile::resize(JournalFile, now.size()));
+        }
+        // Still at work: what the reading holds, however the file changed.
+        QVERIFY(follower.refresh(JournalFollower::Ahead::SoFar).reading);
+
+        held.letGo();
+        follower.finishReadingAhead();
+        QVERIFY(!follower.readingAhead());
+        const qsizetype before = qsizetype(follower.events().size());
+        update = follower.refresh(JournalFollower::Ahead::SoFar);
+        QVERIFY(!update.reading);
+        const JournalReading expected = parseJournal(now);
+        QCOMPARE(follower.events().size(), expected.events.size());
+        for (std::size_t i = 0; i < expected.events.size(); i += 211)
+            QCOMPARE(describe(follower.events()[i]), describe(expected.events[i]));
+        QCOMPARE(describe(follower.events().back()), describe(expected.events.back()));
+        QCOMPARE(follower.consumed(), now.size());
+        if (meanwhile == u"appended") {
+            QVERIFY(!update.reset);
+            QCOMPARE(update.added, qsizetype(expected.events.size()) - before);
+            QCOMPARE(follower.generation(), generation);
+        } else {
+            QVERIFY(update.reset);
+            QCOMPARE(update.added, qsizetype(expected.events.size()));
+        }
     }
 
     // A journal name that is not a regular file is refused at once with what it is, never waited on.

@@ -1,6 +1,7 @@
 // The operations journal as the operator meets it: the journal window with its filters, export and
 // price chart, the boards offered back after a crash, and the end of a run.
 #include "tests/support/Builders.h"
+#include "tests/support/HeldReading.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/base/SettingsFile.h"
@@ -36,6 +37,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -165,6 +167,8 @@ private slots:
     void excelExportReadsBackInASpreadsheet();
     void exportOpensInDocumentsThenWhereLastSaved();
     void largeJournalStaysInstant();
+    void windowOpenedWhileTheHistoryIsReadCompletesItself();
+    void historyIsReadFromTheMainWindowsFirstPainting();
     void boardsOfferedBackAfterCrash_data();
     void boardsOfferedBackAfterCrash();
     void exitEndsTheRun();
@@ -840,6 +844,83 @@ void JournalTest::modelFollowsTheJournal()
 
 // The chart follows the resource whose price moved last across openings, and a resource it comes back
 // to shows its whole history, the moves read at earlier openings included, each at its moment.
+// A window opened while the history is still read on its thread shows what has been read, with the
+// reading's progress beneath the table, and takes the rest by itself once the reading ends: the rows, the
+// state that joined late in the filter, the chart on the resource whose price moved last.
+void JournalTest::windowOpenedWhileTheHistoryIsReadCompletesItself()
+{
+    Program program;
+    consoleJournal().refresh(); // the store forgets the last case's folder, as a console started here
+    program.dir.writeSampleFiles();
+    std::vector<JournalEvent> events;
+    events.reserve(30002);
+    const QStringList states{u"Альбия"_s, u"Борея"_s};
+    for (int i = 0; i < 30000; ++i)
+        events.push_back(at(i % 1000 == 0
+                                ? valueEvent(EventKind::PriceChanged, 2, 20 + i / 1000, 21 + i / 1000)
+                                : bidEvent(EventKind::BidPosted, Board::Sell,
+                                           bid(states[i % 2], resourceName(3), i % 50 + 1, 12.5, i % 200 + 1)),
+                            i % 60));
+    events.push_back(at(stateEvent(EventKind::StateAdded, u"Вельтания"_s), 58));
+    events.push_back(at(valueEvent(EventKind::PriceChanged, 7, 40, 44), 59));
+    const int total = int(events.size());
+    writeJournal(program.dir, events);
+    QVERIFY(QFileInfo(JournalFile).size() > 2 * JournalPieceBytes);
+    QVERIFY(activate(Form1));
+
+    HeldReading held(consoleJournal());
+    QVERIFY(held.start());
+    TJournalForm* form = openJournalWindow();
+    QVERIFY(form->ReadingLine->isVisible());
+    QVERIFY2(QRegularExpression(u"^Чтение журнала… [0-9]{1,2} %$"_s).match(form->ReadingLine->text()).hasMatch(),
+             qPrintable(form->ReadingLine->text()));
+    const int shown = form->model()->rowCount();
+    QVERIFY2(shown > 0 && shown < total, qPrintable(QString::number(shown)));
+    QCOMPARE(form->CountLabel->text(), u"Событий: %1 из %1"_s.arg(shown));
+    QCOMPARE(form->StateFilter->findText(u"Вельтания"_s), -1);
+    QCOMPARE(form->ChartResource->currentText(), resourceName(2));
+
+    held.letGo();
+    QTRY_COMPARE_WITH_TIMEOUT(form->model()->rowCount(), total, 20000);
+    QTRY_VERIFY(!form->ReadingLine->isVisible());
+    QCOMPARE(form->CountLabel->text(), u"Событий: %1 из %1"_s.arg(total));
+    QCOMPARE(form->model()->index(0, int(JournalColumn::Kind)).data().toString(),
+             eventKindName(EventKind::PriceChanged));
+    QVERIFY(form->StateFilter->findText(u"Вельтания"_s) > 0);
+    QCOMPARE(form->ChartResource->currentText(), resourceName(7));
+    const QList<QPointF> points = form->priceSeries()->points();
+    QCOMPARE(points.front().y(), 40.0);
+    QCOMPARE(points.back().y(), 44.0);
+    // A filter picked now goes through the whole history.
+    pick(form, "StateFilter", form->StateFilter->findText(states[1]));
+    const auto ofBoreya =
+        std::count_if(events.begin(), events.end(), [&states](const JournalEvent& e) { return e.state == states[1]; });
+    QVERIFY(ofBoreya > 10000);
+    QCOMPARE(form->model()->rowCount(), int(ofBoreya));
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+// The console starts reading its history once the main window has been painted, not before, and not
+// after a pause: the first window to want the events finds them read.
+void JournalTest::historyIsReadFromTheMainWindowsFirstPainting()
+{
+    Program program;
+    consoleJournal().refresh(); // the store forgets the last case's folder, as a console started here
+    program.dir.writeSampleFiles();
+    writeJournal(program.dir, smallGame());
+    HeldReading held(consoleJournal());
+    readJournalAhead();
+    QTest::qWait(100);
+    QVERIFY(!consoleJournal().readingAhead());
+    QVERIFY(activate(Form1));
+    QTRY_VERIFY_WITH_TIMEOUT(consoleJournal().readingAhead(), 5000); // held after its one piece
+    held.letGo();
+    consoleJournal().finishReadingAhead();
+    const JournalFollower::Update update = consoleJournal().refresh();
+    QVERIFY(update.readAhead);
+    QCOMPARE(update.added, qsizetype(smallGame().size()));
+}
+
 void JournalTest::chartKeepsEveryResourcesHistory()
 {
     Program program;

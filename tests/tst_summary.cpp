@@ -1,6 +1,7 @@
 // The game's summary as the operator meets it: the deals of the journal in the table, the totals per
 // state and per resource, the report written to a PDF or printed, and the settings window.
 #include "tests/support/Builders.h"
+#include "tests/support/HeldReading.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/exchange/Bids.h"
@@ -165,6 +166,8 @@ private slots:
     void bothWindowsShowTheTitlesOverTheDeals();
     void aGameInTheTableAndItsTotals();
     void theTableFollowsTheJournal();
+    void openedWhileTheHistoryIsReadCompletesItself();
+    void openedOnceTheHistoryIsReadTakesItsSummary();
     void theReport_data();
     void theReport();
     void theReportWrapsNamesAndWritesTheSeparator();
@@ -291,6 +294,80 @@ void SummaryTest::theTableFollowsTheJournal()
     QCOMPARE(dataRows(Form8->StringGrid1).size(), 2);
     for (const QStringList& row : dataRows(Form8->StringGrid1))
         QCOMPARE(row.mid(1), (QStringList{u"Альбия"_s, u"Борея"_s, u"Жилье"_s, u"1"_s, u"3"_s}));
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+// The summary opened while the history is still read on its thread shows the deals read so far with the
+// reading's progress, and takes the rest by itself once the reading ends, totals included.
+void SummaryTest::openedWhileTheHistoryIsReadCompletesItself()
+{
+    Program program;
+    consoleJournal().refresh(); // the store forgets the last case's folder, as a console started here
+    program.dir.writeSampleFiles();
+    std::vector<JournalEvent> events;
+    for (int i = 0; i < 20000; ++i) {
+        JournalEvent deal =
+            bidEvent(EventKind::BidTaken, Board::Sell, bid(u"Альбия"_s, u"Жилье"_s, 1, 2, i % 200 + 1), u"Борея"_s);
+        deal.date = QDate(2026, 12, 17);
+        deal.time = QTime(10, i % 60);
+        events.push_back(deal);
+    }
+    JournalEvent last =
+        bidEvent(EventKind::BidTaken, Board::Buy, bid(u"Борея"_s, u"Транспорт"_s, 3, 90, 7), u"Вельтания"_s);
+    last.date = QDate(2026, 12, 17);
+    last.time = QTime(11, 0);
+    events.push_back(last);
+    program.dir.write(JournalFile, journalHeader() + journalLines(events));
+    QVERIFY(QFileInfo(JournalFile).size() > 2 * JournalPieceBytes);
+    QVERIFY(activate(Form1));
+
+    HeldReading held(consoleJournal());
+    QVERIFY(held.start());
+    QVERIFY(activate(Form8));
+    QVERIFY(Form8->ReadingLine->isVisible());
+    QVERIFY2(QRegularExpression(u"^Чтение журнала… [0-9]{1,2} %$"_s).match(Form8->ReadingLine->text()).hasMatch(),
+             qPrintable(Form8->ReadingLine->text()));
+    const int shown = Form8->StringGrid1->rowCount() - 1;
+    QVERIFY2(shown > 0 && shown < 20001, qPrintable(QString::number(shown)));
+    QCOMPARE(Form8->StateTotalsGrid->rowCount(), 4); // Альбия, Борея, Всего
+    QVERIFY2(Form8->BalanceLabel->text().contains(u"сделок %1,"_s.arg(shown)), qPrintable(Form8->BalanceLabel->text()));
+
+    held.letGo();
+    QTRY_COMPARE_WITH_TIMEOUT(Form8->StringGrid1->rowCount(), 20002, 20000);
+    QTRY_VERIFY(!Form8->ReadingLine->isVisible());
+    QCOMPARE(gridRow(Form8->StringGrid1, 20001).mid(1),
+             (QStringList{u"Вельтания"_s, u"Борея"_s, u"Транспорт"_s, u"3"_s, u"90"_s}));
+    QCOMPARE(gridRow(Form8->StateTotalsGrid, 3),
+             (QStringList{u"Вельтания"_s, u"0"_s, u"0"_s, u"1"_s, u"90"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+    QVERIFY2(Form8->BalanceLabel->text().contains(u"сделок 20001,"_s), qPrintable(Form8->BalanceLabel->text()));
+    QCOMPARE(program.errors.messages, QStringList());
+}
+
+// Once the history has been read on its thread, the summary starts from what that thread added up, and goes
+// on adding the deals made after it: every deal counted once.
+void SummaryTest::openedOnceTheHistoryIsReadTakesItsSummary()
+{
+    Program program;
+    playGame(program.dir);
+    consoleJournal().readAhead();
+    consoleJournal().finishReadingAhead();
+    QVERIFY(openFromMainWindow("Button4", Form8));
+    std::size_t read = 0;
+    QVERIFY(consoleJournal().summaryRead(read) != nullptr);
+    QCOMPARE(read, consoleJournal().events().size());
+    QCOMPARE(dataRows(Form8->StringGrid1), withTimes(GameDeals, dealTimes()));
+    QCOMPARE(dataRows(Form8->StateTotalsGrid), GameStates);
+    QCOMPARE(dataRows(Form8->ResourceTotalsGrid), GameResources);
+
+    click(Form8, "BitBtn1");
+    QVERIFY(waitForActiveWindow(Form1));
+    takeUp(Board::Sell, u"Альбия"_s, u"Борея"_s, u"Жилье"_s, 1, 3);
+    QVERIFY(activate(Form8));
+    const QList<QStringList> rows = dataRows(Form8->StringGrid1);
+    QCOMPARE(rows.size(), GameDeals.size() + 1);
+    QCOMPARE(rows.back().mid(1), (QStringList{u"Альбия"_s, u"Борея"_s, u"Жилье"_s, u"1"_s, u"3"_s}));
+    QVERIFY2(Form8->BalanceLabel->text().startsWith(u"Между государствами: сделок 3,"_s),
+             qPrintable(Form8->BalanceLabel->text()));
     QCOMPARE(program.errors.messages, QStringList());
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/journal/GameSummary.h"
 #include "core/journal/Journal.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
@@ -25,22 +28,45 @@ public:
         qsizetype added = 0;    // events appended at the end of events() by this refresh
         bool reset = false;     // events() was rebuilt from the start: forget everything taken from it before
         bool readAhead = false; // the events came from the reading ahead
+        bool reading = false;   // the reading ahead is still at work: more events follow when it ends
+    };
+    // Whether a refresh waits for a reading ahead that is still at work, or takes what it has read so far.
+    enum class Ahead : std::uint8_t {
+        Wait,
+        SoFar,
     };
     // Never blocks on the file; a missing file is an empty journal; throws birzha::Error on any other I/O
-    // failure. Waits for a reading ahead that is still at work, and takes what it read when it read this
-    // very file and nothing of it is held yet.
-    Update refresh();
+    // failure. Takes what the reading ahead read when it read this very file and nothing of it is held yet,
+    // then reads what is left. With Ahead::SoFar and a reading ahead still at work, it takes only what that
+    // reading has read so far and touches no file (Update::reading): the window that asked shows it and
+    // refreshes again once the reading has ended.
+    Update refresh(Ahead wanted = Ahead::Wait);
 
-    // Reads the journal on a thread of its own while the console stands idle, so that the first window to
-    // want its events finds them read; nothing when this file's events are held already or a reading ahead
-    // is at work.
-    // Any failure is left for the next refresh to meet and say.
+    // Reads the journal on a thread of its own, handing its events over a piece at a time, so that the
+    // windows never read the history themselves; nothing when this file's events are held already or a
+    // reading ahead is at work. Any failure is left for the next refresh to meet and say.
     void readAhead();
+    // Whether a reading ahead is at work, and how much of the file it has read (0 to 100).
+    bool readingAhead() const;
+    int readingPercent() const;
     // Waits until the reading ahead, if any, has finished (what it read is taken by the next refresh).
     void finishReadingAhead();
-    // Stops the reading ahead at its next piece, waits for it, and drops what it read.
+    // Stops the reading ahead at its next piece, waits for it, and drops what it read and was not taken.
     void stopReadingAhead();
+    // Called on the reading thread after each piece it hands over; tests hold the reading there.
+    std::function<void()> afterPieceRead;
     const std::vector<JournalEvent>& events() const { return m_events; }
+
+    // The game's summary of the first `count` events, added up on the reading thread as it read them; none
+    // once the events were rebuilt since, or when they did not come from a reading ahead. A summary that has
+    // taken nothing yet starts from a copy of it rather than add those events up on the console's thread.
+    const GameSummary* summaryRead(std::size_t& count) const
+    {
+        if (m_summaryGeneration != m_generation || m_summaryCount > m_events.size())
+            return nullptr;
+        count = m_summaryCount;
+        return &m_summaryRead;
+    }
 
     // Counts the refreshes that rebuilt events() from the start: a reader that took events at another
     // count must take them all again.
@@ -54,7 +80,9 @@ public:
     qint64 consumed() const { return m_consumed; }
 
 private:
-    struct Ahead;
+    struct Reader;
+    // Takes what the reading ahead has handed over since the last take.
+    void takeFromAhead(Update& update);
     // The file followed: a bare name is the data folder's file under any spelling.
     QString currentPath() const;
     // Forgets everything read; true when there was something to forget.
@@ -71,7 +99,10 @@ private:
     // The last bytes taken, compared at each refresh: a file rewritten in place to at least the same
     // size is caught by them.
     QByteArray m_tail;
-    std::unique_ptr<Ahead> m_ahead;
+    std::unique_ptr<Reader> m_ahead;
+    GameSummary m_summaryRead;
+    std::size_t m_summaryCount = 0;
+    quint64 m_summaryGeneration = ~quint64(0);
 };
 
 // How far one reader has taken the events of a follower that other readers refresh too. A refresh that

@@ -377,9 +377,11 @@ JournalReading readJournal(const QString& path)
 }
 
 qint64 readJournalPieces(int fd, qint64 from, qint64 to, JournalReading& reading, QByteArray& tail, const QString& path,
-                         const std::atomic<bool>* stop)
+                         const std::atomic<bool>* stop, const JournalPieceSink& handOver)
 {
-    const std::size_t room = reading.events.size() + static_cast<std::size_t>((to - from) / 64) + 1;
+    const std::size_t room =
+        reading.events.size() +
+        static_cast<std::size_t>((handOver ? std::min(to - from, 2 * JournalPieceBytes) : to - from) / 64) + 1;
     if (room > reading.events.capacity())
         reading.events.reserve(std::max(room, 2 * reading.events.capacity()));
     qint64 taken = 0;
@@ -402,6 +404,10 @@ qint64 readJournalPieces(int fd, qint64 from, qint64 to, JournalReading& reading
                                         : (tail + piece.first(done)).right(JournalTailBytes);
         carried = piece.size() - done;
         std::memmove(piece.data(), piece.constData() + done, static_cast<std::size_t>(carried));
+        if (handOver) {
+            handOver(reading, from + taken, tail);
+            reading.events.clear();
+        }
     }
     return taken;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -49,8 +50,11 @@ constexpr qsizetype JournalTailBytes = 64;
 // and the reading's events get room once for the events the bytes may hold (event lines are seldom shorter
 // than 64 bytes; memory reserved but never written is not taken from the system). Returns the bytes taken,
 // up to the end of the last complete line, and leaves the last JournalTailBytes of them in `tail`. Stops
-// early when `stop` becomes true.
+// early when `stop` becomes true. With `handOver`, each piece's events are handed over as soon as the piece is
+// read (the reading's events then hold that piece's alone; `end` is where the file's bytes taken so far end,
+// `tail` their last bytes): the events get room for a piece at a time, and the sink moves them out.
+using JournalPieceSink = std::function<void(JournalReading& reading, qint64 end, const QByteArray& tail)>;
 qint64 readJournalPieces(int fd, qint64 from, qint64 to, JournalReading& reading, QByteArray& tail, const QString& path,
-                         const std::atomic<bool>* stop = nullptr);
+                         const std::atomic<bool>* stop = nullptr, const JournalPieceSink& handOver = {});
 
 } // namespace birzha

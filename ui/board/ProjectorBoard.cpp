@@ -201,13 +201,17 @@ bool TProjectorBoard::event(QEvent* event)
 void TProjectorBoard::follow()
 {
     // The console's one store of events is shared: the board keeps how far it has taken from it.
+    // While the history is still read on its thread, the board waits for it rather than show a ticker of the
+    // game's first deals as its latest.
     JournalFollower& journal = consoleJournal();
-    journal.refresh();
-    if (m_taken.rebuilt(journal))
-        m_tracker.reset();
-    const bool newEvents = m_taken.next(journal) < journal.events().size();
-    m_tracker.take(journal.events(), m_taken.next(journal));
-    m_taken.takeAll(journal);
+    bool newEvents = false;
+    if (!journal.refresh(JournalFollower::Ahead::SoFar).reading) {
+        if (m_taken.rebuilt(journal))
+            m_tracker.reset();
+        newEvents = m_taken.next(journal) < journal.events().size();
+        m_tracker.take(journal.events(), m_taken.next(journal));
+        m_taken.takeAll(journal);
+    }
 
     // "cena" and "kvota" are read again only when a stat says they changed (the console replaces them
     // whole), or when the last reading failed.

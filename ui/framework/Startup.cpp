@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #ifndef BIRZHA_VERSION
@@ -37,8 +38,24 @@ namespace birzha {
 
 namespace {
 
-// How long the console stands idle after start-up before it reads the game's history ahead.
-constexpr int ReadAheadAfterMs = 1000;
+// Starts the reading of the game's history once the main window has been painted for the first time.
+class ReadAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            // Started from the event loop, after this painting: the first sight of the boards waits for nothing.
+            QTimer::singleShot(0, qApp, [] { consoleJournal().readAhead(); });
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 const QString ProgramName = QStringLiteral("birzha");
 
@@ -408,9 +425,13 @@ void offerBoardsBack()
     journal(events, JournalFlush::WithNextLine);
 }
 
-void readJournalAheadSoon()
+void readJournalAhead()
 {
-    QTimer::singleShot(ReadAheadAfterMs, Form1, [] { consoleJournal().readAhead(); });
+    // A question asked at start-up may have had the main window painted already.
+    if (const QWindow* window = Form1->windowHandle(); window && window->isExposed())
+        QTimer::singleShot(0, qApp, [] { consoleJournal().readAhead(); });
+    else
+        Form1->installEventFilter(new ReadAfterFirstPaint(Form1));
 }
 
 void finishConsole()

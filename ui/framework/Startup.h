@@ -65,10 +65,11 @@ void offerBoardsBack();
 // The question asked when the last run ended without "Выход" and left bids on the boards.
 inline constexpr char16_t RestoreBoardsQuestion[] =
     u"Программа была завершена аварийно. Восстановить заявки на досках?";
-// Once the console has stood idle a moment after start-up, reads the game's history on a thread of its
-// own (`JournalFollower::readAhead`), so that the journal window, the summary or the projector board
-// opens on it at once. Runs once, after offerBoardsBack.
-void readJournalAheadSoon();
+// From the moment the main window is first painted, reads the game's history on a thread of its own
+// (`JournalFollower::readAhead`): the journal window, the summary and the projector board never read it
+// themselves, and a window opened before the reading ends shows what has been read so far. Runs once, after
+// offerBoardsBack.
+void readJournalAhead();
 // Stops a reading ahead, destroys the windows after the event loop has ended and gives the data folder free.
 void finishConsole();
 

@@ -75,6 +75,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
     ExcelExportButton->setToolTip(
         QStringLiteral("Для Excel с русскими настройками: разделитель «;», десятичная запятая, UTF-8 с BOM"));
     CountLabel = makeLabel(this, "CountLabel", {});
+    ReadingLine = new ReadingProgress(this, [this] { takeNewEvents(JournalFollower::Ahead::SoFar); });
     CloseButton = makeButton(this, "CloseButton", QStringLiteral("Закрыть"), {{}, true, 0});
 
     QStringList kinds;
@@ -157,6 +158,7 @@ TJournalForm::TJournalForm() : TForm(QStringLiteral("Журнал операци
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(CountLabel);
+    buttons->addWidget(ReadingLine);
     buttons->addStretch(1);
     buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
@@ -220,8 +222,13 @@ void TJournalForm::fillPicker(QComboBox* picker, const QString& all, const QStri
 
 void TJournalForm::FormActivate()
 {
+    takeNewEvents(JournalFollower::Ahead::SoFar);
+}
+
+void TJournalForm::takeNewEvents(JournalFollower::Ahead ahead)
+{
     JournalFollower& journal = consoleJournal();
-    journal.refresh();
+    ReadingLine->follow(journal.refresh(ahead).reading);
     const bool rebuilt = journal.generation() != m_generation || journal.events().size() < m_noted;
     if (rebuilt) {
         m_generation = journal.generation();
@@ -484,6 +491,9 @@ void TJournalForm::ExcelExportButtonClick()
 void TJournalForm::exportShown(bool forExcel)
 {
     m_exportForExcel = forExcel;
+    // What is exported is the whole history through the filters, never the part read so far.
+    if (consoleJournal().readingAhead())
+        takeNewEvents(JournalFollower::Ahead::Wait);
     const QString path = chooseExportFile();
     if (path.isEmpty())
         return;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/journal/Journal.h"
+#include "core/journal/JournalFollower.h"
 #include "ui/framework/Forms.h"
+#include "ui/framework/ReadingProgress.h"
 #include "ui/journal/JournalModel.h"
 #include "ui/journal/PriceChart.h"
 
@@ -43,6 +45,7 @@ public:
     QPushButton* ExportButton;      // "Экспорт в CSV…": the journal's own format
     QPushButton* ExcelExportButton; // "CSV для Excel…": ';', a byte order mark, the decimal separator
     QLabel* CountLabel;
+    birzha::ReadingProgress* ReadingLine; // "Чтение журнала… 45 %" while the history is read
     QTableView* EventTable;
     QLabel* ChartResourceLabel; // "Мировая цена ресурса:"
     QComboBox* ChartResource;
@@ -59,7 +62,8 @@ public:
 
 public slots:
     // Every opening takes what was appended to the journal since the last one (all of it when the
-    // file was replaced); the filters and the chart's resource stay as picked.
+    // file was replaced); the filters and the chart's resource stay as picked. While the history is
+    // still read on its thread, what has been read is shown, and the rest is taken when the reading ends.
     void FormActivate() override;
     void FilterChange();
     void ExportButtonClick();
@@ -73,6 +77,7 @@ protected:
 
 private:
     void exportShown(bool forExcel);
+    void takeNewEvents(birzha::JournalFollower::Ahead ahead);
     void fillPicker(QComboBox* picker, const QString& all, const QStringList& items);
     // Notes what the events from `from` on add to the pickers, the chart's default and the columns'
     // widths; true when a picker gained an item.

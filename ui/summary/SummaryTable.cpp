@@ -78,6 +78,10 @@ SummaryTableForm::SummaryTableForm(const QString& name, const QString& caption, 
     ReportLabel = makeLabel(this, "ReportLabel", QString());
     ReportLabel->setWordWrap(true);
     ReportLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ReadingLine = new ReadingProgress(this, [this] {
+        takeNewEvents(JournalFollower::Ahead::SoFar);
+        showTotals();
+    });
 
     BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("Отчёт об игре…"), Bold);
     BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("Печать…"), Bold);
@@ -87,6 +91,7 @@ SummaryTableForm::SummaryTableForm(const QString& name, const QString& caption, 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);
+    buttons->addWidget(ReadingLine);
     buttons->addStretch(1);
     buttons->addWidget(BitBtn1);
     auto* layout = new QVBoxLayout(this);
@@ -127,23 +132,30 @@ void SummaryTableForm::FormActivate()
     StringGrid1->setTitles({QStringLiteral("Время"), QStringLiteral("Гос-во продавец"),
                             QStringLiteral("Гос-во покупатель"), QStringLiteral("Тип ресурса"),
                             QStringLiteral("Кол-во"), QStringLiteral("Цена")});
-    takeNewEvents();
+    takeNewEvents(JournalFollower::Ahead::SoFar);
     showTotals();
 }
 
 // The deals the journal gained since the last opening become rows at the end of the table; a journal
 // that was replaced or cut short is taken again from its start.
-void SummaryTableForm::takeNewEvents()
+void SummaryTableForm::takeNewEvents(JournalFollower::Ahead ahead)
 {
     // Another window's refresh of the shared journal may be the one that read it again from its start:
     // the journal's generation tells, not this refresh's own report.
     JournalFollower& journal = consoleJournal();
-    journal.refresh();
+    ReadingLine->follow(journal.refresh(ahead).reading);
     const bool rebuilt = m_taken.rebuilt(journal);
     if (rebuilt)
         m_summary.clear();
     const std::vector<JournalEvent>& events = journal.events();
-    for (std::size_t i = m_taken.next(journal); i < events.size(); ++i)
+    std::size_t from = m_taken.next(journal);
+    // Nothing taken yet: the events the reading thread added up are not added up again here.
+    if (std::size_t read = 0; from == 0)
+        if (const GameSummary* summary = journal.summaryRead(read)) {
+            m_summary = *summary;
+            from = read;
+        }
+    for (std::size_t i = from; i < events.size(); ++i)
         m_summary.add(events[i]);
     m_taken.takeAll(journal);
 
@@ -176,7 +188,7 @@ void SummaryTableForm::BitBtn1Click()
 // The report of what the window shows, as a PDF file the operator names.
 void SummaryTableForm::BitBtn2Click()
 {
-    takeNewEvents();
+    takeNewEvents(JournalFollower::Ahead::Wait);
     showTotals();
     const QString path = chooseReportFile();
     if (path.isEmpty())
@@ -190,7 +202,7 @@ void SummaryTableForm::BitBtn2Click()
 // The same report on a printer the operator picks.
 void SummaryTableForm::BitBtn3Click()
 {
-    takeNewEvents();
+    takeNewEvents(JournalFollower::Ahead::Wait);
     showTotals();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));

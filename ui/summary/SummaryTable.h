@@ -3,6 +3,7 @@
 #include "core/journal/GameSummary.h"
 #include "core/journal/JournalFollower.h"
 #include "ui/framework/Forms.h"
+#include "ui/framework/ReadingProgress.h"
 #include "ui/framework/TextGrid.h"
 
 #include <functional>
@@ -27,6 +28,7 @@ public:
     TextGrid* ResourceTotalsGrid; // a row per resource of the catalogue, then "прочее"
     QLabel* BalanceLabel;         // the deals between states: bought = sold
     QLabel* ReportLabel;          // where the last report went
+    ReadingProgress* ReadingLine; // "Чтение журнала… 45 %" while the history is read
     QPushButton* BitBtn2;         // "Отчёт об игре…"
     QPushButton* BitBtn3;         // "Печать…"
     QPushButton* BitBtn1;         // "Закрыть"
@@ -46,7 +48,9 @@ public slots:
     void BitBtn3Click();
 
 private:
-    void takeNewEvents();
+    // While the history is still read on its thread, SoFar takes what has been read and the rest follows
+    // when the reading ends; a report waits for the whole history.
+    void takeNewEvents(JournalFollower::Ahead ahead);
     void showTotals();
 
     GameSummary m_summary;
