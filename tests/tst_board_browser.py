@@ -33,9 +33,11 @@ import threading
 import time
 import urllib.request
 
-SKIP = 77
-CHROMIUM = "/usr/bin/chromium"
-DRIVER = "/usr/bin/chromedriver"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from browser import fail, p95, start_chromium, wait_until  # noqa: E402 (skips without Selenium)
+from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
 HOSTILE = "<img src=x onerror=alert(1)>"
 # A name of many words and one of a single word longer than any phone's line.
 LONG = "Объединённая Республика Верхнего и Нижнего Заозерья и Островов Свободы"
@@ -43,38 +45,6 @@ WORD = "Великогосударственнейшеемеждуокеанск
 # The window sizes: a phone, a tablet, a wide screen.
 SIZES = ((390, 844), (768, 1024), (1920, 1080))
 PHONE_WIDTH = 700  # below it the page is one column
-
-
-def skip(reason):
-    print(f"SKIP: {reason}")
-    sys.exit(SKIP)
-
-
-try:
-    from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException
-    from selenium.webdriver.chrome.service import Service
-    from selenium.webdriver.common.by import By
-except ImportError:
-    skip("python3-selenium is not installed")
-for path in (CHROMIUM, DRIVER):
-    if not os.access(path, os.X_OK):
-        skip(f"{path} is missing (Debian's chromium and chromium-driver)")
-
-
-def fail(message):
-    print(f"FAIL: {message}")
-    sys.exit(1)
-
-
-def wait_until(condition, seconds):
-    """Polls the condition until it holds; returns the time it took, or None."""
-    start = time.monotonic()
-    while time.monotonic() - start < seconds:
-        if condition():
-            return time.monotonic() - start
-        time.sleep(0.02)
-    return None
 
 
 def set_window(driver, width, height):
@@ -258,11 +228,6 @@ def next_proposal(proposals):
 STATE_CODE = "hhhhhhhhhhhhhhhhhhhhhhhhhh"
 
 
-def p95(values):
-    ordered = sorted(values)
-    return ordered[max(0, int(len(ordered) * 0.95 + 0.999) - 1)]
-
-
 def check_state_page(driver, server, url, proposals, write, folder, picture):
     """The state's page on a phone, its code given by a card's address; the state's name is markup."""
     server.stdin.write(codes_frame([("Альбия", "a" * 26), (HOSTILE, STATE_CODE)]))
@@ -437,14 +402,7 @@ def main():
         proposals = queue.Queue()
         threading.Thread(target=read_proposals, args=(server.stdout, proposals), daemon=True).start()
 
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1920,1080",
-                    "--hide-scrollbars", "--no-first-run", "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}"):
-            options.add_argument(arg)
-        driver = webdriver.Chrome(service=Service(DRIVER), options=options)
-        driver.set_page_load_timeout(20)
+        driver = start_chromium(profile, 1920, 1080)
         driver.get(url)
         if wait_until(lambda: "на связи" in driver.execute_script(
                 "return document.getElementById('status').textContent"), 10) is None:

@@ -31,49 +31,15 @@ import tempfile
 import time
 import urllib.request
 
-SKIP = 77
-CHROMIUM = "/usr/bin/chromium"
-DRIVER = "/usr/bin/chromedriver"
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROUNDS = 8  # bids sent and accepted one after another
 GOAL = 0.5  # seconds, p95 of each way
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from browser import fail, p95, skip, start_chromium, wait_until  # noqa: E402 (skips without Selenium)
 
-def skip(reason):
-    print(f"SKIP: {reason}")
-    sys.exit(SKIP)
-
-
-def fail(message):
-    print(f"FAIL: {message}")
-    sys.exit(1)
-
-
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-except ImportError:
-    skip("python3-selenium is not installed")
-for path in (CHROMIUM, DRIVER):
-    if not os.access(path, os.X_OK):
-        skip(f"{path} is missing (Debian's chromium and chromium-driver)")
 if not os.environ.get("DISPLAY") or not shutil.which("xdotool"):
     skip("no desktop: run under scripts/xsession.sh")
-
-
-def wait_until(condition, seconds):
-    """Polls the condition until it holds; returns the time it took, or None."""
-    start = time.monotonic()
-    while time.monotonic() - start < seconds:
-        if condition():
-            return time.monotonic() - start
-        time.sleep(0.01)
-    return None
-
-
-def p95(values):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(0.95 * len(ordered)))]
 
 
 def free_port():
@@ -95,7 +61,7 @@ def window_of(pid, title):
         found[:] = out
         return bool(out)
 
-    if wait_until(look, 20) is None:
+    if wait_until(look, 20, 0.01) is None:
         fail(f"no window «{title}» appeared")
     return found[0]
 
@@ -165,14 +131,7 @@ def main():
             fail(f"the console made no codes for the states ({codes})")
         seller, taker = sorted(codes)[:2]
 
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=390,844",
-                    "--hide-scrollbars", "--no-first-run", "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}"):
-            options.add_argument(arg)
-        driver = webdriver.Chrome(service=Service(DRIVER), options=options)
-        driver.set_page_load_timeout(20)
+        driver = start_chromium(profile, 390, 844)
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
 
